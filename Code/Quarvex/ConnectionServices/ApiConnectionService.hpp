@@ -1,0 +1,89 @@
+#pragma once
+// The system's only client of the GitLab REST interface v4: current server and project, the
+// access token, every endpoint used, pagination by response headers.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Quarvex/Models/GitLabModels/BranchModel.hpp"
+#include "Quarvex/Platform/HttpClient.hpp"
+#include "Quarvex/Utils/GitLabTokenHelper.hpp"
+#include "Quarvex/Utils/Json.hpp"
+
+namespace quarvex {
+
+class ApiConnectionService {
+ public:
+  // The one client, created on first use (prints "GitLab API connection ready").
+  static ApiConnectionService& get_instance();
+  // Direct construction works once; a second one throws SingletonError.
+  ApiConnectionService();
+  ApiConnectionService(const ApiConnectionService&) = delete;
+  ApiConnectionService& operator=(const ApiConnectionService&) = delete;
+
+  void set_gitlab_url(const std::string& url);
+  void set_project_id(const std::string& p_id);  // decimal text of the id
+  void set_token(const std::string& token);
+
+  Json get_content_json(const std::string& url);
+  HttpResponse get_content_raw(const std::string& url);
+  std::int64_t get_number_of_pages(const std::string& attributes);
+  std::int64_t get_number_of_issue_pages(const std::string& attributes);
+  Json get_issues_with_attributes(const std::string& attributes);
+
+  Json get_projects(const std::string& inserted_url);
+  Json get_groups(const std::string& inserted_url);
+  std::string get_current_project_name();
+  std::string get_project_name_of_project_id(const std::string& p_id);
+  Json get_single_issue_info(std::int64_t iid);
+  Json get_issue_participants(std::int64_t iid);
+  Json get_issue_notes(std::int64_t iid);
+  Json get_issue_label_events(std::int64_t iid);
+  std::vector<std::int64_t> get_all_issue_ids();
+  Json get_project_labels();
+  Json get_project_members();
+  Json get_current_project_milestones();
+  std::int64_t get_number_of_issues_assigned_to_milestone(std::int64_t milestone_id);
+  Json get_events_of_current_project();
+  Json get_current_project_issue_statistics();
+  Json get_current_project_issue_timeboxed_statistics(const std::string& from_val,
+                                                      const std::string& to_val);
+  std::int64_t get_number_of_project_commits();
+  Json get_all_current_project_commits();
+  Json get_timeboxed_current_project_commits(const std::string& from_val, const std::string& to_val);
+  std::int64_t get_commits_on_branch(const std::string& branch_name);
+  std::int64_t get_timeboxed_commits_on_branch(const std::string& branch_name,
+                                               const std::string& from_val,
+                                               const std::string& to_val);
+  std::vector<BranchModel> get_branch_info_of_current_project();
+  std::int64_t get_number_of_current_project_total_merge_requests();
+  std::int64_t get_number_of_current_project_merged_merge_requests();
+  std::int64_t get_number_of_current_project_timeboxed_merge_requests(const std::string& from_val,
+                                                                      const std::string& to_val);
+  std::int64_t get_number_of_current_project_timeboxed_merged_merge_requests(
+      const std::string& from_val, const std::string& to_val);
+  std::int64_t get_number_of_wiki_pages();
+  std::vector<std::int64_t> get_all_project_ids_of_group(const std::string& group_id);
+
+  const std::string& gl_home_url() const { return gl_home_url_; }
+  const std::string& current_project() const { return current_project_; }
+  const std::string& base_project_url() const { return base_project_url_; }
+  const std::string& base_issue_url() const { return base_issue_url_; }
+  const std::string& base_groups_url() const { return base_groups_url_; }
+  const Headers& header() const { return header_; }
+  GitLabTokenHelper& token_helper() { return token_helper_; }
+
+ private:
+  void rebuild_project_urls();
+
+  GitLabTokenHelper token_helper_;
+  std::string base_issue_url_;
+  std::string base_project_url_;
+  std::string base_groups_url_;
+  std::string current_project_;
+  std::string gl_home_url_;
+  Headers header_;
+};
+
+}  // namespace quarvex

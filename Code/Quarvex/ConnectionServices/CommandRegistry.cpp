@@ -1,0 +1,73 @@
+#include "Quarvex/ConnectionServices/CommandRegistry.hpp"
+
+#include "Quarvex/Utils/Errors.hpp"
+
+namespace quarvex {
+
+void CommandRegistry::add(const std::string& name, std::size_t arity, CommandFunction function) {
+  commands_[name] = Entry{arity, std::move(function)};
+}
+
+bool CommandRegistry::contains(const std::string& name) const { return commands_.count(name) > 0; }
+
+std::vector<std::string> CommandRegistry::names() const {
+  std::vector<std::string> result;
+  for (const auto& [name, entry] : commands_) result.push_back(name);
+  return result;
+}
+
+void CommandRegistry::check(const std::string& name, const Json& args) const {
+  auto it = commands_.find(name);
+  if (it == commands_.end()) throw CommandError("unknown command: " + name);
+  if (!args.is_array()) throw CommandError(name + ": the arguments must be a JSON array");
+  if (args.size() != it->second.arity) {
+    throw CommandError(name + " takes " + std::to_string(it->second.arity) + " argument(s), got " +
+                       std::to_string(args.size()));
+  }
+}
+
+void CommandRegistry::call(const std::string& name, const Json& args, CallbackSink& callbacks) const {
+  check(name, args);
+  commands_.at(name).function(args, callbacks);
+}
+
+std::string id_argument(const Json& value, const std::string& name) {
+  if (value.is_number_integer()) return std::to_string(value.get<std::int64_t>());
+  if (value.is_string()) {
+    const auto& text = value.get_ref<const std::string&>();
+    bool digits = !text.empty() && text.size() <= 18 &&
+                  text.find_first_not_of("0123456789") == std::string::npos;
+    if (digits) return std::to_string(std::stoll(text));
+  }
+  throw CommandError(name + " must be a number or a text of digits, got " + value.dump());
+}
+
+std::string text_argument(const Json& value, const std::string& name) {
+  if (!value.is_string()) throw CommandError(name + " must be a text, got " + value.dump());
+  return value.get<std::string>();
+}
+
+Json times_argument(const Json& value, const std::string& name) {
+  if (!value.is_array()) throw CommandError(name + " must be a list of time boxes");
+  for (const auto& box : value) {
+    if (!box.is_object() || !box.contains("fromVal") || !box.contains("toVal") ||
+        !box["fromVal"].is_string() || !box["toVal"].is_string()) {
+      throw CommandError(name + ": each time box needs the texts fromVal and toVal, got " + box.dump());
+    }
+  }
+  return value;
+}
+
+Json project_infos_argument(const Json& value, const std::string& name) {
+  if (!value.is_array()) throw CommandError(name + " must be a list of projects");
+  for (const auto& info : value) {
+    if (!info.is_object() || !info.contains("url") || !info["url"].is_string() ||
+        !info.contains("projectId")) {
+      throw CommandError(name + ": each project needs a url text and a projectId, got " + info.dump());
+    }
+    id_argument(info["projectId"], "projectId");
+  }
+  return value;
+}
+
+}  // namespace quarvex

@@ -1,0 +1,51 @@
+#pragma once
+// The commands that the page (or a script) calls by name, with positional JSON arguments.
+// Both front ends and the tests share one registry; results leave only through the sink.
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Quarvex/Utils/Json.hpp"
+
+namespace quarvex {
+
+// Where callbacks go: a page function called by name with positional arguments.
+class CallbackSink {
+ public:
+  virtual ~CallbackSink() = default;
+  virtual void callback(const std::string& name, const Json& args) = 0;
+};
+
+using CommandFunction = std::function<void(const Json& args, CallbackSink& callbacks)>;
+
+class CommandRegistry {
+ public:
+  // `arity` is the exact number of positional arguments the command takes.
+  void add(const std::string& name, std::size_t arity, CommandFunction function);
+  bool contains(const std::string& name) const;
+  std::vector<std::string> names() const;
+  // Checks the name and the number of arguments (CommandError), then runs the command.
+  void call(const std::string& name, const Json& args, CallbackSink& callbacks) const;
+  // Only the checks of `call`, for front ends that answer bad calls before queueing them.
+  void check(const std::string& name, const Json& args) const;
+
+ private:
+  struct Entry {
+    std::size_t arity;
+    CommandFunction function;
+  };
+  std::map<std::string, Entry> commands_;
+};
+
+// Argument readers: each throws CommandError naming the argument when the value does not fit.
+// A GitLab id from the page, a number or a text of digits, as its decimal text.
+std::string id_argument(const Json& value, const std::string& name);
+std::string text_argument(const Json& value, const std::string& name);
+// A list of {"fromVal", "toVal"} time boxes, both texts.
+Json times_argument(const Json& value, const std::string& name);
+// A list of {"url", "projectId"} project-info objects.
+Json project_infos_argument(const Json& value, const std::string& name);
+
+}  // namespace quarvex

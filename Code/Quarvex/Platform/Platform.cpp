@@ -1,0 +1,37 @@
+#include "Quarvex/Platform/Platform.hpp"
+
+#include "Quarvex/Platform/CurlHttpClient.hpp"
+#include "Quarvex/Platform/ProgramFolderDialog.hpp"
+
+namespace quarvex {
+
+Platform& platform() {
+  static Platform instance;
+  return instance;
+}
+
+HttpClient& http_client() {
+  auto& p = platform();
+  if (!p.http) p.http = std::make_shared<CurlHttpClient>();
+  return *p.http;
+}
+
+ProcessRunner& process_runner() {
+  auto& p = platform();
+  if (!p.processes) p.processes = std::make_shared<PosixProcessRunner>();
+  return *p.processes;
+}
+
+Clock& clock() {
+  auto& p = platform();
+  if (!p.clock) p.clock = std::make_shared<SystemClock>();
+  return *p.clock;
+}
+
+FolderDialog& folder_dialog() {
+  auto& p = platform();
+  if (!p.folder_dialog) p.folder_dialog = std::make_shared<ProgramFolderDialog>(process_runner());
+  return *p.folder_dialog;
+}
+
+}  // namespace quarvex

@@ -1,0 +1,27 @@
+#pragma once
+// The outside world in one bundle. main.cpp installs the real implementations; a test may
+// install fakes before the first service is built. Singletons take theirs from here.
+#include <memory>
+
+#include "Quarvex/Platform/Clock.hpp"
+#include "Quarvex/Platform/FolderDialog.hpp"
+#include "Quarvex/Platform/HttpClient.hpp"
+#include "Quarvex/Platform/ProcessRunner.hpp"
+
+namespace quarvex {
+
+struct Platform {
+  std::shared_ptr<HttpClient> http;
+  std::shared_ptr<ProcessRunner> processes;
+  std::shared_ptr<Clock> clock;
+  std::shared_ptr<FolderDialog> folder_dialog;
+};
+
+// The bundle in force; members not installed are created as the real ones on first use.
+Platform& platform();
+HttpClient& http_client();
+ProcessRunner& process_runner();
+Clock& clock();
+FolderDialog& folder_dialog();
+
+}  // namespace quarvex

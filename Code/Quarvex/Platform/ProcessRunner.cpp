@@ -1,0 +1,163 @@
+#include "Quarvex/Platform/ProcessRunner.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "Quarvex/Utils/Errors.hpp"
+
+extern char** environ;
+
+namespace quarvex {
+namespace {
+
+struct Pipe {
+  int read_end = -1;
+  int write_end = -1;
+  Pipe() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) throw QuarvexError(std::string("pipe failed: ") + std::strerror(errno));
+    read_end = fds[0];
+    write_end = fds[1];
+  }
+  ~Pipe() {
+    close_read();
+    close_write();
+  }
+  void close_read() {
+    if (read_end >= 0) ::close(read_end);
+    read_end = -1;
+  }
+  void close_write() {
+    if (write_end >= 0) ::close(write_end);
+    write_end = -1;
+  }
+};
+
+std::vector<std::string> child_environment(const ProcessSpec& spec) {
+  std::map<std::string, std::string> overrides(spec.extra_env.begin(), spec.extra_env.end());
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    std::string entry(*e);
+    auto eq = entry.find('=');
+    if (eq != std::string::npos && overrides.count(entry.substr(0, eq))) continue;
+    env.push_back(std::move(entry));
+  }
+  for (const auto& [key, value] : spec.extra_env) env.push_back(key + "=" + value);
+  return env;
+}
+
+// Reads both pipes to their ends without letting either fill up and block the child.
+void drain(int out_fd, std::string& out, int err_fd, std::string& err) {
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* sinks[2] = {&out, &err};
+  char buffer[65536];
+  int open_count = (out_fd >= 0) + (err_fd >= 0);
+  while (open_count > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        fds[i].fd = -1;
+        --open_count;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+ProcessResult PosixProcessRunner::run(const ProcessSpec& spec) {
+  if (spec.argv.empty()) throw QuarvexError("no program given to run");
+  const std::string& program = spec.argv[0];
+
+  Pipe out_pipe;
+  Pipe err_pipe;
+  int out_file = -1;
+  if (spec.stdout_file) {
+    out_file = ::open(spec.stdout_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out_file < 0) {
+      throw QuarvexError("cannot write " + spec.stdout_file->string() + ": " + std::strerror(errno));
+    }
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out_file >= 0 ? out_file : out_pipe.write_end, STDOUT_FILENO);
+  if (spec.capture_stderr) posix_spawn_file_actions_adddup2(&actions, err_pipe.write_end, STDERR_FILENO);
+  if (!spec.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, spec.cwd.c_str());
+
+  std::vector<char*> argv;
+  for (const auto& arg : spec.argv) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> env_strings = child_environment(spec);
+  std::vector<char*> envp;
+  for (auto& entry : env_strings) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (out_file >= 0) ::close(out_file);
+  if (rc != 0) {
+    throw QuarvexError("cannot start " + program + ": " + std::strerror(rc));
+  }
+
+  out_pipe.close_write();
+  err_pipe.close_write();
+  ProcessResult result;
+  drain(out_pipe.read_end, result.out, spec.capture_stderr ? err_pipe.read_end : -1, result.err);
+
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) {
+    result.exit_code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.exit_code = 128 + WTERMSIG(status);
+  }
+  // posix_spawnp reports a failed chdir or exec only through the child's exit status 127.
+  if (result.exit_code == 127 && !spec.cwd.empty() && !std::filesystem::is_directory(spec.cwd)) {
+    throw QuarvexError("cannot start " + program + " in " + spec.cwd.string() + ": no such folder");
+  }
+  return result;
+}
+
+std::filesystem::path executable_dir() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : exe.parent_path();
+}
+
+std::optional<std::filesystem::path> find_on_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (!path) return std::nullopt;
+  std::string all(path);
+  std::size_t start = 0;
+  while (start <= all.size()) {
+    std::size_t end = all.find(':', start);
+    if (end == std::string::npos) end = all.size();
+    std::filesystem::path candidate = std::filesystem::path(all.substr(start, end - start)) / name;
+    if (!candidate.parent_path().empty() && ::access(candidate.c_str(), X_OK) == 0 &&
+        std::filesystem::is_regular_file(candidate)) {
+      return candidate;
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace quarvex
