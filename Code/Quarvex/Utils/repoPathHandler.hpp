@@ -1,0 +1,29 @@
+#pragma once
+#include <optional>
+#include <string>
+
+namespace quarvex {
+
+// The local folders of the project's git and wiki clones, as last chosen in the folder dialog.
+class RepoPathHandler {
+ public:
+  static RepoPathHandler& get_instance();
+  RepoPathHandler();  // a second direct construction throws SingletonError
+  RepoPathHandler(const RepoPathHandler&) = delete;
+  RepoPathHandler& operator=(const RepoPathHandler&) = delete;
+
+  // Show the dialog, store its answer (empty text when cancelled) and return it.
+  std::string set_git_path();
+  std::string set_wiki_path();
+  const std::optional<std::string>& get_git_path() const { return git_path_; }
+  const std::optional<std::string>& get_wiki_path() const { return wiki_path_; }
+
+ private:
+  std::optional<std::string> wiki_path_;
+  std::optional<std::string> git_path_;
+};
+
+// A folder counts as selected when it is set and not empty.
+inline bool is_selected(const std::optional<std::string>& folder) { return folder && !folder->empty(); }
+
+}  // namespace quarvex
