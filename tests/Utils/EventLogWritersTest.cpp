@@ -21,8 +21,8 @@ namespace quarvex {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_file;
-using testing::TempDir;
+using test_support::read_file;
+using test_support::TempDir;
 
 class RecordingProgress : public ProgressSink {
  public:

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
-namespace quarvex::testing {
+namespace quarvex::test_support {
 
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -12,4 +12,4 @@ std::string read_file(const std::filesystem::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-}  // namespace quarvex::testing
+}  // namespace quarvex::test_support

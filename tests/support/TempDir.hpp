@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-namespace quarvex::testing {
+namespace quarvex::test_support {
 
 class TempDir {
  public:
@@ -41,4 +41,4 @@ class TempDir {
 // The whole content of a file, byte for byte.
 std::string read_file(const std::filesystem::path& path);
 
-}  // namespace quarvex::testing
+}  // namespace quarvex::test_support
