@@ -1,0 +1,75 @@
+#include "Quarvex/Miners/GitLabCollectors/GitLabAnswer.hpp"
+
+#include "Quarvex/Utils/Errors.hpp"
+#include "Quarvex/Utils/TimeStringParser.hpp"
+
+namespace quarvex::gitlab_answer {
+namespace {
+
+std::string server_said(const Json& value) {
+  if (!value.is_object()) return "";
+  for (const char* key : {"message", "error"}) {
+    auto found = value.find(key);
+    if (found != value.end()) {
+      return " (server said: " + (found->is_string() ? found->get<std::string>() : found->dump()) +
+             ")";
+    }
+  }
+  return "";
+}
+
+[[noreturn]] void fail(const Json& object, const char* key, const std::string& what,
+                       const std::string& problem) {
+  throw GitLabError(what + ": field \"" + key + "\" " + problem + server_said(object));
+}
+
+}  // namespace
+
+const Json& member(const Json& object, const char* key, const std::string& what) {
+  if (!object.is_object()) fail(object, key, what, "is missing: the answer is not an object");
+  auto found = object.find(key);
+  if (found == object.end()) fail(object, key, what, "is missing");
+  return *found;
+}
+
+std::string text(const Json& object, const char* key, const std::string& what) {
+  const Json& value = member(object, key, what);
+  if (!value.is_string()) fail(object, key, what, "is not a text");
+  return value.get<std::string>();
+}
+
+std::optional<std::string> text_or_null(const Json& object, const char* key,
+                                        const std::string& what) {
+  const Json& value = member(object, key, what);
+  if (value.is_null()) return std::nullopt;
+  if (!value.is_string()) fail(object, key, what, "is neither a text nor null");
+  return value.get<std::string>();
+}
+
+std::int64_t integer(const Json& object, const char* key, const std::string& what) {
+  const Json& value = member(object, key, what);
+  if (!value.is_number_integer()) fail(object, key, what, "is not an integer");
+  return value.get<std::int64_t>();
+}
+
+bool boolean(const Json& object, const char* key, const std::string& what) {
+  const Json& value = member(object, key, what);
+  if (!value.is_boolean()) fail(object, key, what, "is not a boolean");
+  return value.get<bool>();
+}
+
+std::string stored_time(const Json& object, const char* key, const std::string& what) {
+  std::string value = text(object, key, what);
+  try {
+    return *TimeStringParser::format_time_string(value);
+  } catch (const TimeFormatError& e) {
+    throw TimeFormatError(what + ": field \"" + key + "\": " + e.what());
+  }
+}
+
+const Json& list(const Json& answer, const std::string& what) {
+  if (!answer.is_array()) throw GitLabError(what + " is not a list" + server_said(answer));
+  return answer;
+}
+
+}  // namespace quarvex::gitlab_answer

@@ -1,0 +1,24 @@
+#pragma once
+// Strict reading of GitLab's answers for the collectors and the miner. Every reader throws
+// GitLabError naming the answer (`what`, e.g. "issue 5 of project 42") and the field, and quotes
+// the server's own message when GitLab sent an error object in place of the expected value.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "Quarvex/Utils/Json.hpp"
+
+namespace quarvex::gitlab_answer {
+
+const Json& member(const Json& object, const char* key, const std::string& what);
+std::string text(const Json& object, const char* key, const std::string& what);
+// A text that may be null.
+std::optional<std::string> text_or_null(const Json& object, const char* key, const std::string& what);
+std::int64_t integer(const Json& object, const char* key, const std::string& what);
+bool boolean(const Json& object, const char* key, const std::string& what);
+// The text field as a stored UTC time; a text that is not a GitLab timestamp fails naming the field.
+std::string stored_time(const Json& object, const char* key, const std::string& what);
+// The answer itself must be a list (an error object in its place fails).
+const Json& list(const Json& answer, const std::string& what);
+
+}  // namespace quarvex::gitlab_answer

@@ -1,0 +1,50 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
+#include "Quarvex/Miners/GitLabCollectors/LabelsCollector.hpp"
+#include "Quarvex/Models/AnalysisModels/ContentContainer.hpp"
+#include "Quarvex/Models/AnalysisModels/GlAssignmentTypeModel.hpp"
+#include "Quarvex/Models/GitLabModels/GlLabelModel.hpp"
+#include "Quarvex/Models/GitLabModels/GlNote.hpp"
+#include "Quarvex/Utils/Json.hpp"
+
+namespace quarvex {
+
+// The system-note activities, in priority order: when a note holds several, the first one wins.
+inline constexpr std::array<std::string_view, 14> ACTIVITY_TYPES = {
+    "changed milestone",     "assigned to",          "unassigned",
+    "marked the task",       "created merge request", "closed via merge request",
+    "changed title",         "changed due date to",  "changed time estimate",
+    "mentioned in commit",   "time spent",           "mentioned in merge request",
+    "mentioned in issue",    "created branch"};
+
+// What one note stands for: nothing (the note is dropped), an activity text, the labels it
+// added, or the two halves of an "assigned to ... and unassigned ..." note.
+using ParsedActivity = std::variant<std::monostate, std::string, std::vector<GlLabelModel>,
+                                    std::vector<GlAssignmentTypeModel>>;
+
+// Classifies one note object (reads `system` and `body`) against the project's labels.
+// `what` names the note in errors.
+ParsedActivity parse_activity(const Json& note, const std::vector<GlLabelModel>& labels,
+                              const std::string& what);
+
+// The classified notes of one issue. Built anew per issue: each one loads the project's labels.
+class NotesCollector {
+ public:
+  NotesCollector();
+
+  ContentContainer<std::vector<GlNote>> collect_single_issue_notes(std::int64_t iid);
+  ParsedActivity activity_parser(const Json& activity) const;
+
+ private:
+  ApiConnectionService& apiService;
+  LabelsCollector labels_collector;
+};
+
+}  // namespace quarvex

@@ -1,0 +1,160 @@
+#include "Quarvex/Miners/GlProjectMiner.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "Quarvex/ConnectionServices/CommandRegistry.hpp"
+#include "Quarvex/Miners/GitLabCollectors/GitLabAnswer.hpp"
+#include "Quarvex/Miners/GitLabCollectors/IssueNotesCollector.hpp"
+#include "Quarvex/Models/GitLabModels/GlProjectInfos.hpp"
+#include "Quarvex/Utils/EventLogName.hpp"
+#include "Quarvex/Utils/Progress.hpp"
+#include "Quarvex/Utils/TimeStringParser.hpp"
+
+namespace quarvex {
+namespace {
+
+namespace answer = gitlab_answer;
+
+void announce(const std::string& project_id) {
+  progress().line("Start mining project: " + project_id);
+}
+
+GlMilestoneInfo milestone_record(const Json& milestone, std::int64_t assigned_issues,
+                                 const std::string& what) {
+  return GlMilestoneInfo(answer::integer(milestone, "id", what),
+                         answer::integer(milestone, "project_id", what),
+                         answer::text(milestone, "title", what), answer::text(milestone, "state", what),
+                         answer::text(milestone, "created_at", what),
+                         answer::text(milestone, "updated_at", what),
+                         answer::text_or_null(milestone, "due_date", what),
+                         answer::text_or_null(milestone, "start_date", what), assigned_issues);
+}
+
+GlUserEvent user_event_record(const Json& event, const std::string& what) {
+  std::string action = answer::text(event, "action_name", what);
+  std::optional<std::string> noteable_type;
+  std::optional<std::string> ref_type;
+  std::optional<std::string> branch;
+  std::optional<std::int64_t> commit_count;
+  if (action == "commented on") {
+    noteable_type = answer::text_or_null(answer::member(event, "note", what), "noteable_type", what);
+  }
+  if (action == "pushed to" || action == "pushed new") {
+    const Json& push = answer::member(event, "push_data", what);
+    if (answer::text_or_null(push, "ref_type", what) == "branch") {
+      ref_type = "branch";
+      branch = answer::text_or_null(push, "ref", what);
+      commit_count = answer::integer(push, "commit_count", what);
+    }
+  }
+  return GlUserEvent(std::move(action), answer::text_or_null(event, "target_type", what),
+                     std::move(ref_type), answer::text(event, "created_at", what),
+                     answer::text(answer::member(event, "author", what), "name", what),
+                     std::move(noteable_type), std::move(branch), commit_count);
+}
+
+}  // namespace
+
+GlProjectMiner::GlProjectMiner() : apiService(ApiConnectionService::get_instance()) {}
+
+void GlProjectMiner::collect_all_project_information(const std::string& project_id) {
+  apiService.set_project_id(project_id);
+  Json issue_statistics = apiService.get_current_project_issue_statistics();
+  std::int64_t total_commits = apiService.get_number_of_project_commits();
+  Json commits = apiService.get_all_current_project_commits();
+  IssueInformation issues = collect_all_issue_information();
+  std::int64_t merge_requests_total = apiService.get_number_of_current_project_total_merge_requests();
+  std::int64_t merge_requests_merged =
+      apiService.get_number_of_current_project_merged_merge_requests();
+  const std::int64_t number_of_labels = static_cast<std::int64_t>(
+      answer::list(apiService.get_project_labels(), "the labels of project " + project_id).size());
+  std::vector<GlMilestoneInfo> milestones = collect_milestone_info();
+  std::vector<GlUserEvent> user_events = collect_user_event_infos();
+  Json members = apiService.get_project_members();
+  std::vector<BranchModel> branches = apiService.get_branch_info_of_current_project();
+
+  GlProjectInfos project(std::move(issue_statistics), std::move(issues.json_data), total_commits,
+                         std::move(commits), merge_requests_total, merge_requests_merged,
+                         number_of_labels, std::move(milestones), std::move(user_events),
+                         std::move(members), std::move(branches));
+  const std::string file_name =
+      event_log_base_name(apiService.get_current_project_name(), project_id);
+  json_creator.save_event_log_json(file_name, project);
+  csv_creator.create_event_log_csv(file_name, issues.csv_data);
+}
+
+IssueInformation GlProjectMiner::collect_all_issue_information() {
+  IssueInformation result;
+  const std::vector<std::int64_t> iids = apiService.get_all_issue_ids();
+  for (std::size_t i = 0; i < iids.size(); ++i) {
+    const std::int64_t iid = iids[i];
+    progress().detail("issue " + std::to_string(i + 1) + " of " + std::to_string(iids.size()));
+    auto general = issue_collector.collect_general_single_issue_info(iid);
+    auto notes = NotesCollector().collect_single_issue_notes(iid);
+    auto label_events = issue_label_events_collector.collect_single_issue_labels(iid);
+
+    GlIssue issue(iid);
+    issue.set_general_info(general.json_content());
+    issue.set_issue_notes(notes.json_content());
+    issue.set_issue_label_events(label_events.json_content());
+    result.json_data.push_back(std::move(issue));
+    result.csv_data.push_back(std::move(general).csv_content());
+    result.csv_data.push_back(std::move(notes).csv_content());
+    result.csv_data.push_back(std::move(label_events).csv_content());
+  }
+  return result;
+}
+
+std::vector<GlMilestoneInfo> GlProjectMiner::collect_milestone_info() {
+  const std::string what = "the milestones of project " + apiService.current_project();
+  Json milestones = answer::list(apiService.get_current_project_milestones(), what);
+  std::vector<std::pair<std::string, const Json*>> by_creation;
+  for (const Json& milestone : milestones) {
+    std::string created = answer::text(milestone, "created_at", what);
+    answer::stored_time(milestone, "created_at", what);  // a bad time fails here, not in sorting
+    by_creation.emplace_back(std::move(created), &milestone);
+  }
+  std::stable_sort(by_creation.begin(), by_creation.end(), [](const auto& a, const auto& b) {
+    return TimeStringParser::is_more_current(b.first, a.first);
+  });
+  std::vector<GlMilestoneInfo> records;
+  for (const auto& [created, milestone] : by_creation) {
+    std::int64_t id = answer::integer(*milestone, "id", what);
+    records.push_back(
+        milestone_record(*milestone, apiService.get_number_of_issues_assigned_to_milestone(id), what));
+  }
+  return records;
+}
+
+std::vector<GlUserEvent> GlProjectMiner::collect_user_event_infos() {
+  const std::string what = "the events of project " + apiService.current_project();
+  std::vector<GlUserEvent> records;
+  for (const Json& event : answer::list(apiService.get_events_of_current_project(), what)) {
+    records.push_back(user_event_record(event, what));
+  }
+  return records;
+}
+
+void GlProjectMiner::collect_all_individual_project_infos(const Json& project_infos) {
+  for (const Json& info : answer::list(project_infos, "the project list")) {
+    const std::string url = answer::text(info, "url", "a project-info object");
+    // Looked up before switching, so a server without a token leaves the client where it was.
+    const std::string token = token_helper.get_token_for_url(url);
+    const std::string project_id =
+        id_argument(answer::member(info, "projectId", "a project-info object"), "projectId");
+    apiService.set_gitlab_url(url);
+    apiService.set_token(token);
+    announce(project_id);
+    collect_all_project_information(project_id);
+  }
+}
+
+void GlProjectMiner::mine_group(const std::string& group_id) {
+  for (std::int64_t project_id : apiService.get_all_project_ids_of_group(group_id)) {
+    announce(std::to_string(project_id));
+    collect_all_project_information(std::to_string(project_id));
+  }
+}
+
+}  // namespace quarvex
