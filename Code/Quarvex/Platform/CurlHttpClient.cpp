@@ -7,10 +7,6 @@
 namespace quarvex {
 namespace {
 
-// The system store stays in force when an extra CA file is given: CURLOPT_CAINFO alone would
-// replace it, so the system certificates come from the hashed folder.
-constexpr const char* kSystemCaPath = "/etc/ssl/certs";
-
 std::size_t append_body(char* data, std::size_t size, std::size_t count, void* target) {
   static_cast<std::string*>(target)->append(data, size * count);
   return size * count;
@@ -59,9 +55,10 @@ struct CurlHttpClient::Impl {
   std::string body;
   Headers headers;
   char error[CURL_ERROR_SIZE] = {};
+  std::string ca_path;
 };
 
-CurlHttpClient::CurlHttpClient(CurlTimeouts timeouts) : impl_(std::make_unique<Impl>()) {
+CurlHttpClient::CurlHttpClient(CurlOptions options) : impl_(std::make_unique<Impl>()) {
   static const CURLcode global_init = curl_global_init(CURL_GLOBAL_DEFAULT);
   (void)global_init;
   CURL* curl = impl_->handle = curl_easy_init();
@@ -75,16 +72,19 @@ CurlHttpClient::CurlHttpClient(CurlTimeouts timeouts) : impl_(std::make_unique<I
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect.count()));
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts.stall.count()));
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeouts.total.count()));
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall.count()));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(options.total.count()));
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  // CURLOPT_CAINFO alone would replace the system store; with the extra file there, the
+  // system certificates still come from the hashed folder.
   if (const char* bundle = std::getenv("QUARVEX_CA_BUNDLE"); bundle && *bundle) {
+    impl_->ca_path = options.system_ca_path;
     curl_easy_setopt(curl, CURLOPT_CAINFO, bundle);
-    curl_easy_setopt(curl, CURLOPT_CAPATH, kSystemCaPath);
+    curl_easy_setopt(curl, CURLOPT_CAPATH, impl_->ca_path.c_str());
   }
 }
 
