@@ -155,7 +155,7 @@ TEST(CurlHttpClient, FailuresNameTheUrlAndAreMarkedForRetry) {
   }
 
   FakeGitLab slow(tiny_dataset());
-  slow.add_fault({.pattern = "projects/7", .status = 200, .delay = milliseconds(2500)});
+  slow.add_fault({.pattern = "projects/7", .status = 200, .delay = milliseconds(1500)});
   CurlHttpClient impatient(CurlOptions{.total = std::chrono::seconds(1)});
   try {
     impatient.get(slow.base_url() + "api/v4/projects/7", with_token("tok"));
