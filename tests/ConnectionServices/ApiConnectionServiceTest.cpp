@@ -121,6 +121,10 @@ std::string error_of(F&& call) {
 }
 
 TEST(ApiConnectionServiceSetup, BuildsTheBaseUrlsFromServerAndProject) {
+  // A folder without token_info.json.
+  const fs::path dir = fs::temp_directory_path() / ("quarvex-api-" + std::to_string(std::random_device{}()));
+  fs::create_directories(dir);
+  fs::current_path(dir);
   ::testing::internal::CaptureStdout();
   auto& api = ApiConnectionService::get_instance();
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "GitLab API connection ready\n");
@@ -154,6 +158,8 @@ TEST(ApiConnectionServiceSetup, BuildsTheBaseUrlsFromServerAndProject) {
   }
   EXPECT_THROW({ ApiConnectionService second; }, SingletonError);
   EXPECT_EQ(error_of([] { ApiConnectionService third; }), "This is a singleton! Use getInstance()!");
+  fs::current_path(fs::temp_directory_path());
+  fs::remove_all(dir);
 }
 
 TEST_F(ApiConnectionServiceTest, EveryOperationSendsItsRequestsAndReadsTheAnswer) {
