@@ -33,6 +33,9 @@ GlMilestoneInfo milestone_record(const Json& milestone, std::int64_t assigned_is
 
 GlUserEvent user_event_record(const Json& event, const std::string& what) {
   std::string action = answer::text(event, "action_name", what);
+  std::optional<std::string> target_type = answer::text_or_null(event, "target_type", what);
+  std::string created_at = answer::text(event, "created_at", what);
+  std::string author = answer::text(answer::member(event, "author", what), "name", what);
   std::optional<std::string> noteable_type;
   std::optional<std::string> ref_type;
   std::optional<std::string> branch;
@@ -42,16 +45,16 @@ GlUserEvent user_event_record(const Json& event, const std::string& what) {
   }
   if (action == "pushed to" || action == "pushed new") {
     const Json& push = answer::member(event, "push_data", what);
+    // Tag pushes keep the three branch fields absent.
     if (answer::text_or_null(push, "ref_type", what) == "branch") {
       ref_type = "branch";
       branch = answer::text_or_null(push, "ref", what);
       commit_count = answer::integer(push, "commit_count", what);
     }
   }
-  return GlUserEvent(std::move(action), answer::text_or_null(event, "target_type", what),
-                     std::move(ref_type), answer::text(event, "created_at", what),
-                     answer::text(answer::member(event, "author", what), "name", what),
-                     std::move(noteable_type), std::move(branch), commit_count);
+  return GlUserEvent(std::move(action), std::move(target_type), std::move(ref_type),
+                     std::move(created_at), std::move(author), std::move(noteable_type),
+                     std::move(branch), commit_count);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "Quarvex/Miners/GitLabCollectors/GitLabAnswer.hpp"
 
+#include <utility>
+
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/TimeStringParser.hpp"
 
@@ -70,6 +72,11 @@ std::string stored_time(const Json& object, const char* key, const std::string& 
 const Json& list(const Json& answer, const std::string& what) {
   if (!answer.is_array()) throw GitLabError(what + " is not a list" + server_said(answer));
   return answer;
+}
+
+Json list(Json&& answer, const std::string& what) {
+  list(static_cast<const Json&>(answer), what);
+  return std::move(answer);
 }
 
 }  // namespace quarvex::gitlab_answer

@@ -20,5 +20,7 @@ bool boolean(const Json& object, const char* key, const std::string& what);
 std::string stored_time(const Json& object, const char* key, const std::string& what);
 // The answer itself must be a list (an error object in its place fails).
 const Json& list(const Json& answer, const std::string& what);
+// For an answer fresh from the client: kept by value, so a range-for over it stays valid.
+Json list(Json&& answer, const std::string& what);
 
 }  // namespace quarvex::gitlab_answer

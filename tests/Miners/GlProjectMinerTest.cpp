@@ -1,0 +1,483 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
+#include "Quarvex/Miners/GlProjectMiner.hpp"
+#include "Quarvex/Platform/Platform.hpp"
+#include "Quarvex/Utils/Errors.hpp"
+#include "Quarvex/Utils/Progress.hpp"
+#include "support/FakeGitLab.hpp"
+#include "support/TempDir.hpp"
+
+namespace quarvex {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using test_support::read_file;
+using test_support::TempDir;
+using testing::FakeGitLab;
+
+constexpr const char* kToken = "glpat-a";
+
+Json user(const std::string& name) { return {{"id", 1}, {"username", "u"}, {"name", name}}; }
+
+Json note(int id, bool system, const std::string& body, const std::string& author = "Ann",
+          const std::string& created_at = "2021-05-02T10:00:00.000Z") {
+  return {{"id", id},          {"body", body},          {"system", system},
+          {"created_at", created_at}, {"author", user(author)}, {"noteable_type", "Issue"}};
+}
+
+Json issue(int iid, Json notes = Json::array(), Json label_events = Json::array()) {
+  return {{"iid", iid},
+          {"id", 1000 + iid},
+          {"project_id", 42},
+          {"title", "Issue " + std::to_string(iid)},
+          {"description", nullptr},
+          {"state", "opened"},
+          {"created_at", "2021-05-01T12:30:45.678+02:00"},
+          {"updated_at", "2021-05-03T08:00:00.000Z"},
+          {"closed_at", nullptr},
+          {"author", user("Ann")},
+          {"user_notes_count", 1},
+          {"has_tasks", false},
+          {"task_completion_status", {{"count", 0}, {"completed_count", 0}}},
+          {"labels", Json::array()},
+          {"assignee", nullptr},
+          {"milestone", nullptr},
+          {"participants", Json::array({user("Ann")})},
+          {"notes", std::move(notes)},
+          {"resource_label_events", std::move(label_events)}};
+}
+
+Json label_event(const std::string& action, Json label, const std::string& who = "Ann") {
+  return {{"id", 1},         {"user", user(who)}, {"created_at", "2021-05-04T00:00:00.000Z"},
+          {"label", label},  {"action", action}};
+}
+
+Json project(int id, const std::string& name, Json issues) {
+  return {{"id", id},
+          {"name", name},
+          {"issues", std::move(issues)},
+          {"labels", {{{"id", 12}, {"name", "Urgent"}}, {{"id", 15}, {"name", "Doing"}},
+                      {{"id", 20}, {"name", "Later"}}}},
+          {"members", {{{"id", 1}, {"username", "ann"}, {"name", "Ann"}}}},
+          {"events", Json::array()},
+          {"milestones", Json::array()},
+          {"branches", {{{"name", "main"}, {"merged", false}, {"default", true},
+                         {"commit", {{"committed_date", "2021-05-01T00:00:00.000+00:00"}}}}}},
+          {"commits", {{{"id", "c1"}, {"author_name", "Ann"},
+                        {"committed_date", "2021-05-01T00:00:00.000+00:00"}}}},
+          {"merge_requests", {{{"iid", 1}, {"state", "merged"}, {"updated_at", "2021-05-01T00:00:00Z"}},
+                              {{"iid", 2}, {"state", "opened"}, {"updated_at", "2021-05-01T00:00:00Z"}}}}};
+}
+
+// The example issue: a comment and four system notes that make six records.
+Json example_issue() {
+  Json notes = {note(1, false, "Looks good @bob", "J\u00fcrgen"),
+                note(2, true, "assigned to @alice and unassigned @bob"),
+                note(3, true, "added ~12 ~15 labels"), note(4, true, "removed ~12 label"),
+                note(5, true, "closed")};
+  Json events = {label_event("add", {{"id", 12}, {"name", "Urgent"}}),
+                 label_event("remove", {{"id", 15}, {"name", "Doing"}}),
+                 label_event("add", nullptr)};
+  Json result = issue(1, notes, events);
+  result["closed_at"] = "2021-05-05T00:00:00.000Z";
+  result["assignee"] = user("Alice");
+  result["milestone"] = {{"id", 3}};
+  result["description"] = "Text";
+  return result;
+}
+
+Json dataset() {
+  return {{"token", kToken},
+          {"projects", {project(42, "Team Board", {example_issue()}), project(7, "empty", Json::array())}},
+          {"groups", {{{"id", 3}, {"name", "team"}, {"projects", {7, 42}}},
+                      {{"id", 4}, {"name", "none"}, {"projects", Json::array()}}}}};
+}
+
+class RecordingProgress : public ProgressSink {
+ public:
+  RecordingProgress() { set_progress_sink(this); }
+  ~RecordingProgress() override { set_progress_sink(nullptr); }
+  void line(const std::string& text) override { lines.push_back(text); }
+  void detail(const std::string& text) override { details.push_back(text); }
+  std::vector<std::string> lines;
+  std::vector<std::string> details;
+};
+
+template <typename F>
+std::string error_of(F&& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+class GlProjectMinerTest : public ::testing::Test {
+ protected:
+  GlProjectMinerTest() : server_(std::make_unique<FakeGitLab>(dataset())) {
+    write_tokens({{{"url", server_->base_url()}, {"token", kToken}}});
+  }
+  ~GlProjectMinerTest() override {
+    platform().http.reset();  // closes kept-alive connections before the servers stop
+  }
+  void write_tokens(const Json& entries) { std::ofstream(dir_ / "token_info.json") << entries.dump(); }
+  // The miner on project-less client pointed at the fake server, with an empty request log.
+  GlProjectMiner& miner() {
+    if (!miner_) {
+      ApiConnectionService::get_instance().set_gitlab_url(server_->base_url());
+      miner_ = std::make_unique<GlProjectMiner>();
+    }
+    server_->clear_log();
+    return *miner_;
+  }
+  fs::path json_file(const std::string& base) const {
+    return dir_ / "AnalysisResults/Event_Logs/json" / (base + ".json");
+  }
+  fs::path csv_file(const std::string& base) const {
+    return dir_ / "AnalysisResults/Event_Logs/csv" / (base + ".csv");
+  }
+  Json mined_json(const std::string& base) const { return Json::parse(read_file(json_file(base))); }
+
+  TempDir dir_{TempDir::Enter::yes};
+  RecordingProgress progress_;
+  std::unique_ptr<FakeGitLab> server_;
+  std::unique_ptr<GlProjectMiner> miner_;
+};
+
+TEST_F(GlProjectMinerTest, MinesTheExampleIssueIntoBothFiles) {
+  miner().collect_all_project_information("42");
+  const std::string base = "Event_Logs_Team Board_42";
+  const std::string row_time = "2021-05-02 10:00:00.000";
+  EXPECT_EQ(read_file(csv_file(base)),
+            "ID,Activity,Time,Actor\r\n"
+            "1,created,2021-05-01 10:30:45.678,Ann\r\n"
+            "1,commented on," + row_time + ",J\u00fcrgen\r\n"
+            "1,unassigned," + row_time + ",Ann\r\n"
+            "1,assigned to," + row_time + ",Ann\r\n"
+            "1,Urgent," + row_time + ",Ann\r\n"
+            "1,Doing," + row_time + ",Ann\r\n"
+            "1,closed," + row_time + ",Ann\r\n"
+            "1,Urgent,2021-05-04 00:00:00.000,Ann\r\n");
+
+  const std::string text = read_file(json_file(base));
+  EXPECT_THAT(text, HasSubstr("\"_author\": \"J\\u00fcrgen\""));
+  EXPECT_EQ(text.back(), '}');
+  Json log = Json::parse(text);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : log.items()) keys.push_back(key);
+  EXPECT_THAT(keys, ElementsAre("_analysis_date", "_issue_statistics", "_total_commits",
+                                "_project_commits", "_merge_requests_total",
+                                "_merge_requests_merged", "_number_of_labels",
+                                "_milestone_statistics", "_user_events_statistic", "_issues",
+                                "_members", "_branch_info"));
+  EXPECT_EQ(log["_issue_statistics"], (Json{{"all", 1}, {"closed", 0}, {"opened", 1}}));
+  EXPECT_EQ(log["_total_commits"], 1);
+  EXPECT_EQ(log["_project_commits"][0]["author_name"], "Ann");
+  EXPECT_EQ(log["_merge_requests_total"], 2);
+  EXPECT_EQ(log["_merge_requests_merged"], 1);
+  EXPECT_EQ(log["_number_of_labels"], 3);
+  EXPECT_EQ(log["_members"][0]["username"], "ann");
+  EXPECT_EQ(log["_branch_info"][0]["_name"], "main");
+
+  const Json& issue = log["_issues"][0];
+  EXPECT_EQ(issue["_issue_id"], 1);
+  EXPECT_EQ(issue["_general_info"],
+            (Json{{"_iid", 1}, {"_project_id", 42}, {"_title", "Issue 1"}, {"_description", "Text"},
+                  {"_state", "opened"}, {"_creation_time", "2021-05-01 10:30:45.678"},
+                  {"_update_time", "2021-05-03 08:00:00.000"},
+                  {"_closing_time", "2021-05-05 00:00:00.000"}, {"_author", "Ann"},
+                  {"_notes_count", 1}, {"_has_tasks", false}, {"_total_tasks", 0},
+                  {"_completed_tasks", 0}, {"_labels", Json::array()}, {"_participants", {"Ann"}},
+                  {"_assigne", user("Alice")}, {"_milestone_assigned", true}}));
+  std::vector<std::string> activities, contents;
+  for (const Json& n : issue["_issue_notes"]) {
+    activities.push_back(n["_activity"]);
+    contents.push_back(n["_content"]);
+  }
+  EXPECT_THAT(activities,
+              ElementsAre("commented on", "unassigned", "assigned to", "Urgent", "Doing", "closed"));
+  EXPECT_THAT(contents, ElementsAre("Looks good @bob", "unassigned @bob", "assigned to @alice",
+                                    "added ~12 ~15 labels", "added ~12 ~15 labels", "closed"));
+  EXPECT_EQ(issue["_issue_notes"][2],
+            (Json{{"_content", "assigned to @alice"}, {"_notes_id", 2},
+                  {"_timestamp", row_time}, {"_author", "Ann"}, {"_activity", "assigned to"}}));
+  EXPECT_EQ(issue["_issue_label_events"],
+            (Json::array({{{"_label_name", "Urgent"}, {"_label_id", 12}, {"_author", "Ann"},
+                           {"_timestamp", "2021-05-04 00:00:00.000"}, {"_action", "add"}}})));
+  EXPECT_THAT(progress_.lines,
+              ElementsAre("saving json file at " + json_file(base).string(),
+                          "saving csv file at " + csv_file(base).string()));
+  EXPECT_THAT(progress_.details, ElementsAre("issue 1 of 1"));
+}
+
+TEST_F(GlProjectMinerTest, AsksGitLabInTheContractOrder) {
+  Json data = dataset();
+  data["projects"][0]["issues"].push_back(issue(2));
+  data["projects"][0]["milestones"] = {{{"id", 5}, {"project_id", 42}, {"title", "M"},
+                                        {"state", "active"}, {"created_at", "2021-01-01T00:00:00.000Z"},
+                                        {"updated_at", "2021-01-01T00:00:00Z"}, {"due_date", nullptr},
+                                        {"start_date", nullptr}}};
+  server_->set_dataset(data);
+  miner().collect_all_project_information("42");
+  const std::string p = "/api/v4/projects/42";
+  auto issue_requests = [&](const std::string& iid) {
+    const std::string i = p + "/issues/" + iid;
+    return std::vector<std::string>{i, i + "/participants", p + "/labels", p + "/labels?page=1",
+                                    i + "/notes?per_page=100&sort=asc",
+                                    i + "/resource_label_events?per_page=100"};
+  };
+  std::vector<std::string> expected = {p + "/issues_statistics",
+                                       p + "/repository/commits",
+                                       p + "/repository/commits?per_page=100",
+                                       p + "/repository/commits?page=1&per_page=100",
+                                       p + "/issues/",
+                                       p + "/issues/?page=1"};
+  for (const char* iid : {"1", "2"}) {
+    auto part = issue_requests(iid);
+    expected.insert(expected.end(), part.begin(), part.end());
+  }
+  const std::vector<std::string> rest = {p + "/merge_requests?state=all",
+                                         p + "/merge_requests?state=merged",
+                                         p + "/labels",
+                                         p + "/labels?page=1",
+                                         p + "/milestones",
+                                         p + "/milestones?page=1",
+                                         p + "/milestones/5/issues",
+                                         p + "/events",
+                                         p + "/events?page=1",
+                                         p + "/members",
+                                         p + "/members?page=1"};
+  expected.insert(expected.end(), rest.begin(), rest.end());
+  std::vector<std::string> seen = server_->targets();
+  // Branches (listing and per-branch counts) come next, then the name, last.
+  ASSERT_GT(seen.size(), expected.size() + 1);
+  EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + static_cast<long>(expected.size())),
+            expected);
+  for (auto it = seen.begin() + static_cast<long>(expected.size()); it != seen.end() - 1; ++it) {
+    EXPECT_THAT(*it, HasSubstr(p + "/repository/"));
+  }
+  EXPECT_EQ(seen.back(), p);
+}
+
+TEST_F(GlProjectMinerTest, ProjectWithoutIssuesGivesEmptyLists) {
+  miner().collect_all_project_information("7");
+  EXPECT_EQ(read_file(csv_file("Event_Logs_empty_7")), "ID,Activity,Time,Actor\r\n");
+  EXPECT_THAT(read_file(json_file("Event_Logs_empty_7")), HasSubstr("\"_issues\": [],"));
+  auto targets = server_->targets();
+  EXPECT_EQ(std::count_if(targets.begin(), targets.end(),
+                          [](const std::string& t) { return t.find("/labels") != std::string::npos; }),
+            2);
+  EXPECT_TRUE(progress_.details.empty());
+}
+
+TEST_F(GlProjectMinerTest, StoresEveryNoteOfALongIssueInOrder) {
+  Json notes = Json::array();
+  for (int i = 1; i <= 250; ++i) notes.push_back(note(i, false, "note " + std::to_string(i)));
+  Json data = dataset();
+  data["projects"][0]["issues"] = {issue(1, notes)};
+  server_->set_dataset(data);
+  miner().collect_all_project_information("42");
+  const Json stored = mined_json("Event_Logs_Team Board_42")["_issues"][0]["_issue_notes"];
+  ASSERT_EQ(stored.size(), 250u);
+  for (int i = 0; i < 250; ++i) EXPECT_EQ(stored[i]["_notes_id"], i + 1);
+  auto targets = server_->targets();
+  EXPECT_EQ(std::count_if(targets.begin(), targets.end(),
+                          [](const std::string& t) { return t.find("/notes?") != std::string::npos; }),
+            3);
+}
+
+TEST_F(GlProjectMinerTest, ReadsFieldsOfOlderServersAndQuotesCsvFields) {
+  Json old_issue = issue(2, {note(9, true, "marked this issue as related to \"A, B\""),
+                             note(10, true, "moved\nto #5")});
+  for (const char* key : {"closed_at", "has_tasks", "task_completion_status"}) old_issue.erase(key);
+  Json data = dataset();
+  data["projects"][0]["issues"] = {old_issue};
+  server_->set_dataset(data);
+  miner().collect_all_project_information("42");
+  const std::string base = "Event_Logs_Team Board_42";
+  EXPECT_EQ(read_file(csv_file(base)),
+            "ID,Activity,Time,Actor\r\n"
+            "2,created,2021-05-01 10:30:45.678,Ann\r\n"
+            "2,\"marked this issue as related to \"\"A, B\"\"\",2021-05-02 10:00:00.000,Ann\r\n"
+            "2,movedto #5,2021-05-02 10:00:00.000,Ann\r\n");
+  const Json log = mined_json(base)["_issues"][0];
+  EXPECT_EQ(log["_general_info"]["_closing_time"], nullptr);
+  EXPECT_EQ(log["_general_info"]["_has_tasks"], false);
+  EXPECT_EQ(log["_general_info"]["_total_tasks"], 0);
+  EXPECT_EQ(log["_general_info"]["_completed_tasks"], 0);
+  EXPECT_EQ(log["_general_info"]["_assigne"], "No assigne");
+  EXPECT_EQ(log["_issue_notes"][1]["_content"], "moved\nto #5");
+}
+
+TEST_F(GlProjectMinerTest, SortsMilestonesByInstantAndKeepsTies) {
+  auto milestone = [](int id, const std::string& created) {
+    return Json{{"id", id}, {"project_id", 42}, {"title", "M" + std::to_string(id)},
+                {"state", "active"}, {"created_at", created}, {"updated_at", created},
+                {"due_date", "2020-04-01"}, {"start_date", nullptr}, {"issues_count", id}};
+  };
+  Json data = dataset();
+  data["projects"][0]["milestones"] = {milestone(1, "2020-03-05T09:30:00.000Z"),
+                                       milestone(2, "2020-03-05T10:00:00.000+01:00"),
+                                       milestone(3, "2020-03-05T09:00:00.000Z")};
+  server_->set_dataset(data);
+  miner();
+  ApiConnectionService::get_instance().set_project_id("42");
+  std::vector<std::int64_t> ids, counts;
+  for (const auto& m : miner().collect_milestone_info()) {
+    ids.push_back(m.id());
+    counts.push_back(m.assigend_issues());
+  }
+  EXPECT_THAT(ids, ElementsAre(2, 3, 1));
+  EXPECT_THAT(counts, ElementsAre(2, 3, 1));
+
+  data["projects"][0]["milestones"][1]["created_at"] = "5 March";
+  server_->set_dataset(data);
+  EXPECT_THAT(error_of([&] { miner().collect_milestone_info(); }),
+              HasSubstr("the milestones of project 42: field \"created_at\""));
+}
+
+TEST_F(GlProjectMinerTest, BuildsUserEventsFromPushesAndComments) {
+  auto event = [](const std::string& action, Json extra) {
+    Json e = {{"action_name", action}, {"target_type", nullptr},
+              {"created_at", "2021-05-01T10:00:00.000+02:00"}, {"author", user("Ann")}};
+    e.update(extra);
+    return e;
+  };
+  Json data = dataset();
+  data["projects"][0]["events"] = {
+      event("commented on", {{"target_type", "Note"}, {"note", {{"noteable_type", "Issue"}}}}),
+      event("pushed new", {{"push_data", {{"ref_type", "tag"}, {"ref", "v1"}, {"commit_count", 0}}}}),
+      event("pushed to", {{"push_data", {{"ref_type", "branch"}, {"ref", "main"}, {"commit_count", 2}}}}),
+      event("closed", {{"target_type", "Issue"}, {"note", {{"noteable_type", "Issue"}}}})};
+  server_->set_dataset(data);
+  miner().collect_all_project_information("42");
+  const Json events = mined_json("Event_Logs_Team Board_42")["_user_events_statistic"];
+  auto record = [](const char* action, Json target, Json ref, Json noteable, Json branch, Json count) {
+    return Json{{"_action_name", action}, {"_target_type", target}, {"_ref_type", ref},
+                {"_timestamp", "2021-05-01T10:00:00.000+02:00"}, {"_author", "Ann"},
+                {"_noteable_type", noteable}, {"_branch", branch}, {"_commit_count", count}};
+  };
+  EXPECT_EQ(events, (Json::array({record("commented on", "Note", nullptr, "Issue", nullptr, nullptr),
+                                  record("pushed new", nullptr, nullptr, nullptr, nullptr, nullptr),
+                                  record("pushed to", nullptr, "branch", nullptr, "main", 2),
+                                  record("closed", "Issue", nullptr, nullptr, nullptr, nullptr)})));
+}
+
+TEST_F(GlProjectMinerTest, MiningTwiceReplacesTheFiles) {
+  miner().collect_all_project_information("42");
+  Json data = dataset();
+  data["projects"][0]["issues"][0]["title"] = "Renamed";
+  data["projects"][0]["issues"][0]["notes"] = Json::array();
+  server_->set_dataset(data);
+  miner().collect_all_project_information("42");
+  const std::string base = "Event_Logs_Team Board_42";
+  EXPECT_EQ(mined_json(base)["_issues"][0]["_general_info"]["_title"], "Renamed");
+  EXPECT_EQ(read_file(csv_file(base)),
+            "ID,Activity,Time,Actor\r\n1,created,2021-05-01 10:30:45.678,Ann\r\n"
+            "1,Urgent,2021-05-04 00:00:00.000,Ann\r\n");
+  for (const char* folder : {"json", "csv"}) {
+    auto entries = fs::directory_iterator(dir_ / "AnalysisResults/Event_Logs" / folder);
+    EXPECT_EQ(std::distance(fs::begin(entries), fs::end(entries)), 1) << folder;
+  }
+}
+
+TEST_F(GlProjectMinerTest, AFailureHalfwayLeavesTheOldFilesAlone) {
+  miner().collect_all_project_information("42");
+  const std::string base = "Event_Logs_Team Board_42";
+  const std::string old_json = read_file(json_file(base));
+  const std::string old_csv = read_file(csv_file(base));
+
+  struct Break {
+    std::function<void(Json&)> change;
+    std::string message;
+  };
+  const Break breaks[] = {
+      {[](Json& p) { p["issues"].push_back(issue(2)); p["issues"][1].erase("title"); },
+       "issue 2 of project 42: field \"title\" is missing"},
+      {[](Json& p) { p["issues"][0]["notes"][2]["created_at"] = "yesterday"; },
+       "the notes of issue 1 of project 42: field \"created_at\""},
+      {[](Json& p) { p["issues"][0]["resource_label_events"][0].erase("user"); },
+       "the label events of issue 1 of project 42: field \"user\" is missing"},
+      {[](Json& p) { p["events"] = {{{"action_name", "closed"}}}; },
+       "the events of project 42: field \"target_type\" is missing"},
+  };
+  for (const Break& b : breaks) {
+    Json data = dataset();
+    b.change(data["projects"][0]);
+    server_->set_dataset(data);
+    EXPECT_THAT(error_of([&] { miner().collect_all_project_information("42"); }),
+                HasSubstr(b.message));
+    EXPECT_EQ(read_file(json_file(base)), old_json);
+    EXPECT_EQ(read_file(csv_file(base)), old_csv);
+  }
+  // A project the server does not know: its request named, nothing written.
+  EXPECT_THAT(error_of([&] { miner().collect_all_project_information("99"); }),
+              HasSubstr("/api/v4/projects/99/issues_statistics"));
+  auto entries = fs::directory_iterator(dir_ / "AnalysisResults/Event_Logs/json");
+  EXPECT_EQ(std::distance(fs::begin(entries), fs::end(entries)), 1);
+}
+
+TEST_F(GlProjectMinerTest, MinesAGroupInTheServersOrder) {
+  miner().mine_group("3");
+  EXPECT_THAT(progress_.lines,
+              ElementsAre("Start mining project: 7", HasSubstr("Event_Logs_empty_7.json"),
+                          HasSubstr("Event_Logs_empty_7.csv"), "Start mining project: 42",
+                          HasSubstr("Event_Logs_Team Board_42.json"),
+                          HasSubstr("Event_Logs_Team Board_42.csv")));
+  EXPECT_TRUE(fs::exists(csv_file("Event_Logs_Team Board_42")));
+  progress_.lines.clear();
+  miner().mine_group("4");
+  EXPECT_TRUE(progress_.lines.empty());
+}
+
+TEST_F(GlProjectMinerTest, MinesIndividualProjectsAcrossServersWithTheirTokens) {
+  Json other = dataset();
+  other["token"] = "glpat-b";
+  other["projects"][0]["name"] = "Other Board";
+  FakeGitLab second(other);
+  const std::string first_url = server_->base_url();
+  write_tokens({{{"url", first_url}, {"token", kToken}}, {{"url", second.base_url()}, {"token", "glpat-b"}}});
+  auto& mining = miner();
+  mining.collect_all_individual_project_infos(
+      {{{"url", first_url}, {"projectId", 42}}, {{"url", second.base_url()}, {"projectId", "42"}}});
+  EXPECT_TRUE(fs::exists(json_file("Event_Logs_Team Board_42")));
+  EXPECT_TRUE(fs::exists(csv_file("Event_Logs_Other Board_42")));
+  for (const auto& request : server_->requests()) EXPECT_EQ(request.private_token, kToken);
+  for (const auto& request : second.requests()) EXPECT_EQ(request.private_token, "glpat-b");
+  EXPECT_FALSE(second.requests().empty());
+  EXPECT_EQ(ApiConnectionService::get_instance().gl_home_url(), second.base_url());
+  EXPECT_EQ(std::count(progress_.lines.begin(), progress_.lines.end(), "Start mining project: 42"), 2);
+
+  // The middle entry's server has no token: the first is mined, the last is not.
+  fs::remove_all(dir_ / "AnalysisResults/Event_Logs/json");
+  fs::create_directory(dir_ / "AnalysisResults/Event_Logs/json");
+  second.clear_log();
+  const std::string unknown = "http://127.0.0.1:1/";
+  EXPECT_EQ(error_of([&] {
+              mining.collect_all_individual_project_infos({{{"url", first_url}, {"projectId", 42}},
+                                                           {{"url", unknown}, {"projectId", 5}},
+                                                           {{"url", second.base_url()}, {"projectId", 42}}});
+            }),
+            "No valid token found for GitLab Url: " + unknown);
+  EXPECT_TRUE(fs::exists(json_file("Event_Logs_Team Board_42")));
+  EXPECT_FALSE(fs::exists(json_file("Event_Logs_Other Board_42")));
+  EXPECT_TRUE(second.requests().empty());
+  EXPECT_EQ(ApiConnectionService::get_instance().gl_home_url(), first_url);
+  platform().http.reset();  // before `second` stops, so it does not wait out a kept-alive connection
+}
+
+}  // namespace
+}  // namespace quarvex
