@@ -16,10 +16,6 @@ namespace {
 
 namespace answer = gitlab_answer;
 
-void announce(const std::string& project_id) {
-  progress().line("Start mining project: " + project_id);
-}
-
 GlMilestoneInfo milestone_record(const Json& milestone, std::int64_t assigned_issues,
                                  const std::string& what) {
   return GlMilestoneInfo(answer::integer(milestone, "id", what),
@@ -148,15 +144,18 @@ void GlProjectMiner::collect_all_individual_project_infos(const Json& project_in
         id_argument(answer::member(info, "projectId", "a project-info object"), "projectId");
     apiService.set_gitlab_url(url);
     apiService.set_token(token);
-    announce(project_id);
-    collect_all_project_information(project_id);
+    mine_project(project_id);
   }
+}
+
+void GlProjectMiner::mine_project(const std::string& project_id) {
+  progress().line("Start mining project: " + project_id);
+  collect_all_project_information(project_id);
 }
 
 void GlProjectMiner::mine_group(const std::string& group_id) {
   for (std::int64_t project_id : apiService.get_all_project_ids_of_group(group_id)) {
-    announce(std::to_string(project_id));
-    collect_all_project_information(std::to_string(project_id));
+    mine_project(std::to_string(project_id));
   }
 }
 

@@ -38,6 +38,8 @@ class GlProjectMiner {
   // Mines each {"url", "projectId"} entry in order, switching server and token per entry; the
   // client stays on the last one.
   void collect_all_individual_project_infos(const Json& project_infos);
+  // Prints "Start mining project: " + id, then mines it: the per-project step of every command.
+  void mine_project(const std::string& project_id);
   // Mines every project of the group on the current server, in the server's order.
   void mine_group(const std::string& group_id);
 
