@@ -94,9 +94,10 @@ IssueInformation GlProjectMiner::collect_all_issue_information() {
     auto label_events = issue_label_events_collector.collect_single_issue_labels(iid);
 
     GlIssue issue(iid);
-    issue.set_general_info(general.json_content());
-    issue.set_issue_notes(notes.json_content());
-    issue.set_issue_label_events(label_events.json_content());
+    // Each rvalue accessor moves out only its own side, so both sides can be taken.
+    issue.set_general_info(std::move(general).json_content());
+    issue.set_issue_notes(std::move(notes).json_content());
+    issue.set_issue_label_events(std::move(label_events).json_content());
     result.json_data.push_back(std::move(issue));
     result.csv_data.push_back(std::move(general).csv_content());
     result.csv_data.push_back(std::move(notes).csv_content());
