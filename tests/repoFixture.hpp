@@ -100,3 +100,40 @@ inline std::vector<std::string> recorded_arguments(const fs::path& folder) {
 }
 
 }  // namespace quarvex::testing
+
+namespace quarvex::testing {
+
+const Author kAlice{"Alice", "alice@example.com"};
+const Author kAlly{"Ally", "alice@example.com"};  // mapped to Alice by the mailmap
+const Author kBob{"bob", "bob@example.com"};
+const Author kBot{"Bob [bot]", "bot@example.com"};
+const Author kJuergen{"J\xc3\xbcrgen Gro\xc3\x9f", "juergen@example.com"};
+const Author kJane{"Doe, Jane", "jane@example.com"};
+
+// One history with the cases the analyses must tell apart, oldest first:
+//  1 Alice    2020-03-01 10:00 +0000  .mailmap + a.txt (3 lines)       2 files, +4
+//  2 Jürgen   2020-03-05 00:30 +0100  a.txt one line replaced          1 file, +1 -1  (UTC 03-04)
+//  3 bob      2020-03-06 12:00 +0000  empty commit
+//  4 Bob[bot] 2020-03-07 09:00 +0000  binary file                      1 file, 0 0
+//  5 Jane     2020-03-08 09:00 +0000  c.txt (2 lines)                  1 file, +2
+//  6 Alice    2020-03-09 08:00 +0000  f.txt on branch feature          1 file, +1
+//  7 bob      2020-03-09 09:00 +0000  b.txt on master                  1 file, +1
+//  8 Alice    2020-03-10 10:00 +0000  merge of feature
+//  9 Ally     2020-03-11 23:30 -0200  a.txt two lines deleted          1 file, -2     (UTC 03-12)
+inline void build_sample_history(const GitRepo& repo) {
+  repo.commit(kAlice, "2020-03-01 10:00:00 +0000",
+              {{".mailmap", "Alice <alice@example.com> Ally <alice@example.com>\n"}, {"a.txt", "one\ntwo\nthree\n"}},
+              "start");
+  repo.commit(kJuergen, "2020-03-05 00:30:00 +0100", {{"a.txt", "one\nTWO\nthree\n"}}, "shout");
+  repo.commit(kBob, "2020-03-06 12:00:00 +0000", {}, "nothing");
+  repo.commit(kBot, "2020-03-07 09:00:00 +0000", {{"bin.dat", std::string("\x00\x01\x02\xff", 4)}}, "binary");
+  repo.commit(kJane, "2020-03-08 09:00:00 +0000", {{"c.txt", "x\ny\n"}}, "comma");
+  repo.git({"checkout", "-q", "-b", "feature"});
+  repo.commit(kAlice, "2020-03-09 08:00:00 +0000", {{"f.txt", "f\n"}}, "feature");
+  repo.git({"checkout", "-q", "master"});
+  repo.commit(kBob, "2020-03-09 09:00:00 +0000", {{"b.txt", "b\n"}}, "bee");
+  repo.merge(kAlice, "2020-03-10 10:00:00 +0000", "feature");
+  repo.commit(kAlly, "2020-03-11 23:30:00 -0200", {{"a.txt", "one\n"}}, "trim");
+}
+
+}  // namespace quarvex::testing
