@@ -5,7 +5,7 @@
 #include "Quarvex/Analysers/gitLog.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/changesCounter.hpp"
-#include "repoFixture.hpp"
+#include "support/RepoFixture.hpp"
 #include "support/TempDir.hpp"
 
 namespace quarvex {

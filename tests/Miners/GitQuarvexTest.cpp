@@ -5,7 +5,7 @@
 #include "Quarvex/Miners/GitQuarvex.hpp"
 #include "Quarvex/Miners/WikiMiner.hpp"
 #include "Quarvex/Utils/Errors.hpp"
-#include "repoFixture.hpp"
+#include "support/RepoFixture.hpp"
 #include "support/TempDir.hpp"
 
 namespace quarvex {

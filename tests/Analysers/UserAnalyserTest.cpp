@@ -2,7 +2,7 @@
 
 #include "Quarvex/Analysers/UserAnalyser.hpp"
 #include "Quarvex/Analysers/analysisJson.hpp"
-#include "repoFixture.hpp"
+#include "support/RepoFixture.hpp"
 #include "support/TempDir.hpp"
 
 namespace quarvex {
