@@ -47,17 +47,14 @@ void run_parallel(std::size_t count, unsigned jobs, const std::function<void(std
 }
 
 std::optional<Repository> GitReader::locate(quarvex::ProcessRunner& runner, const std::filesystem::path& folder) {
-  auto where = runner.run(git_spec(folder, {"rev-parse", "--is-bare-repository", "--absolute-git-dir"}));
-  if (where.exit_code != 0) return std::nullopt;
-  std::string output = where.out;  // "true|false\nGITDIR\n"
-  std::string bare = first_line(output);
   std::filesystem::path root;
-  if (bare == "true") {
-    root = first_line(output.substr(std::min(output.size(), bare.size() + 1)));
-  } else {
-    auto top = runner.run(git_spec(folder, {"rev-parse", "--show-toplevel"}));
-    if (top.exit_code != 0) return std::nullopt;
+  if (auto top = runner.run(git_spec(folder, {"rev-parse", "--show-toplevel"})); top.exit_code == 0) {
     root = first_line(top.out);
+  } else {
+    auto bare = runner.run(git_spec(folder, {"rev-parse", "--is-bare-repository", "--absolute-git-dir"}));
+    std::string output = bare.out;  // "true\nGITDIR\n"
+    if (bare.exit_code != 0 || !output.starts_with("true\n")) return std::nullopt;
+    root = first_line(output.substr(5));
   }
   return Repository{root, root.filename().string()};
 }
@@ -74,8 +71,6 @@ quarvex::ProcessResult GitReader::git(std::vector<std::string> args, bool must_s
   return result;
 }
 
-bool GitReader::has_head() { return git({"rev-parse", "--verify", "-q", "HEAD^{commit}"}, false).exit_code == 0; }
-
 std::vector<Commit> GitReader::log(const std::optional<std::string>& since, const std::optional<std::string>& until) {
   std::vector<std::string> args{"log",        "-z",           "--numstat",          "-w",
                                 "--no-merges", "--no-color",  "--no-show-signature", "--no-textconv",
@@ -83,7 +78,11 @@ std::vector<Commit> GitReader::log(const std::optional<std::string>& since, cons
   if (since) args.push_back("--since=" + *since);
   if (until) args.push_back("--until=" + *until);
   args.insert(args.end(), {"HEAD", "--"});
-  return parse_log(git(std::move(args)).out);
+  auto result = git(std::move(args), false);
+  if (result.exit_code == 0) return parse_log(result.out);
+  // A repository without commits has nothing to report; any other failure is one.
+  if (git({"rev-parse", "--verify", "-q", "HEAD^{commit}"}, false).exit_code != 0) return {};
+  throw quarvex::QuarvexError("git log failed: " + first_line(result.err));
 }
 
 std::vector<std::string> GitReader::tree(const std::string& revision) {

@@ -25,9 +25,8 @@ class GitReader {
 
   GitReader(quarvex::ProcessRunner& runner, std::filesystem::path root, unsigned jobs);
 
-  // False for a repository without commits.
-  bool has_head();
-  // The non-merge commits reachable from HEAD inside the bounds, newest first.
+  // The non-merge commits reachable from HEAD inside the bounds, newest first; none in a
+  // repository without commits.
   std::vector<Commit> log(const std::optional<std::string>& since, const std::optional<std::string>& until);
   std::vector<std::string> tree(const std::string& revision);
   // One entry per path, in the order of `paths`, whatever order the runs finish in.

@@ -40,7 +40,7 @@ Report build_report(GitReader& git, const Repository& repository, const Options&
   report.report_date = clock.format_local(clock.now(), "%Y/%m/%d");
 
   const FileTypeFilter filter(options.file_types);
-  const std::vector<Commit> commits = git.has_head() ? git.log(options.since, options.until) : std::vector<Commit>{};
+  const std::vector<Commit> commits = git.log(options.since, options.until);
   const History history = examine_history(commits, filter);
   if (history.selected.empty()) {
     report.exception = true;

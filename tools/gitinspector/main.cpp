@@ -8,7 +8,7 @@
 #include "GitReader.hpp"
 #include "Options.hpp"
 #include "Quarvex/Platform/Clock.hpp"
-#include "Quarvex/Platform/Platform.hpp"
+#include "Quarvex/Platform/ProcessRunner.hpp"
 #include "ReportBuilder.hpp"
 #include "ReportWriter.hpp"
 
@@ -37,7 +37,8 @@ int run(const std::vector<std::string>& args) {
     std::cerr << "gitinspector: no such folder: \"" << folder.string() << "\"\n";
     return 1;
   }
-  quarvex::ProcessRunner& runner = quarvex::process_runner();
+  // The real runner and clock directly: the platform bundle would also load the HTTP client.
+  quarvex::PosixProcessRunner runner;
   auto repository = GitReader::locate(runner, folder);
   if (!repository) {
     std::cerr << "Error processing git repository at \"" << folder.string() << "\".\n";
@@ -52,7 +53,7 @@ int run(const std::vector<std::string>& args) {
     return 0;
   }
   GitReader git(runner, repository->root, blame_jobs());
-  std::string text = write_report(build_report(git, *repository, options, quarvex::clock()));
+  std::string text = write_report(build_report(git, *repository, options, quarvex::SystemClock()));
   std::cout << text << std::flush;
   return std::cout ? 0 : 1;
 }
