@@ -1,6 +1,5 @@
 #include "SourceLines.hpp"
 
-#include <array>
 #include <cctype>
 
 namespace gitinspector {
