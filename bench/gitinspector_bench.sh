@@ -7,7 +7,7 @@
 # BENCH_COMMITS, BENCH_AUTHORS, BENCH_FILES change the synthetic size; BENCH_DIR the scratch folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-tool=${1:-$root/build/release/gitinspector}
+tool=${1:-${BENCH_BUILD_DIR:-$root/build/release}/gitinspector}
 if [ ! -x "$tool" ]; then
   cmake --preset release -S "$root" >/dev/null
   cmake --build "$root/build/release" --target gitinspector >/dev/null
