@@ -8,10 +8,9 @@
 #include "Quarvex/Analysers/UserAnalyser.hpp"
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
 #include "Quarvex/Miners/GitQuarvex.hpp"
+#include "Quarvex/Miners/GlProjectMiner.hpp"
 #include "Quarvex/Miners/WikiMiner.hpp"
 #include "Quarvex/Utils/RepoCheckoutHelper.hpp"
-#include "Quarvex/Utils/csvCreator.hpp"
-#include "Quarvex/Utils/jsonCreator.hpp"
 #include "Quarvex/Utils/repoPathHandler.hpp"
 
 namespace quarvex {
@@ -19,9 +18,8 @@ namespace {
 
 // The services, in start-up order; they live until the process ends.
 struct Services {
+  std::unique_ptr<GlProjectMiner> gl_project_miner;  // first: it creates AnalysisResults
   ApiConnectionService* apiService = nullptr;
-  std::unique_ptr<CsvCreator> csv_writer;  // before the JSON writer: it creates the parents
-  std::unique_ptr<JsonCreator> json_writer;
   std::unique_ptr<GitQuarvex> gitQuarvex;
   std::unique_ptr<RepoAnalyser> repoAnalyser;
   std::unique_ptr<ChangeAnalyser> changeAnalyser;
@@ -58,6 +56,21 @@ void find_group_names_for_gitlab_url(const Json& args, CallbackSink& callbacks) 
   callbacks.callback("callbackProjects", Json::array({groups}));
 }
 
+// --- mining ---
+
+void start_mining_project(const Json& args, CallbackSink&) {
+  services().gl_project_miner->mine_project(id_argument(args[0], "p_id"));
+}
+
+void start_mining_group(const Json& args, CallbackSink&) {
+  services().gl_project_miner->mine_group(id_argument(args[0], "g_id"));
+}
+
+void start_mining_individual_projects(const Json& args, CallbackSink&) {
+  services().gl_project_miner->collect_all_individual_project_infos(
+      project_infos_argument(args[0], "project_infos"));
+}
+
 // --- folder selection ---
 
 void select_git_path(const Json&, CallbackSink& callbacks) {
@@ -76,9 +89,8 @@ UICommandsReceiver::UICommandsReceiver() { std::cout << "UICommandsReceiver read
 
 void start_services() {
   Services& s = services();
+  s.gl_project_miner = std::make_unique<GlProjectMiner>();  // brings the GitLab client into being
   s.apiService = &ApiConnectionService::get_instance();
-  s.csv_writer = std::make_unique<CsvCreator>();
-  s.json_writer = std::make_unique<JsonCreator>();
   s.gitQuarvex = std::make_unique<GitQuarvex>();
   s.repoAnalyser = std::make_unique<RepoAnalyser>();
   s.changeAnalyser = std::make_unique<ChangeAnalyser>();
@@ -95,6 +107,9 @@ CommandRegistry make_command_registry() {
   registry.add("find_project_names_for_gitlab_url", 1, find_project_names_for_gitlab_url);
   registry.add("find_group_names_for_gitlab_url", 1, find_group_names_for_gitlab_url);
   registry.add("select_git_path", 0, select_git_path);
+  registry.add("start_mining_project", 1, start_mining_project);
+  registry.add("start_mining_group", 1, start_mining_group);
+  registry.add("start_mining_individual_projects", 1, start_mining_individual_projects);
   registry.add("select_wiki_path", 0, select_wiki_path);
   return registry;
 }
