@@ -1,6 +1,46 @@
+// Quarvex: mines GitLab projects into event logs and analyses them; serves its page locally.
+//   quarvex [--port N] [--no-browser] [--web DIR]   the page (default)
+//   quarvex --script FILE                           commands from FILE ('-' = standard input)
+#include <fstream>
 #include <iostream>
+#include <string>
+#include <vector>
 
-int main() {
-  std::cerr << "Quarvex: not yet available\n";
-  return 1;
+#include "Quarvex/ConnectionServices/ScriptMode.hpp"
+#include "Quarvex/ConnectionServices/UiCommandsReceiver.hpp"
+
+namespace {
+
+int run_script_file(const quarvex::CommandRegistry& registry, const std::string& file) {
+  if (file == "-") return quarvex::run_script(registry, std::cin, std::cout, std::cerr);
+  std::ifstream in(file);
+  if (!in) {
+    std::cerr << "error: cannot read script " << file << std::endl;
+    return 1;
+  }
+  return quarvex::run_script(registry, in, std::cout, std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::optional<std::string> script;
+  if (!args.empty() && args[0] == "--script") {
+    if (args.size() != 2) {
+      std::cerr << "usage: quarvex --script FILE" << std::endl;
+      return 2;
+    }
+    script = args[1];
+  }
+  try {
+    quarvex::start_services();
+    quarvex::CommandRegistry registry = quarvex::make_command_registry();
+    if (script) return run_script_file(registry, *script);
+    std::cerr << "Quarvex: the page is not yet available; use --script FILE" << std::endl;
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "error: start-up failed: " << e.what() << std::endl;
+    return 1;
+  }
 }

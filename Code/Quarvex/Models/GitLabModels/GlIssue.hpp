@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "Quarvex/Models/GitLabModels/GlGeneralIssueInfo.hpp"
+#include "Quarvex/Models/GitLabModels/GlLabelEvent.hpp"
+#include "Quarvex/Models/GitLabModels/GlNote.hpp"
+#include "Quarvex/Utils/Record.hpp"
+
+namespace quarvex {
+
+// One issue; its three content parts are set once, right after construction.
+class GlIssue {
+ public:
+  explicit GlIssue(std::int64_t issue_id) : issue_id_(issue_id) {}
+
+  const std::optional<GlGeneralIssueInfo>& general_info() const { return general_info_; }
+  void set_general_info(GlGeneralIssueInfo general_info) { general_info_ = std::move(general_info); }
+  const std::optional<std::vector<GlNote>>& issue_notes() const { return issue_notes_; }
+  void set_issue_notes(std::vector<GlNote> issue_notes) { issue_notes_ = std::move(issue_notes); }
+  const std::optional<std::vector<GlLabelEvent>>& issue_label_events() const {
+    return issue_label_events_;
+  }
+  void set_issue_label_events(std::vector<GlLabelEvent> issue_label_events) {
+    issue_label_events_ = std::move(issue_label_events);
+  }
+
+  static constexpr auto fields() {
+    return std::tuple{field("_issue_id", &GlIssue::issue_id_),
+                      field("_general_info", &GlIssue::general_info_),
+                      field("_issue_notes", &GlIssue::issue_notes_),
+                      field("_issue_label_events", &GlIssue::issue_label_events_)};
+  }
+
+ private:
+  std::int64_t issue_id_;
+  std::optional<GlGeneralIssueInfo> general_info_;
+  std::optional<std::vector<GlNote>> issue_notes_;
+  std::optional<std::vector<GlLabelEvent>> issue_label_events_;
+};
+
+}  // namespace quarvex

@@ -1,0 +1,29 @@
+#include "Quarvex/Models/GitLabModels/GlProjectInfos.hpp"
+
+#include <utility>
+
+#include "Quarvex/Platform/Platform.hpp"
+
+namespace quarvex {
+
+GlProjectInfos::GlProjectInfos(Json issue_statistics, std::optional<std::vector<GlIssue>> issues,
+                               std::int64_t total_commits, Json project_commits,
+                               std::int64_t merge_requests_total, std::int64_t merge_requests_merged,
+                               std::int64_t number_of_labels,
+                               std::optional<std::vector<GlMilestoneInfo>> milestone_statistics,
+                               std::optional<std::vector<GlUserEvent>> user_events_statistic,
+                               Json members, std::vector<BranchModel> branch_info)
+    : analysis_date_(clock().format_local(clock().now(), "%d/%m/%Y %H:%M")),
+      issue_statistics_(std::move(issue_statistics)),
+      total_commits_(total_commits),
+      project_commits_(std::move(project_commits)),
+      merge_requests_total_(merge_requests_total),
+      merge_requests_merged_(merge_requests_merged),
+      number_of_labels_(number_of_labels),
+      milestone_statistics_(std::move(milestone_statistics)),
+      user_events_statistic_(std::move(user_events_statistic)),
+      issues_(issues ? std::move(*issues) : std::vector<GlIssue>{}),
+      members_(std::move(members)),
+      branch_info_(std::move(branch_info)) {}
+
+}  // namespace quarvex

@@ -1,0 +1,76 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Quarvex/Models/GitLabModels/BranchModel.hpp"
+#include "Quarvex/Models/GitLabModels/GlIssue.hpp"
+#include "Quarvex/Models/GitLabModels/GlMilestoneInfo.hpp"
+#include "Quarvex/Models/GitLabModels/GlUserEvent.hpp"
+#include "Quarvex/Utils/Record.hpp"
+
+namespace quarvex {
+
+// Root of one project's event log: everything mined from the project, owned as one graph.
+// Raw GitLab values (issue counts, commit and member objects) are kept as sent.
+class GlProjectInfos {
+ public:
+  // Stamps the record with the local clock as "%d/%m/%Y %H:%M". Absent issues become an empty list.
+  explicit GlProjectInfos(Json issue_statistics = nullptr,
+                          std::optional<std::vector<GlIssue>> issues = std::nullopt,
+                          std::int64_t total_commits = 0, Json project_commits = nullptr,
+                          std::int64_t merge_requests_total = 0,
+                          std::int64_t merge_requests_merged = 0, std::int64_t number_of_labels = 0,
+                          std::optional<std::vector<GlMilestoneInfo>> milestone_statistics = std::nullopt,
+                          std::optional<std::vector<GlUserEvent>> user_events_statistic = std::nullopt,
+                          Json members = Json::array(), std::vector<BranchModel> branch_info = {});
+
+  const Json& issue_statistics() const { return issue_statistics_; }
+  std::int64_t total_commits() const { return total_commits_; }
+  const Json& project_commits() const { return project_commits_; }
+  std::int64_t merge_requests_total() const { return merge_requests_total_; }
+  std::int64_t merge_requests_merged() const { return merge_requests_merged_; }
+  std::int64_t number_of_labels() const { return number_of_labels_; }
+  const std::optional<std::vector<GlMilestoneInfo>>& milestone_statistics() const {
+    return milestone_statistics_;
+  }
+  const std::optional<std::vector<GlUserEvent>>& user_events_statistic() const {
+    return user_events_statistic_;
+  }
+  const std::vector<GlIssue>& issues() const { return issues_; }
+  const std::vector<BranchModel>& branch_info() const { return branch_info_; }
+
+  // Key order is the event-log format: issues come late although they are the second argument.
+  static constexpr auto fields() {
+    using P = GlProjectInfos;
+    return std::tuple{field("_analysis_date", &P::analysis_date_),
+                      field("_issue_statistics", &P::issue_statistics_),
+                      field("_total_commits", &P::total_commits_),
+                      field("_project_commits", &P::project_commits_),
+                      field("_merge_requests_total", &P::merge_requests_total_),
+                      field("_merge_requests_merged", &P::merge_requests_merged_),
+                      field("_number_of_labels", &P::number_of_labels_),
+                      field("_milestone_statistics", &P::milestone_statistics_),
+                      field("_user_events_statistic", &P::user_events_statistic_),
+                      field("_issues", &P::issues_),
+                      field("_members", &P::members_),
+                      field("_branch_info", &P::branch_info_)};
+  }
+
+ private:
+  std::string analysis_date_;
+  Json issue_statistics_;
+  std::int64_t total_commits_;
+  Json project_commits_;
+  std::int64_t merge_requests_total_;
+  std::int64_t merge_requests_merged_;
+  std::int64_t number_of_labels_;
+  std::optional<std::vector<GlMilestoneInfo>> milestone_statistics_;
+  std::optional<std::vector<GlUserEvent>> user_events_statistic_;
+  std::vector<GlIssue> issues_;
+  Json members_;
+  std::vector<BranchModel> branch_info_;
+};
+
+}  // namespace quarvex

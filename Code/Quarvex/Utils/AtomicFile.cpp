@@ -1,0 +1,43 @@
+#include "Quarvex/Utils/AtomicFile.hpp"
+
+#include <fstream>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "Quarvex/Utils/Errors.hpp"
+
+namespace quarvex {
+namespace {
+
+std::filesystem::path temporary_beside(const std::filesystem::path& path) {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  std::filesystem::path temp = path;
+  temp.replace_filename("." + path.filename().string() + ".tmp-" + std::to_string(random()));
+  return temp;
+}
+
+void write_whole(const std::filesystem::path& temp, std::string_view content,
+                 const std::filesystem::path& target) {
+  std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+  if (!out) throw QuarvexError("Cannot create file: " + target.string());
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  out.close();
+  if (!out) throw QuarvexError("Cannot write file: " + target.string());
+}
+
+}  // namespace
+
+void write_file_atomically(const std::filesystem::path& path, std::string_view content) {
+  const std::filesystem::path temp = temporary_beside(path);
+  try {
+    write_whole(temp, content, path);
+    std::filesystem::rename(temp, path);
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+    throw;
+  }
+}
+
+}  // namespace quarvex

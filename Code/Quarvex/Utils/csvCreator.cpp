@@ -1,0 +1,58 @@
+#include "Quarvex/Utils/csvCreator.hpp"
+
+#include <string_view>
+
+#include "Quarvex/Utils/AtomicFile.hpp"
+#include "Quarvex/Utils/Progress.hpp"
+
+namespace quarvex {
+namespace {
+
+// Quoted only when it has to be; inner quotes doubled.
+void append_field(std::string& out, std::string_view field) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += field;
+    return;
+  }
+  out += '"';
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void append_row(std::string& out, std::initializer_list<std::string_view> fields) {
+  bool first = true;
+  for (std::string_view field : fields) {
+    if (!first) out += ',';
+    append_field(out, field);
+    first = false;
+  }
+  out += "\r\n";
+}
+
+}  // namespace
+
+CsvCreator::CsvCreator()
+    : d_path_(std::filesystem::current_path()),
+      dir_name_("AnalysisResults/Event_Logs/csv"),
+      path_dir_(d_path_ / dir_name_) {
+  std::filesystem::create_directories(path_dir_);
+}
+
+void CsvCreator::create_event_log_csv(const std::string& file_name,
+                                      const std::vector<std::vector<ActivityRow>>& data) const {
+  const std::filesystem::path path = path_dir_ / (file_name + ".csv");
+  progress().line("saving csv file at " + path.string());
+  std::string text;
+  append_row(text, {"ID", "Activity", "Time", "Actor"});
+  for (const auto& group : data) {
+    for (const auto& row : group) {
+      append_row(text, {std::to_string(row.issue_id), row.activity, row.time, row.actor});
+    }
+  }
+  write_file_atomically(path, text);
+}
+
+}  // namespace quarvex

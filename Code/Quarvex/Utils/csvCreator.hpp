@@ -1,0 +1,31 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Quarvex/Models/AnalysisModels/ActivityRow.hpp"
+
+namespace quarvex {
+
+// Writes the CSV event logs (ID, Activity, Time, Actor; CR LF row ends; UTF-8) into
+// AnalysisResults/Event_Logs/csv below the working directory at construction.
+class CsvCreator {
+ public:
+  // Creates the folder with every missing parent; an existing folder is fine.
+  CsvCreator();
+
+  // Creates or replaces path_dir/<file_name>.csv: the header, then the groups' rows in order.
+  void create_event_log_csv(const std::string& file_name,
+                            const std::vector<std::vector<ActivityRow>>& data) const;
+
+  const std::filesystem::path& d_path() const { return d_path_; }
+  const std::filesystem::path& dir_name() const { return dir_name_; }
+  const std::filesystem::path& path_dir() const { return path_dir_; }
+
+ private:
+  std::filesystem::path d_path_;
+  std::filesystem::path dir_name_;
+  std::filesystem::path path_dir_;
+};
+
+}  // namespace quarvex

@@ -1,0 +1,34 @@
+#include "Quarvex/Utils/jsonCreator.hpp"
+
+#include <fstream>
+#include <iterator>
+
+#include "Quarvex/Utils/Errors.hpp"
+#include "Quarvex/Utils/Progress.hpp"
+
+namespace quarvex {
+
+JsonCreator::JsonCreator()
+    : d_path_(std::filesystem::current_path()),
+      dir_name_("AnalysisResults/Event_Logs/json"),
+      path_dir_(d_path_ / dir_name_) {
+  // One level only: the CSV writer, built first at start-up, makes the parents.
+  std::filesystem::create_directory(path_dir_);
+}
+
+void JsonCreator::save_event_log_json(const std::string& file_name,
+                                      const GlProjectInfos& gl_issues) const {
+  const std::filesystem::path path = path_dir_ / (file_name + ".json");
+  progress().line("saving json file at " + path.string());
+  json_nested_convert_.to_file(gl_issues, path);
+}
+
+Json JsonCreator::load_json(const std::string& file_name) const {
+  const std::filesystem::path path = path_dir_ / (file_name + ".json");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw QuarvexError("No such file or directory: '" + path.string() + "'");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return Json::parse(text);
+}
+
+}  // namespace quarvex

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Quarvex/Models/AnalysisModels/ContentContainer.hpp"
+#include "Quarvex/Models/AnalysisModels/GlAssignmentTypeModel.hpp"
+#include "Quarvex/Models/GitLabModels/GlLabelModel.hpp"
+#include "Quarvex/Models/GitLabModels/GlMemberModel.hpp"
+#include "Quarvex/Models/GitLabModels/GlProjectInfos.hpp"
+#include "Quarvex/Platform/Platform.hpp"
+#include "Quarvex/Utils/NestedObjectJsonConverter.hpp"
+
+namespace quarvex {
+namespace {
+
+// Stopped at 2020-03-05 09:07:42 UTC; its "local" zone is UTC so the stamp is predictable.
+class StoppedClock : public Clock {
+ public:
+  std::chrono::system_clock::time_point now() const override {
+    return std::chrono::system_clock::time_point{std::chrono::seconds{1583399262}};
+  }
+  std::string format_local(std::chrono::system_clock::time_point t,
+                           const char* pattern) const override {
+    std::time_t seconds = std::chrono::system_clock::to_time_t(t);
+    std::tm utc = *std::gmtime(&seconds);
+    char buffer[128];
+    return std::string(buffer, std::strftime(buffer, sizeof buffer, pattern, &utc));
+  }
+};
+
+class GitLabRecords : public ::testing::Test {
+ protected:
+  void SetUp() override { platform().clock = std::make_shared<StoppedClock>(); }
+};
+
+std::string text_of(const auto& record) { return NestedObjectJsonConverter::to_json(record); }
+
+GlGeneralIssueInfo open_issue_without_assignee() {
+  return GlGeneralIssueInfo(3, 42, "Board", std::nullopt, "opened", "2020-03-05 10:22:33.123",
+                            "2020-03-06 08:00:00.000", std::nullopt, "Ann", 2, false);
+}
+
+TEST_F(GitLabRecords, ProjectWithoutListsHasEmptyIssuesButNullMilestonesAndEvents) {
+  EXPECT_EQ(text_of(GlProjectInfos()), R"({
+    "_analysis_date": "05/03/2020 09:07",
+    "_issue_statistics": null,
+    "_total_commits": 0,
+    "_project_commits": null,
+    "_merge_requests_total": 0,
+    "_merge_requests_merged": 0,
+    "_number_of_labels": 0,
+    "_milestone_statistics": null,
+    "_user_events_statistic": null,
+    "_issues": [],
+    "_members": [],
+    "_branch_info": []
+})");
+}
+
+TEST_F(GitLabRecords, ProjectKeysFollowFieldOrderNotArgumentOrder) {
+  GlIssue issue(3);
+  const Json stats = Json::parse(R"({"statistics":{"counts":{"all":2,"closed":1,"opened":1}}})");
+  const Json commits = Json::parse(R"([{"id":"ab12","author_name":"Ann","short_id":"ab"}])");
+  const Json members = Json::parse(R"([{"username":"ann","name":"Ann","id":1}])");
+  GlProjectInfos project(stats, std::vector<GlIssue>{issue}, 17, commits, 5, 4, 3,
+                         std::vector<GlMilestoneInfo>{}, std::vector<GlUserEvent>{}, members,
+                         {BranchModel("main", "2020-03-05T10:00:00.000+01:00", std::nullopt, true, 9)});
+  const Json j = project;
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : j.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"_analysis_date", "_issue_statistics", "_total_commits",
+                                            "_project_commits", "_merge_requests_total",
+                                            "_merge_requests_merged", "_number_of_labels",
+                                            "_milestone_statistics", "_user_events_statistic",
+                                            "_issues", "_members", "_branch_info"}));
+  // Raw GitLab values come back exactly as sent, member order included.
+  EXPECT_EQ(j["_issue_statistics"].dump(), stats.dump());
+  EXPECT_EQ(j["_project_commits"].dump(), commits.dump());
+  EXPECT_EQ(j["_members"].dump(), members.dump());
+  EXPECT_EQ(j["_issues"][0]["_issue_id"], 3);
+  EXPECT_EQ(j["_total_commits"], 17);
+  EXPECT_EQ(j["_merge_requests_total"], 5);
+  EXPECT_EQ(j["_merge_requests_merged"], 4);
+  EXPECT_EQ(j["_number_of_labels"], 3);
+  EXPECT_EQ(j["_milestone_statistics"], Json::array());
+  EXPECT_EQ(j["_branch_info"][0].dump(),
+            R"({"_name":"main","_last_updated":"2020-03-05T10:00:00.000+01:00","_merged":null,"_default":true,"_commits":9})");
+}
+
+TEST_F(GitLabRecords, OpenIssueWithoutAssigneeStoresNoAssigneAndNullClosingTime) {
+  GlGeneralIssueInfo info(3, 42, "Board", std::nullopt, "opened", "2020-03-05 10:22:33.123",
+                          "2020-03-06 08:00:00.000", std::nullopt, "Ann", 2, false, 0, 0,
+                          {"bug", "UI"}, {"Ann", "Bob"}, NO_ASSIGNE, false);
+  EXPECT_EQ(text_of(info), R"({
+    "_iid": 3,
+    "_project_id": 42,
+    "_title": "Board",
+    "_description": null,
+    "_state": "opened",
+    "_creation_time": "2020-03-05 10:22:33.123",
+    "_update_time": "2020-03-06 08:00:00.000",
+    "_closing_time": null,
+    "_author": "Ann",
+    "_notes_count": 2,
+    "_has_tasks": false,
+    "_total_tasks": 0,
+    "_completed_tasks": 0,
+    "_labels": [
+        "bug",
+        "UI"
+    ],
+    "_participants": [
+        "Ann",
+        "Bob"
+    ],
+    "_assigne": "No assigne",
+    "_milestone_assigned": false
+})");
+}
+
+TEST_F(GitLabRecords, IssueWithAssigneeKeepsTheWholeObject) {
+  const Json assignee = Json::parse(R"({"username":"bob","name":"Bob","id":7,"state":"active"})");
+  GlGeneralIssueInfo info(4, 42, "Fix", "Steps", "closed", "2020-03-05 10:22:33.123",
+                          "2020-03-06 08:00:00.000", "2020-03-06 08:00:00.000", "Ann", 0, true, 3,
+                          1, {}, {}, assignee, true);
+  const Json j = info;
+  EXPECT_EQ(j["_assigne"].dump(), assignee.dump());
+  EXPECT_EQ(j["_closing_time"], "2020-03-06 08:00:00.000");
+  EXPECT_EQ(j["_description"], "Steps");
+  EXPECT_EQ(j["_labels"], Json::array());
+  EXPECT_EQ(j["_total_tasks"], 3);
+  EXPECT_EQ(j["_completed_tasks"], 1);
+  EXPECT_EQ(j["_milestone_assigned"], true);
+  // Defaults of the trailing arguments.
+  EXPECT_EQ(Json(open_issue_without_assignee())["_assigne"], "");
+}
+
+TEST_F(GitLabRecords, IssueWritesItsIdFirstAndUnsetPartsAsNull) {
+  GlIssue issue(3);
+  EXPECT_EQ(text_of(issue), R"({
+    "_issue_id": 3,
+    "_general_info": null,
+    "_issue_notes": null,
+    "_issue_label_events": null
+})");
+  issue.set_general_info(open_issue_without_assignee());
+  issue.set_issue_notes({GlNote("a \"quoted\" body", 11, "2020-03-05 10:22:33.123", "Bob", "commented on")});
+  issue.set_issue_label_events({GlLabelEvent("bug", 5, "Ann", "2020-03-05 11:00:00.000", "add")});
+  const Json j = issue;
+  EXPECT_EQ(j["_general_info"]["_iid"], 3);
+  EXPECT_EQ(j["_issue_notes"].dump(4), R"([
+    {
+        "_content": "a \"quoted\" body",
+        "_notes_id": 11,
+        "_timestamp": "2020-03-05 10:22:33.123",
+        "_author": "Bob",
+        "_activity": "commented on"
+    }
+])");
+  EXPECT_EQ(j["_issue_label_events"][0].dump(),
+            R"({"_label_name":"bug","_label_id":5,"_author":"Ann","_timestamp":"2020-03-05 11:00:00.000","_action":"add"})");
+}
+
+TEST_F(GitLabRecords, MilestoneKeepsTheMisspelledAssignedIssuesKey) {
+  GlMilestoneInfo milestone(12, 42, "Sprint 1", "active", "2020-03-05T10:00:00.000+01:00",
+                            "2020-03-06T10:00:00.000+01:00", "2020-03-20", std::nullopt, 4);
+  EXPECT_EQ(text_of(milestone), R"({
+    "_id": 12,
+    "_project_id": 42,
+    "_title": "Sprint 1",
+    "_state": "active",
+    "_created_at": "2020-03-05T10:00:00.000+01:00",
+    "_updated_at": "2020-03-06T10:00:00.000+01:00",
+    "_due_date": "2020-03-20",
+    "_start_date": null,
+    "_assigend_issues": 4
+})");
+}
+
+TEST_F(GitLabRecords, UserEventsOfPushesAndOtherActions) {
+  GlUserEvent push("pushed to", std::nullopt, "branch", "2020-03-05T10:00:00.000Z", "Ann",
+                   std::nullopt, "main", 3);
+  EXPECT_EQ(text_of(push), R"({
+    "_action_name": "pushed to",
+    "_target_type": null,
+    "_ref_type": "branch",
+    "_timestamp": "2020-03-05T10:00:00.000Z",
+    "_author": "Ann",
+    "_noteable_type": null,
+    "_branch": "main",
+    "_commit_count": 3
+})");
+  // As the miner builds a tag push or a comment: no branch data, commit count null.
+  GlUserEvent comment("commented on", "Note", std::nullopt, "2020-03-05T10:00:00.000Z", "Bob",
+                      "Issue", std::nullopt, std::nullopt);
+  EXPECT_EQ(Json(comment)["_noteable_type"], "Issue");
+  EXPECT_TRUE(Json(comment)["_commit_count"].is_null());
+  // Left out, the commit count is 0.
+  EXPECT_EQ(Json(GlUserEvent("opened", "Issue", std::nullopt, "t", "Bob"))["_commit_count"], 0);
+}
+
+TEST_F(GitLabRecords, TransferRecordsCarryWhatCollectorsHandOver) {
+  ContentContainer<std::vector<GlNote>> notes(
+      {GlNote("hi", 1, "2020-03-05 10:00:00.000", "Ann", "commented on")},
+      {{3, "commented on", "2020-03-05 10:00:00.000", "Ann"}});
+  GlIssue issue(3);
+  issue.set_issue_notes(std::move(notes).json_content());
+  ASSERT_TRUE(issue.issue_notes().has_value());
+  EXPECT_EQ(issue.issue_notes()->at(0).content(), "hi");
+  EXPECT_EQ(notes.csv_content().size(), 1u);
+
+  EXPECT_EQ(text_of(GlAssignmentTypeModel()), "{\n    \"_action\": \"\",\n    \"_body\": \"\"\n}");
+  GlLabelModel label(5, "bug");
+  GlMemberModel member("ann", "Ann Smith");
+  EXPECT_EQ(label.id(), 5);
+  EXPECT_EQ(label.name(), "bug");
+  EXPECT_EQ(member.username(), "ann");
+  EXPECT_EQ(member.name(), "Ann Smith");
+}
+
+}  // namespace
+}  // namespace quarvex

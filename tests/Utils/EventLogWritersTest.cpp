@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Quarvex/Platform/Platform.hpp"
+#include "Quarvex/Utils/AtomicFile.hpp"
+#include "Quarvex/Utils/EventLogName.hpp"
+#include "Quarvex/Utils/NestedObjectJsonConverter.hpp"
+#include "Quarvex/Utils/Progress.hpp"
+#include "Quarvex/Utils/csvCreator.hpp"
+#include "Quarvex/Utils/jsonCreator.hpp"
+#include "support/TempDir.hpp"
+
+namespace quarvex {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::TempDir;
+
+class RecordingProgress : public ProgressSink {
+ public:
+  RecordingProgress() { set_progress_sink(this); }
+  ~RecordingProgress() override { set_progress_sink(nullptr); }
+  void line(const std::string& text) override { lines.push_back(text); }
+  void detail(const std::string&) override {}
+  std::vector<std::string> lines;
+};
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(NestedObjectJsonConverter, WritesTheEventLogTextForm) {
+  Json value = Json::object();
+  value["name"] = "J\u00fcrgen \U0001F600";
+  value["escapes"] = "\"\\\b\f\n\r\t\x01/";
+  value["whole_float"] = 1.0;
+  value["fraction"] = 0.1;
+  value["integer"] = 3;
+  value["empty_object"] = Json::object();
+  value["empty_list"] = Json::array();
+  value["nested"] = Json::array({true, nullptr, Json::object({{"b", 2}, {"a", 1}})});
+  EXPECT_EQ(NestedObjectJsonConverter::to_json(value), R"({
+    "name": "J\u00fcrgen \ud83d\ude00",
+    "escapes": "\"\\\b\f\n\r\t\u0001/",
+    "whole_float": 1.0,
+    "fraction": 0.1,
+    "integer": 3,
+    "empty_object": {},
+    "empty_list": [],
+    "nested": [
+        true,
+        null,
+        {
+            "b": 2,
+            "a": 1
+        }
+    ]
+})");
+}
+
+TEST(NestedObjectJsonConverter, ToFileWritesTheSameTextAndReturnsThePath) {
+  TempDir dir;
+  const BranchModel branch("f%23x", "2020-03-05T10:00:00.000Z", true, false, 2);
+  EXPECT_EQ(NestedObjectJsonConverter::to_file(branch, dir / "b.json"), dir / "b.json");
+  EXPECT_EQ(read_file(dir / "b.json"), NestedObjectJsonConverter::to_json(branch));
+  EXPECT_EQ(read_file(dir / "b.json").back(), '}');
+}
+
+TEST(EventLogName, JoinsNameAndIdAndKeepsTheFileInsideTheFolder) {
+  EXPECT_EQ(event_log_base_name("Team Board", 42), "Event_Logs_Team Board_42");
+  EXPECT_EQ(event_log_base_name("Team Board", "42"), "Event_Logs_Team Board_42");
+  EXPECT_EQ(event_log_base_name("../x/y\\z", 7), "Event_Logs_.._x_y_z_7");
+  EXPECT_EQ(event_log_base_name("J\u00fcrgen's", 1), "Event_Logs_J\u00fcrgen's_1");
+}
+
+TEST(EventLogWriters, EmptyWorkingDirectoryGetsBothFoldersAndAgainChangesNothing) {
+  TempDir dir(TempDir::Enter::yes);
+  {
+    CsvCreator csv;
+    JsonCreator json;
+    EXPECT_EQ(csv.d_path(), fs::current_path());
+    EXPECT_EQ(csv.dir_name(), "AnalysisResults/Event_Logs/csv");
+    EXPECT_EQ(csv.path_dir(), fs::current_path() / "AnalysisResults/Event_Logs/csv");
+    EXPECT_EQ(json.dir_name(), "AnalysisResults/Event_Logs/json");
+    EXPECT_EQ(json.path_dir(), fs::current_path() / "AnalysisResults/Event_Logs/json");
+  }
+  fs::path marker = dir / "AnalysisResults/Event_Logs/json/kept.json";
+  write_file_atomically(marker, "{}");
+  CsvCreator csv_again;
+  JsonCreator json_again;
+  EXPECT_EQ(names_in(dir / "AnalysisResults/Event_Logs"), (std::vector<std::string>{"csv", "json"}));
+  EXPECT_EQ(names_in(dir / "AnalysisResults/Event_Logs/json"), (std::vector<std::string>{"kept.json"}));
+}
+
+TEST(EventLogWriters, JsonWriterWithoutParentsFails) {
+  TempDir dir(TempDir::Enter::yes);
+  EXPECT_THROW(JsonCreator(), fs::filesystem_error);
+  EXPECT_FALSE(fs::exists(dir / "AnalysisResults"));
+  fs::create_directories(dir / "AnalysisResults/Event_Logs");
+  EXPECT_NO_THROW(JsonCreator());
+}
+
+TEST(EventLogWriters, FolderThatIsAFileFailsBothWriters) {
+  TempDir dir(TempDir::Enter::yes);
+  fs::create_directories(dir / "AnalysisResults/Event_Logs");
+  write_file_atomically(dir / "AnalysisResults/Event_Logs/csv", "");
+  write_file_atomically(dir / "AnalysisResults/Event_Logs/json", "");
+  EXPECT_ANY_THROW(CsvCreator());
+  EXPECT_ANY_THROW(JsonCreator());
+}
+
+class JsonEventLog : public ::testing::Test {
+ protected:
+  TempDir dir{TempDir::Enter::yes};
+  CsvCreator csv;
+  JsonCreator json;
+  RecordingProgress progress;
+};
+
+TEST_F(JsonEventLog, SavesReplacesAndLoadsTheProjectGraph) {
+  GlIssue issue(1);
+  issue.set_general_info(GlGeneralIssueInfo(1, 42, "T", std::nullopt, "opened", "2020-03-05 10:00:00.000",
+                                            "2020-03-05 10:00:00.000", std::nullopt,
+                                            "J\u00fcrgen", 0, false));
+  const std::string name = event_log_base_name("Team Board", 42);
+  json.save_event_log_json(name, GlProjectInfos(Json{{"all", 9}}));
+  json.save_event_log_json(name, GlProjectInfos(Json{{"all", 1}}, std::vector<GlIssue>{issue}));
+
+  const fs::path path = json.path_dir() / "Event_Logs_Team Board_42.json";
+  EXPECT_EQ(progress.lines, (std::vector<std::string>{"saving json file at " + path.string(),
+                                                      "saving json file at " + path.string()}));
+  EXPECT_EQ(names_in(json.path_dir()), (std::vector<std::string>{"Event_Logs_Team Board_42.json"}));
+  const std::string text = read_file(path);
+  EXPECT_NE(text.find(R"("_author": "J\u00fcrgen")"), std::string::npos);
+  EXPECT_EQ(text.substr(0, 24), "{\n    \"_analysis_date\": ");
+
+  const Json loaded = json.load_json(name);
+  EXPECT_EQ(loaded["_issue_statistics"]["all"], 1);
+  EXPECT_EQ(loaded["_issues"][0]["_general_info"]["_author"], "J\u00fcrgen");
+  EXPECT_EQ(loaded.begin().key(), "_analysis_date");
+  EXPECT_EQ(json.make_json(loaded), text);
+}
+
+TEST_F(JsonEventLog, FilesStayInTheFolderOfConstruction) {
+  TempDir elsewhere(TempDir::Enter::yes);
+  json.save_event_log_json("Event_Logs_p_1", GlProjectInfos());
+  EXPECT_TRUE(fs::exists(dir / "AnalysisResults/Event_Logs/json/Event_Logs_p_1.json"));
+  EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+}
+
+TEST_F(JsonEventLog, LoadingAMissingOrBrokenLogFails) {
+  EXPECT_ANY_THROW(json.load_json("Event_Logs_missing_1"));
+  write_file_atomically(json.path_dir() / "Event_Logs_broken_1.json", "{\"_issues\": [");
+  EXPECT_THROW(json.load_json("Event_Logs_broken_1"), Json::parse_error);
+}
+
+TEST_F(JsonEventLog, MakeJsonTakesAnyRecordOrList) {
+  const std::vector<GlLabelEvent> events = {GlLabelEvent("bug", 5, "Ann", "2020-03-05 10:00:00.000", "add")};
+  EXPECT_EQ(Json::parse(json.make_json(events))[0]["_label_id"], 5);
+  EXPECT_EQ(json.make_json(Json::array()), "[]");
+}
+
+class CsvEventLog : public ::testing::Test {
+ protected:
+  TempDir dir{TempDir::Enter::yes};
+  CsvCreator csv;
+  RecordingProgress progress;
+  std::string written(const std::string& name) { return read_file(csv.path_dir() / (name + ".csv")); }
+};
+
+TEST_F(CsvEventLog, ProjectWithoutIssuesHasOnlyTheHeader) {
+  csv.create_event_log_csv("Event_Logs_p_1", {});
+  EXPECT_EQ(written("Event_Logs_p_1"), "ID,Activity,Time,Actor\r\n");
+  EXPECT_EQ(progress.lines,
+            (std::vector<std::string>{"saving csv file at " + (csv.path_dir() / "Event_Logs_p_1.csv").string()}));
+}
+
+TEST_F(CsvEventLog, QuotesOnlyWhereNeeded) {
+  struct Case {
+    std::string activity;
+    std::string field;
+  };
+  const std::vector<Case> cases = {
+      {"created", "created"},
+      {"J\u00fcrgen's label", "J\u00fcrgen's label"},
+      {"a, b", "\"a, b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"cr\rhere", "\"cr\rhere\""},
+      {" padded ", " padded "},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    csv.create_event_log_csv("one", {{{7, c.activity, "2020-03-05 10:00:00.000", "J\u00fcrgen"}}});
+    EXPECT_EQ(written("one"), "ID,Activity,Time,Actor\r\n7," + c.field +
+                                  ",2020-03-05 10:00:00.000,J\u00fcrgen\r\n")
+        << c.activity;
+  }
+}
+
+TEST_F(CsvEventLog, GroupsAreFlattenedInOrderWithoutSorting) {
+  csv.create_event_log_csv("Event_Logs_p_1", {{{2, "created", "2020-03-06 10:00:00.000", "Bob"},
+                                               {2, "commented on", "2020-03-05 10:00:00.000", "Ann"}},
+                                              {},
+                                              {{1, "created", "2020-03-01 10:00:00.000", "Ann"}}});
+  EXPECT_EQ(written("Event_Logs_p_1"),
+            "ID,Activity,Time,Actor\r\n"
+            "2,created,2020-03-06 10:00:00.000,Bob\r\n"
+            "2,commented on,2020-03-05 10:00:00.000,Ann\r\n"
+            "1,created,2020-03-01 10:00:00.000,Ann\r\n");
+  csv.create_event_log_csv("Event_Logs_p_1", {});
+  EXPECT_EQ(names_in(csv.path_dir()), (std::vector<std::string>{"Event_Logs_p_1.csv"}));
+  EXPECT_EQ(written("Event_Logs_p_1"), "ID,Activity,Time,Actor\r\n");
+}
+
+TEST(AtomicFile, FailedRenameLeavesTheTargetAndNoTemporaryFile) {
+  TempDir dir;
+  fs::create_directory(dir / "target.json");
+  write_file_atomically(dir / "target.json/inner", "old");
+  EXPECT_ANY_THROW(write_file_atomically(dir / "target.json", "new"));
+  EXPECT_TRUE(fs::is_directory(dir / "target.json"));
+  EXPECT_EQ(read_file(dir / "target.json/inner"), "old");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"target.json"}));
+}
+
+TEST(AtomicFile, FailedWriteKeepsTheOldFileWhole) {
+  TempDir dir;
+  write_file_atomically(dir / "log.json", "old content");
+  // A file-size limit makes the write itself fail, also for root.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  EXPECT_ANY_THROW(write_file_atomically(dir / "log.json", std::string(1 << 20, 'x')));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(read_file(dir / "log.json"), "old content");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"log.json"}));
+}
+
+TEST(AtomicFile, MissingFolderIsAnErrorNamingThePath) {
+  TempDir dir;
+  try {
+    write_file_atomically(dir / "gone/log.csv", "x");
+    FAIL() << "expected an error";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find((dir / "gone/log.csv").string()), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace quarvex
