@@ -2,6 +2,8 @@
 // The system's only client of the GitLab REST interface v4: current server and project, the
 // access token, every endpoint used, pagination by response headers.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +26,7 @@ class ApiConnectionService {
 
   void set_gitlab_url(const std::string& url);
   void set_project_id(const std::string& p_id);  // decimal text of the id
+  void set_project_id(std::int64_t p_id);
   void set_token(const std::string& token);
 
   Json get_content_json(const std::string& url);
@@ -75,7 +78,22 @@ class ApiConnectionService {
   GitLabTokenHelper& token_helper() { return token_helper_; }
 
  private:
+  using PageUrl = std::function<std::string(std::int64_t)>;
+
   void rebuild_project_urls();
+  HttpResponse send(const std::string& url, const Headers& headers) const;
+  HttpResponse send(const std::string& url) const { return send(url, header_); }
+  Json answer_json(const std::string& url, const Headers& headers) const;
+  // Counting request, then pages 1 to X-Total-Pages; without that header the counting answer is
+  // page 1 and X-Next-Page leads on.
+  Json counted_pages(const std::string& counting_url, const PageUrl& page_url) const;
+  // The first request is page 1 itself; pages 2 to X-Total-Pages (or X-Next-Page) follow.
+  Json pages_from_first(const std::string& first_url, const PageUrl& page_url) const;
+  void follow_next_pages(Json& items, const HttpResponse& answer, const PageUrl& page_url) const;
+  // X-Total, or the elements counted over all pages of the same request when it is missing.
+  std::int64_t total_count(const std::string& url) const;
+  std::int64_t total_pages(const std::string& url) const;
+  std::string member_text(const std::string& url, const char* member) const;
 
   GitLabTokenHelper token_helper_;
   std::string base_issue_url_;

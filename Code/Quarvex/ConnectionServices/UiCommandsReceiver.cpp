@@ -5,6 +5,8 @@
 
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
 #include "Quarvex/Utils/RepoCheckoutHelper.hpp"
+#include "Quarvex/Utils/csvCreator.hpp"
+#include "Quarvex/Utils/jsonCreator.hpp"
 #include "Quarvex/Utils/repoPathHandler.hpp"
 
 namespace quarvex {
@@ -13,6 +15,8 @@ namespace {
 // The services, in start-up order; they live until the process ends.
 struct Services {
   ApiConnectionService* apiService = nullptr;
+  std::unique_ptr<CsvCreator> csv_writer;  // before the JSON writer: it creates the parents
+  std::unique_ptr<JsonCreator> json_writer;
   RepoPathHandler* path_handler = nullptr;
   RepoCheckoutHelper* repoCheckoutHelper = nullptr;
   std::unique_ptr<UICommandsReceiver> receiver;
@@ -63,6 +67,8 @@ UICommandsReceiver::UICommandsReceiver() { std::cout << "UICommandsReceiver read
 void start_services() {
   Services& s = services();
   s.apiService = &ApiConnectionService::get_instance();
+  s.csv_writer = std::make_unique<CsvCreator>();
+  s.json_writer = std::make_unique<JsonCreator>();
   s.path_handler = &RepoPathHandler::get_instance();
   s.repoCheckoutHelper = &RepoCheckoutHelper::get_instance();
   s.receiver = std::make_unique<UICommandsReceiver>();

@@ -4,8 +4,6 @@
 
 #include <cstdlib>
 
-#include "Quarvex/Utils/Errors.hpp"
-
 namespace quarvex {
 namespace {
 
@@ -31,46 +29,92 @@ std::size_t append_header(char* data, std::size_t size, std::size_t count, void*
   return size * count;
 }
 
+bool is_retryable(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_SSL_CONNECT_ERROR:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 struct CurlHttpClient::Impl {
   CURL* handle = nullptr;
+  std::string body;
+  Headers headers;
+  char error[CURL_ERROR_SIZE] = {};
+  std::string ca_path;
 };
 
-CurlHttpClient::CurlHttpClient() : impl_(std::make_unique<Impl>()) {
+CurlHttpClient::CurlHttpClient(CurlOptions options) : impl_(std::make_unique<Impl>()) {
   static const CURLcode global_init = curl_global_init(CURL_GLOBAL_DEFAULT);
   (void)global_init;
-  impl_->handle = curl_easy_init();
-  if (!impl_->handle) throw GitLabError("cannot initialise the HTTP client");
+  CURL* curl = impl_->handle = curl_easy_init();
+  if (!curl) throw GitLabError("cannot initialise the HTTP client");
+  // Options that never change are set once; the handle keeps its connections between requests.
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &impl_->body);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, append_header);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &impl_->headers);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, impl_->error);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect.count()));
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall.count()));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(options.total.count()));
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  // CURLOPT_CAINFO alone would replace the system store; with the extra file there, the
+  // system certificates still come from the hashed folder.
+  if (const char* bundle = std::getenv("QUARVEX_CA_BUNDLE"); bundle && *bundle) {
+    impl_->ca_path = options.system_ca_path;
+    curl_easy_setopt(curl, CURLOPT_CAINFO, bundle);
+    curl_easy_setopt(curl, CURLOPT_CAPATH, impl_->ca_path.c_str());
+  }
 }
 
 CurlHttpClient::~CurlHttpClient() { curl_easy_cleanup(impl_->handle); }
 
 HttpResponse CurlHttpClient::get(const std::string& url, const Headers& headers) {
   CURL* curl = impl_->handle;
-  curl_easy_reset(curl);
-  HttpResponse response;
+  impl_->body.clear();
+  impl_->headers.clear();
+  impl_->error[0] = '\0';
   curl_slist* header_list = nullptr;
   for (const auto& [name, value] : headers) {
-    header_list = curl_slist_append(header_list, (name + ": " + value).c_str());
+    // "Name;" is curl's way of sending a header with an empty value ("Name:" would drop it).
+    std::string line = value.empty() ? name + ";" : name + ": " + value;
+    header_list = curl_slist_append(header_list, line.c_str());
   }
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, header_list);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, append_header);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response.headers);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (const char* bundle = std::getenv("QUARVEX_CA_BUNDLE"); bundle && *bundle) {
-    curl_easy_setopt(curl, CURLOPT_CAINFO, bundle);
-  }
   CURLcode rc = curl_easy_perform(curl);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   curl_slist_free_all(header_list);
   if (rc != CURLE_OK) {
-    throw GitLabError("request to " + url + " failed: " + curl_easy_strerror(rc));
+    // The error buffer names hosts and causes, never request headers.
+    std::string detail = impl_->error[0] ? impl_->error : curl_easy_strerror(rc);
+    throw HttpTransportError("request to " + url + " failed: " + detail, is_retryable(rc));
   }
+  HttpResponse response;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+  response.body = std::move(impl_->body);
+  response.headers = std::move(impl_->headers);
   return response;
 }
 

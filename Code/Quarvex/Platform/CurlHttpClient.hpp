@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -6,11 +7,20 @@
 
 namespace quarvex {
 
+struct CurlOptions {
+  std::chrono::milliseconds connect{15000};
+  // A transfer slower than one byte per second for this long is given up.
+  std::chrono::seconds stall{60};
+  std::chrono::seconds total{600};
+  // The system's hashed CA folder, searched beside QUARVEX_CA_BUNDLE.
+  std::string system_ca_path = "/etc/ssl/certs";
+};
+
 // libcurl with one easy handle kept for the whole life of the client, so keep-alive and TLS
 // session reuse work. TLS is always verified: the system store, plus QUARVEX_CA_BUNDLE when set.
 class CurlHttpClient : public HttpClient {
  public:
-  CurlHttpClient();
+  explicit CurlHttpClient(CurlOptions options = {});
   ~CurlHttpClient() override;
   CurlHttpClient(const CurlHttpClient&) = delete;
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "Quarvex/Utils/Errors.hpp"
+
 namespace quarvex {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
@@ -15,6 +17,18 @@ struct HttpResponse {
 
   // The value of the first header with this name (case-insensitive), or nullptr.
   const std::string* header(const std::string& name) const;
+};
+
+// A request that got no answer. `retryable` marks failures that may pass on a second try
+// (refused or reset connections, timeouts), unlike a refused certificate or a malformed URL.
+class HttpTransportError : public GitLabError {
+ public:
+  HttpTransportError(const std::string& message, bool retryable)
+      : GitLabError(message), retryable_(retryable) {}
+  bool retryable() const { return retryable_; }
+
+ private:
+  bool retryable_;
 };
 
 class HttpClient {

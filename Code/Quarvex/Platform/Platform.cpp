@@ -2,6 +2,7 @@
 
 #include "Quarvex/Platform/CurlHttpClient.hpp"
 #include "Quarvex/Platform/ProgramFolderDialog.hpp"
+#include "Quarvex/Platform/RetryingHttpClient.hpp"
 
 namespace quarvex {
 
@@ -12,7 +13,10 @@ Platform& platform() {
 
 HttpClient& http_client() {
   auto& p = platform();
-  if (!p.http) p.http = std::make_shared<CurlHttpClient>();
+  if (!p.http) {
+    p.http = std::make_shared<RetryingHttpClient>(std::make_shared<CurlHttpClient>(),
+                                                  RetryPolicy::from_environment());
+  }
   return *p.http;
 }
 

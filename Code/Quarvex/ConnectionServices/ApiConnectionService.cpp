@@ -1,0 +1,465 @@
+#include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "Quarvex/Platform/Platform.hpp"
+#include "Quarvex/Utils/Errors.hpp"
+#include "Quarvex/Utils/RepoCheckoutHelper.hpp"
+
+namespace quarvex {
+namespace {
+
+int constructions = 0;
+
+constexpr const char* kPrivateToken = "Private-Token";
+
+Headers make_header(const std::string& token) {
+  return {{kPrivateToken, token}, {"Content-Type", "application/json"}};
+}
+
+// Query values travel percent-encoded: a zone offset's '+' would otherwise read as a space.
+std::string encode_query_value(const std::string& value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : value) {
+    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+std::string with_query(const std::string& url, const std::string& pair) {
+  return url + (url.find('?') == std::string::npos ? "?" : "&") + pair;
+}
+
+std::string escape_hashes(const std::string& name) {
+  std::string out;
+  for (char c : name) out += c == '#' ? std::string("%23") : std::string(1, c);
+  return out;
+}
+
+std::optional<std::int64_t> header_number(const HttpResponse& answer, const char* name) {
+  const std::string* value = answer.header(name);
+  if (!value || value->empty()) return std::nullopt;
+  char* end = nullptr;
+  long long number = std::strtoll(value->c_str(), &end, 10);
+  if (*end != '\0' || number < 0) return std::nullopt;
+  return number;
+}
+
+// What an error answer says about itself, for messages ("404 Project Not Found").
+std::string server_message(const Json& body) {
+  if (body.is_object()) {
+    for (const char* key : {"message", "error"}) {
+      auto found = body.find(key);
+      if (found != body.end()) {
+        return " (server said: " + (found->is_string() ? found->get<std::string>() : found->dump()) +
+               ")";
+      }
+    }
+  }
+  return "";
+}
+
+Json parse_body(const HttpResponse& answer, const std::string& url) {
+  try {
+    return Json::parse(answer.body);
+  } catch (const Json::parse_error&) {
+    throw GitLabError("the answer of " + url + " is not JSON (HTTP status " +
+                      std::to_string(answer.status) + ")");
+  }
+}
+
+[[noreturn]] void missing_header(const char* name, const std::string& url, const Json& body) {
+  throw GitLabError("the answer of " + url + " has no header " + name + server_message(body));
+}
+
+void append_page(Json& items, const Json& page, const std::string& url) {
+  if (!page.is_array()) {
+    throw GitLabError("the answer of " + url + " is not a list" + server_message(page));
+  }
+  for (const Json& item : page) items.push_back(item);
+}
+
+std::int64_t member_number(const Json& item, const char* member, const std::string& url) {
+  auto found = item.is_object() ? item.find(member) : item.end();
+  if (!item.is_object() || found == item.end() || !found->is_number_integer()) {
+    throw GitLabError("an element of the answer of " + url + " has no number \"" + member + "\"");
+  }
+  return found->get<std::int64_t>();
+}
+
+std::vector<std::int64_t> member_numbers(const Json& items, const char* member,
+                                         const std::string& url) {
+  std::vector<std::int64_t> numbers;
+  for (const Json& item : items) numbers.push_back(member_number(item, member, url));
+  return numbers;
+}
+
+}  // namespace
+
+ApiConnectionService& ApiConnectionService::get_instance() {
+  static ApiConnectionService instance;
+  return instance;
+}
+
+ApiConnectionService::ApiConnectionService() : header_(make_header("")) {
+  if (++constructions > 1) throw SingletonError();
+  std::cout << "GitLab API connection ready" << std::endl;
+}
+
+void ApiConnectionService::rebuild_project_urls() {
+  base_project_url_ = gl_home_url_ + "api/v4/projects/" + current_project_;
+  base_issue_url_ = base_project_url_ + "/issues/";
+}
+
+void ApiConnectionService::set_gitlab_url(const std::string& url) {
+  gl_home_url_ = url;
+  rebuild_project_urls();
+  base_groups_url_ = url + "api/v4/groups/";
+  try {
+    set_token(token_helper_.get_token_for_url(url));
+  } catch (...) {
+    // The previous server's token must never reach the new one.
+    set_token("");
+    throw;
+  }
+}
+
+void ApiConnectionService::set_project_id(const std::string& p_id) {
+  current_project_ = p_id;
+  rebuild_project_urls();
+}
+
+void ApiConnectionService::set_project_id(std::int64_t p_id) { set_project_id(std::to_string(p_id)); }
+
+void ApiConnectionService::set_token(const std::string& token) { header_ = make_header(token); }
+
+HttpResponse ApiConnectionService::send(const std::string& url, const Headers& headers) const {
+  return http_client().get(url, headers);
+}
+
+Json ApiConnectionService::answer_json(const std::string& url, const Headers& headers) const {
+  return parse_body(send(url, headers), url);
+}
+
+Json ApiConnectionService::get_content_json(const std::string& url) { return answer_json(url, header_); }
+
+HttpResponse ApiConnectionService::get_content_raw(const std::string& url) { return send(url); }
+
+std::int64_t ApiConnectionService::total_pages(const std::string& url) const {
+  HttpResponse answer = send(url);
+  if (auto pages = header_number(answer, "X-Total-Pages")) return *pages;
+  Json body = Json::parse(answer.body, nullptr, false);
+  missing_header("X-Total-Pages", url, body);
+}
+
+std::int64_t ApiConnectionService::get_number_of_pages(const std::string& attributes) {
+  return total_pages(base_project_url_ + attributes);
+}
+
+std::int64_t ApiConnectionService::get_number_of_issue_pages(const std::string& attributes) {
+  return total_pages(base_issue_url_ + attributes);
+}
+
+Json ApiConnectionService::get_issues_with_attributes(const std::string& attributes) {
+  return get_content_json(base_issue_url_ + attributes);
+}
+
+void ApiConnectionService::follow_next_pages(Json& items, const HttpResponse& answer,
+                                             const PageUrl& page_url) const {
+  std::int64_t last = header_number(answer, "X-Page").value_or(1);
+  auto next = header_number(answer, "X-Next-Page");
+  // Page numbers only go up, so a confused server cannot keep us looping.
+  while (next && *next > last) {
+    std::string url = page_url(*next);
+    HttpResponse page = send(url);
+    append_page(items, parse_body(page, url), url);
+    last = *next;
+    next = header_number(page, "X-Next-Page");
+  }
+}
+
+Json ApiConnectionService::counted_pages(const std::string& counting_url,
+                                         const PageUrl& page_url) const {
+  HttpResponse counting = send(counting_url);
+  Json items = Json::array();
+  if (auto pages = header_number(counting, "X-Total-Pages")) {
+    for (std::int64_t n = 1; n <= *pages; ++n) {
+      std::string url = page_url(n);
+      append_page(items, parse_body(send(url), url), url);
+    }
+    return items;
+  }
+  Json first = parse_body(counting, counting_url);
+  if (!first.is_array()) missing_header("X-Total-Pages", counting_url, first);
+  append_page(items, first, counting_url);
+  follow_next_pages(items, counting, page_url);
+  return items;
+}
+
+Json ApiConnectionService::pages_from_first(const std::string& first_url,
+                                            const PageUrl& page_url) const {
+  HttpResponse answer = send(first_url);
+  Json first = parse_body(answer, first_url);
+  if (!first.is_array()) return first;  // an error body goes back as it came
+  Json items = Json::array();
+  append_page(items, first, first_url);
+  if (auto pages = header_number(answer, "X-Total-Pages")) {
+    for (std::int64_t n = 2; n <= *pages; ++n) {
+      std::string url = page_url(n);
+      append_page(items, parse_body(send(url), url), url);
+    }
+  } else {
+    follow_next_pages(items, answer, page_url);
+  }
+  return items;
+}
+
+std::int64_t ApiConnectionService::total_count(const std::string& url) const {
+  HttpResponse answer = send(url);
+  if (auto total = header_number(answer, "X-Total")) return *total;
+  Json body = parse_body(answer, url);
+  if (!body.is_array()) missing_header("X-Total", url, body);
+  // Current servers leave the total out for commits and for very long lists: count them.
+  const std::string listing = with_query(url, "per_page=100");
+  Json items = pages_from_first(listing, [&](std::int64_t n) {
+    return with_query(listing, "page=" + std::to_string(n));
+  });
+  if (!items.is_array()) missing_header("X-Total", listing, items);
+  return static_cast<std::int64_t>(items.size());
+}
+
+std::string ApiConnectionService::member_text(const std::string& url, const char* member) const {
+  Json body = answer_json(url, header_);
+  auto found = body.is_object() ? body.find(member) : body.end();
+  if (!body.is_object() || found == body.end() || !found->is_string()) {
+    throw GitLabError("the answer of " + url + " has no text \"" + member + "\"" +
+                      server_message(body));
+  }
+  return found->get<std::string>();
+}
+
+Json ApiConnectionService::get_projects(const std::string& inserted_url) {
+  // Another server's listing must not carry this server's token.
+  std::string token = inserted_url == gl_home_url_ ? header_.front().second : std::string();
+  return answer_json(inserted_url + "api/v4/projects?per_page=100", make_header(token));
+}
+
+Json ApiConnectionService::get_groups(const std::string& inserted_url) {
+  std::string token = inserted_url == gl_home_url_ ? header_.front().second : std::string();
+  return answer_json(inserted_url + "api/v4/groups?per_page=100", make_header(token));
+}
+
+std::string ApiConnectionService::get_current_project_name() {
+  return member_text(base_project_url_, "name");
+}
+
+// The argument is not used: callers select the project with set_project_id first.
+std::string ApiConnectionService::get_project_name_of_project_id(const std::string& /*p_id*/) {
+  return member_text(base_project_url_, "name");
+}
+
+Json ApiConnectionService::get_single_issue_info(std::int64_t iid) {
+  return get_content_json(base_issue_url_ + std::to_string(iid));
+}
+
+Json ApiConnectionService::get_issue_participants(std::int64_t iid) {
+  return get_content_json(base_issue_url_ + std::to_string(iid) + "/participants");
+}
+
+Json ApiConnectionService::get_issue_notes(std::int64_t iid) {
+  const std::string notes = base_issue_url_ + std::to_string(iid) + "/notes?";
+  return pages_from_first(notes + "per_page=100&sort=asc", [&](std::int64_t n) {
+    return notes + "page=" + std::to_string(n) + "&per_page=100&sort=asc";
+  });
+}
+
+Json ApiConnectionService::get_issue_label_events(std::int64_t iid) {
+  const std::string events = base_issue_url_ + std::to_string(iid) + "/resource_label_events?";
+  return pages_from_first(events + "per_page=100", [&](std::int64_t n) {
+    return events + "page=" + std::to_string(n) + "&per_page=100";
+  });
+}
+
+std::vector<std::int64_t> ApiConnectionService::get_all_issue_ids() {
+  Json issues = counted_pages(base_issue_url_, [&](std::int64_t n) {
+    return base_issue_url_ + "?page=" + std::to_string(n);
+  });
+  return member_numbers(issues, "iid", base_issue_url_);
+}
+
+namespace {
+// `{project}/what` counted, then `{project}/what?page=n`.
+auto simple_pages(const std::string& base) {
+  return [base](std::int64_t n) { return base + "?page=" + std::to_string(n); };
+}
+}  // namespace
+
+Json ApiConnectionService::get_project_labels() {
+  const std::string url = base_project_url_ + "/labels";
+  return counted_pages(url, simple_pages(url));
+}
+
+Json ApiConnectionService::get_project_members() {
+  const std::string url = base_project_url_ + "/members";
+  return counted_pages(url, simple_pages(url));
+}
+
+Json ApiConnectionService::get_current_project_milestones() {
+  const std::string url = base_project_url_ + "/milestones";
+  return counted_pages(url, simple_pages(url));
+}
+
+std::int64_t ApiConnectionService::get_number_of_issues_assigned_to_milestone(
+    std::int64_t milestone_id) {
+  return total_count(base_project_url_ + "/milestones/" + std::to_string(milestone_id) + "/issues");
+}
+
+Json ApiConnectionService::get_events_of_current_project() {
+  const std::string url = base_project_url_ + "/events";
+  return counted_pages(url, simple_pages(url));
+}
+
+namespace {
+Json statistics_counts(const Json& body, const std::string& url) {
+  auto statistics = body.is_object() ? body.find("statistics") : body.end();
+  if (!body.is_object() || statistics == body.end() || !statistics->is_object() ||
+      !statistics->contains("counts")) {
+    throw GitLabError("the answer of " + url + " has no \"statistics\" with \"counts\"" +
+                      server_message(body));
+  }
+  return (*statistics)["counts"];
+}
+}  // namespace
+
+Json ApiConnectionService::get_current_project_issue_statistics() {
+  const std::string url = base_project_url_ + "/issues_statistics";
+  return statistics_counts(get_content_json(url), url);
+}
+
+Json ApiConnectionService::get_current_project_issue_timeboxed_statistics(
+    const std::string& from_val, const std::string& to_val) {
+  const std::string url = base_project_url_ + "/issues_statistics?updated_after=" +
+                          encode_query_value(from_val) +
+                          "&updated_before=" + encode_query_value(to_val);
+  return statistics_counts(get_content_json(url), url);
+}
+
+std::int64_t ApiConnectionService::get_number_of_project_commits() {
+  return total_count(base_project_url_ + "/repository/commits");
+}
+
+Json ApiConnectionService::get_all_current_project_commits() {
+  const std::string commits = base_project_url_ + "/repository/commits";
+  return counted_pages(commits + "?per_page=100", [&](std::int64_t n) {
+    return commits + "?page=" + std::to_string(n) + "&per_page=100";
+  });
+}
+
+Json ApiConnectionService::get_timeboxed_current_project_commits(const std::string& from_val,
+                                                                 const std::string& to_val) {
+  const std::string commits = base_project_url_ + "/repository/commits";
+  const std::string box =
+      "since=" + encode_query_value(from_val) + "&until=" + encode_query_value(to_val);
+  return counted_pages(commits + "?per_page=100&" + box, [&](std::int64_t n) {
+    return commits + "?page=" + std::to_string(n) + "&per_page=100&" + box;
+  });
+}
+
+// The stored name has '#' as "%23"; the server is asked about the real name.
+std::int64_t ApiConnectionService::get_commits_on_branch(const std::string& branch_name) {
+  return total_count(base_project_url_ + "/repository/commits?ref_name=" +
+                     encode_query_value(real_branch_name(branch_name)));
+}
+
+std::int64_t ApiConnectionService::get_timeboxed_commits_on_branch(const std::string& branch_name,
+                                                                   const std::string& from_val,
+                                                                   const std::string& to_val) {
+  return total_count(base_project_url_ + "/repository/commits?ref_name=" +
+                     encode_query_value(real_branch_name(branch_name)) +
+                     "&since=" + encode_query_value(from_val) +
+                     "&until=" + encode_query_value(to_val));
+}
+
+namespace {
+BranchModel branch_without_count(const Json& branch, const std::string& url) {
+  if (!branch.is_object() || !branch.contains("name") || !branch["name"].is_string()) {
+    throw GitLabError("a branch in the answer of " + url + " has no text \"name\"");
+  }
+  std::optional<std::string> last_updated;
+  if (auto commit = branch.find("commit"); commit != branch.end() && commit->is_object()) {
+    auto date = commit->find("committed_date");
+    if (date != commit->end() && date->is_string()) last_updated = date->get<std::string>();
+  }
+  std::optional<bool> merged;
+  if (auto found = branch.find("merged"); found != branch.end() && found->is_boolean()) {
+    merged = found->get<bool>();
+  }
+  auto is_default = branch.find("default");
+  return BranchModel(escape_hashes(branch["name"].get<std::string>()), std::move(last_updated),
+                     merged, is_default != branch.end() && is_default->is_boolean() &&
+                                 is_default->get<bool>(),
+                     0);
+}
+}  // namespace
+
+std::vector<BranchModel> ApiConnectionService::get_branch_info_of_current_project() {
+  const std::string branches_url = base_project_url_ + "/repository/branches?";
+  const std::string first = branches_url + "per_page=100";
+  Json branches = pages_from_first(first, [&](std::int64_t n) {
+    return branches_url + "page=" + std::to_string(n) + "&per_page=100";
+  });
+  if (!branches.is_array()) {
+    throw GitLabError("the answer of " + first + " is not a list" + server_message(branches));
+  }
+  std::vector<BranchModel> result;
+  for (const Json& branch : branches) {
+    BranchModel model = branch_without_count(branch, first);
+    model.set_commits(get_commits_on_branch(model.name()));
+    result.push_back(std::move(model));
+  }
+  return result;
+}
+
+std::int64_t ApiConnectionService::get_number_of_current_project_total_merge_requests() {
+  return total_count(base_project_url_ + "/merge_requests?state=all");
+}
+
+std::int64_t ApiConnectionService::get_number_of_current_project_merged_merge_requests() {
+  return total_count(base_project_url_ + "/merge_requests?state=merged");
+}
+
+std::int64_t ApiConnectionService::get_number_of_current_project_timeboxed_merge_requests(
+    const std::string& from_val, const std::string& to_val) {
+  return total_count(base_project_url_ + "/merge_requests?state=all&updated_after=" +
+                     encode_query_value(from_val) + "&updated_before=" + encode_query_value(to_val));
+}
+
+std::int64_t ApiConnectionService::get_number_of_current_project_timeboxed_merged_merge_requests(
+    const std::string& from_val, const std::string& to_val) {
+  return total_count(base_project_url_ + "/merge_requests?state=merged&updated_after=" +
+                     encode_query_value(from_val) + "&updated_before=" + encode_query_value(to_val));
+}
+
+// A project whose wiki is off answers 403 with an object: it has no pages.
+std::int64_t ApiConnectionService::get_number_of_wiki_pages() {
+  Json pages = get_content_json(base_project_url_ + "/wikis");
+  return pages.is_array() ? static_cast<std::int64_t>(pages.size()) : 0;
+}
+
+std::vector<std::int64_t> ApiConnectionService::get_all_project_ids_of_group(
+    const std::string& group_id) {
+  const std::string url = base_groups_url_ + group_id + "/projects";
+  return member_numbers(counted_pages(url, simple_pages(url)), "id", url);
+}
+
+}  // namespace quarvex

@@ -1,0 +1,107 @@
+#include "Quarvex/Platform/RetryingHttpClient.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <thread>
+
+namespace quarvex {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+bool is_retryable_status(long status) {
+  return status == 429 || status == 502 || status == 503 || status == 504;
+}
+
+std::optional<long> whole_number(const std::string* text) {
+  if (!text || text->empty()) return std::nullopt;
+  char* end = nullptr;
+  long value = std::strtol(text->c_str(), &end, 10);
+  if (*end != '\0' || value < 0) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<seconds> retry_after_seconds(const std::string& value) {
+  if (value.empty() || value.size() > 9) return std::nullopt;
+  if (!std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    return std::nullopt;
+  }
+  return seconds(std::stol(value));
+}
+
+RetryPolicy RetryPolicy::from_environment() {
+  RetryPolicy policy;
+  if (const char* limit = std::getenv("QUARVEX_MAX_REQUESTS_PER_MINUTE"); limit && *limit) {
+    policy.max_requests_per_minute = std::max(0, std::atoi(limit));
+  }
+  return policy;
+}
+
+RetryingHttpClient::RetryingHttpClient(std::shared_ptr<HttpClient> inner, RetryPolicy policy,
+                                       Sleep sleep, Now now)
+    : inner_(std::move(inner)), policy_(policy), sleep_(std::move(sleep)), now_(std::move(now)) {
+  if (!sleep_) sleep_ = [](milliseconds pause) { std::this_thread::sleep_for(pause); };
+  if (!now_) now_ = [] { return std::chrono::system_clock::now(); };
+}
+
+milliseconds RetryingHttpClient::backoff(int attempt) const {
+  milliseconds delay = policy_.first_delay;
+  for (int i = 1; i < attempt && delay < policy_.max_delay; ++i) delay *= 2;
+  return std::min(delay, policy_.max_delay);
+}
+
+void RetryingHttpClient::pace() {
+  auto now = now_();
+  if (wait_until_ && *wait_until_ > now) {
+    sleep_(std::chrono::duration_cast<milliseconds>(*wait_until_ - now));
+  }
+  wait_until_.reset();
+  if (policy_.max_requests_per_minute > 0 && last_request_) {
+    auto gap = std::chrono::duration_cast<milliseconds>(seconds(60)) / policy_.max_requests_per_minute;
+    auto next = *last_request_ + gap;
+    now = now_();
+    if (next > now) sleep_(std::chrono::duration_cast<milliseconds>(next - now));
+  }
+  last_request_ = now_();
+}
+
+// GitLab announces its rate-limit window; pausing before it runs dry avoids a burst of 429s.
+void RetryingHttpClient::note_rate_limit(const HttpResponse& response) {
+  auto remaining = whole_number(response.header("RateLimit-Remaining"));
+  auto reset = whole_number(response.header("RateLimit-Reset"));
+  if (!remaining || !reset || *remaining >= policy_.rate_limit_reserve) return;
+  auto reset_at = std::chrono::system_clock::time_point(seconds(*reset));
+  wait_until_ = std::min(reset_at, now_() + policy_.max_rate_limit_wait);
+}
+
+HttpResponse RetryingHttpClient::get(const std::string& url, const Headers& headers) {
+  for (int attempt = 1;; ++attempt) {
+    pace();
+    bool last = attempt >= policy_.max_attempts;
+    try {
+      HttpResponse response = inner_->get(url, headers);
+      note_rate_limit(response);
+      if (last || !is_retryable_status(response.status)) return response;
+      milliseconds pause = backoff(attempt);
+      if (const std::string* value = response.header("Retry-After")) {
+        if (auto asked = retry_after_seconds(*value)) {
+          pause = std::chrono::duration_cast<milliseconds>(std::min(*asked, policy_.max_retry_after));
+        }
+      }
+      sleep_(pause);
+    } catch (const HttpTransportError& error) {
+      if (!error.retryable()) throw;
+      if (last) {
+        throw HttpTransportError(
+            std::string(error.what()) + " (after " + std::to_string(attempt) + " attempts)", true);
+      }
+      sleep_(backoff(attempt));
+    }
+  }
+}
+
+}  // namespace quarvex

@@ -1,0 +1,416 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+
+#include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
+#include "Quarvex/Platform/CurlHttpClient.hpp"
+#include "Quarvex/Platform/Platform.hpp"
+#include "Quarvex/Platform/RetryingHttpClient.hpp"
+#include "Quarvex/Utils/Errors.hpp"
+#include "support/FakeGitLab.hpp"
+
+namespace quarvex {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::FakeGitLab;
+
+constexpr const char* kToken = "glpat-s3cret";
+
+Json numbered(int count, const std::function<Json(int)>& make) {
+  Json items = Json::array();
+  for (int i = 1; i <= count; ++i) items.push_back(make(i));
+  return items;
+}
+
+Json dataset() {
+  Json issues = numbered(25, [](int i) {
+    Json issue = {{"iid", i}, {"title", "issue " + std::to_string(i)},
+                  {"state", i <= 10 ? "closed" : "opened"}};
+    if (i == 1) {
+      issue["participants"] = Json::array({{{"id", 5}, {"username", "ann"}}});
+      issue["notes"] = numbered(250, [](int n) { return Json{{"id", n}, {"body", "note"}}; });
+      issue["resource_label_events"] = numbered(120, [](int n) { return Json{{"id", n}}; });
+    }
+    return issue;
+  });
+  Json branches = numbered(130, [](int i) {
+    return Json{{"name", "b" + std::to_string(i)}, {"merged", false}, {"default", false},
+                {"commit", {{"committed_date", "2021-04-27T07:18:37.000+00:00"}}}};
+  });
+  branches[0] = {{"name", "feat#1 x/y"}, {"merged", true}, {"default", true},
+                 {"commit", {{"committed_date", "2020-01-01T00:00:00.000+00:00"}}}};
+  Json commits = numbered(250, [](int i) {
+    char date[32];
+    std::snprintf(date, sizeof date, "2021-01-%02dT10:00:00.000+00:00", 1 + i % 28);
+    Json commit = {{"id", "c" + std::to_string(i)}, {"committed_date", date}};
+    if (i <= 3) commit["refs"] = {"feat#1 x/y"};
+    return commit;
+  });
+  return {{"token", kToken},
+          {"projects",
+           {{{"id", 7},
+             {"name", "alpha"},
+             {"issues", issues},
+             {"labels", numbered(45, [](int i) { return Json{{"id", i}}; })},
+             {"members", numbered(3, [](int i) { return Json{{"id", i}}; })},
+             {"events", numbered(41, [](int i) { return Json{{"id", i}}; })},
+             {"milestones", {{{"id", 11}, {"issues_count", 4}}}},
+             {"wikis", {{{"slug", "home"}}, {{"slug", "faq"}}}},
+             {"merge_requests",
+              {{{"iid", 1}, {"state", "merged"}, {"updated_at", "2021-02-01T00:00:00Z"}},
+               {{"iid", 2}, {"state", "opened"}, {"updated_at", "2021-03-01T00:00:00Z"}},
+               {{"iid", 3}, {"state", "merged"}, {"updated_at", "2021-03-05T00:00:00Z"}}}},
+             {"branches", branches},
+             {"commits", commits}},
+            {{"id", 9}, {"name", "beta"}, {"wiki_enabled", false}}}},
+          {"groups", {{{"id", 3}, {"name", "team"}, {"projects", {9, 7}}}}}};
+}
+
+class ApiConnectionServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("quarvex-api-" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+    server_ = std::make_unique<FakeGitLab>(dataset());
+    url_ = server_->base_url();
+    write_tokens(Json::array({{{"url", url_}, {"token", kToken}}}));
+    platform().http = std::make_shared<RetryingHttpClient>(
+        std::make_shared<CurlHttpClient>(), RetryPolicy{},
+        [this](std::chrono::milliseconds pause) { sleeps_.push_back(pause.count()); });
+  }
+  void TearDown() override {
+    platform().http.reset();  // closes the kept-alive connection before the server stops
+    server_.reset();
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(dir_);
+  }
+  void write_tokens(const Json& entries) { std::ofstream(dir_ / "token_info.json") << entries.dump(); }
+  ApiConnectionService& api_on_project(const std::string& id = "7") {
+    auto& api = ApiConnectionService::get_instance();
+    api.set_gitlab_url(url_);
+    api.set_project_id(id);
+    server_->clear_log();
+    return api;
+  }
+  std::vector<std::string> targets() const { return server_->targets(); }
+
+  fs::path dir_;
+  std::unique_ptr<FakeGitLab> server_;
+  std::string url_;
+  std::vector<long long> sleeps_;
+};
+
+template <typename F>
+std::string error_of(F&& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+TEST(ApiConnectionServiceSetup, BuildsTheBaseUrlsFromServerAndProject) {
+  // A folder without token_info.json.
+  const fs::path dir = fs::temp_directory_path() / ("quarvex-api-" + std::to_string(std::random_device{}()));
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  ::testing::internal::CaptureStdout();
+  auto& api = ApiConnectionService::get_instance();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "GitLab API connection ready\n");
+  EXPECT_EQ(&api, &ApiConnectionService::get_instance());
+  EXPECT_EQ(api.header(), (Headers{{"Private-Token", ""}, {"Content-Type", "application/json"}}));
+  EXPECT_EQ(api.base_project_url(), "");
+
+  const std::string s = "https://gitlab.example.com/";
+  EXPECT_THAT(error_of([&] { api.set_gitlab_url(s); }), HasSubstr("token_info.json"));
+  struct Step {
+    std::function<void()> action;
+    const char* project;
+    const char* issues;
+  };
+  const Step steps[] = {
+      {[&] { api.set_project_id("7"); }, "api/v4/projects/7", "api/v4/projects/7/issues/"},
+      {[&] { api.set_project_id(std::int64_t{12}); }, "api/v4/projects/12",
+       "api/v4/projects/12/issues/"},
+      {[&] { api.set_project_id(std::int64_t{7}); }, "api/v4/projects/7", "api/v4/projects/7/issues/"},
+  };
+  // Switched before the failed token look-up: no project yet gives the empty id.
+  EXPECT_EQ(api.base_project_url(), s + "api/v4/projects/");
+  EXPECT_EQ(api.base_issue_url(), s + "api/v4/projects//issues/");
+  EXPECT_EQ(api.base_groups_url(), s + "api/v4/groups/");
+  for (const Step& step : steps) {
+    step.action();
+    EXPECT_EQ(api.base_project_url(), s + step.project);
+    EXPECT_EQ(api.base_issue_url(), s + step.issues);
+    EXPECT_EQ(api.base_groups_url(), s + "api/v4/groups/");
+    EXPECT_EQ(api.current_project(), std::string(step.project).substr(16));
+  }
+  EXPECT_THROW({ ApiConnectionService second; }, SingletonError);
+  EXPECT_EQ(error_of([] { ApiConnectionService third; }), "This is a singleton! Use getInstance()!");
+  fs::current_path(fs::temp_directory_path());
+  fs::remove_all(dir);
+}
+
+TEST_F(ApiConnectionServiceTest, EveryOperationSendsItsRequestsAndReadsTheAnswer) {
+  auto& api = api_on_project();
+  const std::string p = "/api/v4/projects/7";
+  struct Case {
+    const char* name;
+    std::function<Json()> call;
+    Json expected;
+    std::vector<std::string> requests;
+  };
+  auto size = [](const Json& j) { return Json(j.size()); };
+  const std::vector<Case> cases = {
+      {"issue", [&] { return api.get_single_issue_info(3)["title"]; }, "issue 3", {p + "/issues/3"}},
+      {"participants", [&] { return api.get_issue_participants(1)[0]["username"]; }, "ann",
+       {p + "/issues/1/participants"}},
+      {"issue ids", [&] { return Json(api.get_all_issue_ids()).back(); }, 25,
+       {p + "/issues/", p + "/issues/?page=1", p + "/issues/?page=2"}},
+      {"labels", [&] { return size(api.get_project_labels()); }, 45,
+       {p + "/labels", p + "/labels?page=1", p + "/labels?page=2", p + "/labels?page=3"}},
+      {"members", [&] { return size(api.get_project_members()); }, 3,
+       {p + "/members", p + "/members?page=1"}},
+      {"milestones", [&] { return size(api.get_current_project_milestones()); }, 1,
+       {p + "/milestones", p + "/milestones?page=1"}},
+      {"milestone issues", [&] { return Json(api.get_number_of_issues_assigned_to_milestone(11)); },
+       4, {p + "/milestones/11/issues"}},
+      {"events", [&] { return size(api.get_events_of_current_project()); }, 41,
+       {p + "/events", p + "/events?page=1", p + "/events?page=2", p + "/events?page=3"}},
+      {"statistics", [&] { return api.get_current_project_issue_statistics(); },
+       {{"all", 25}, {"closed", 10}, {"opened", 15}}, {p + "/issues_statistics"}},
+      {"time-boxed statistics",
+       [&] {
+         return api.get_current_project_issue_timeboxed_statistics("2021-01-01T00:00:00.000+01:00",
+                                                                   "2021-02-01T00:00:00Z");
+       },
+       {{"all", 25}, {"closed", 10}, {"opened", 15}},
+       {p + "/issues_statistics?updated_after=2021-01-01T00%3A00%3A00.000%2B01%3A00"
+            "&updated_before=2021-02-01T00%3A00%3A00Z"}},
+      {"commit count", [&] { return Json(api.get_number_of_project_commits()); }, 250,
+       {p + "/repository/commits"}},
+      {"all commits", [&] { return size(api.get_all_current_project_commits()); }, 250,
+       {p + "/repository/commits?per_page=100", p + "/repository/commits?page=1&per_page=100",
+        p + "/repository/commits?page=2&per_page=100", p + "/repository/commits?page=3&per_page=100"}},
+      {"time-boxed commits",
+       [&] { return size(api.get_timeboxed_current_project_commits("2021-01-05", "2021-01-06T23:59:59+00:00")); },
+       18,
+       {p + "/repository/commits?per_page=100&since=2021-01-05&until=2021-01-06T23%3A59%3A59%2B00%3A00",
+        p + "/repository/commits?page=1&per_page=100&since=2021-01-05&until=2021-01-06T23%3A59%3A59%2B00%3A00"}},
+      // Commits without refs are on every branch; 3 are only on feat#1 (247 if it were missed).
+      {"commits on a branch", [&] { return Json(api.get_commits_on_branch("feat%231 x/y")); }, 250,
+       {p + "/repository/commits?ref_name=feat%231%20x%2Fy"}},
+      {"time-boxed commits on a branch",
+       [&] { return Json(api.get_timeboxed_commits_on_branch("feat%231 x/y", "2021-01-03", "2021-01-04")); },
+       9, {p + "/repository/commits?ref_name=feat%231%20x%2Fy&since=2021-01-03&until=2021-01-04"}},
+      {"merge requests", [&] { return Json(api.get_number_of_current_project_total_merge_requests()); },
+       3, {p + "/merge_requests?state=all"}},
+      {"merged", [&] { return Json(api.get_number_of_current_project_merged_merge_requests()); }, 2,
+       {p + "/merge_requests?state=merged"}},
+      {"time-boxed merge requests",
+       [&] { return Json(api.get_number_of_current_project_timeboxed_merge_requests("2021-02-15", "2021-03-31")); },
+       2, {p + "/merge_requests?state=all&updated_after=2021-02-15&updated_before=2021-03-31"}},
+      {"time-boxed merged",
+       [&] {
+         return Json(api.get_number_of_current_project_timeboxed_merged_merge_requests("2021-02-15", "2021-03-31"));
+       },
+       1, {p + "/merge_requests?state=merged&updated_after=2021-02-15&updated_before=2021-03-31"}},
+      {"wiki pages", [&] { return Json(api.get_number_of_wiki_pages()); }, 2, {p + "/wikis"}},
+      {"group projects", [&] { return Json(api.get_all_project_ids_of_group("3")); }, {9, 7},
+       {"/api/v4/groups/3/projects", "/api/v4/groups/3/projects?page=1"}},
+      {"issues with attributes", [&] { return size(api.get_issues_with_attributes("?state=closed")); },
+       20, {p + "/issues/?state=closed"}},
+      {"issue pages", [&] { return Json(api.get_number_of_issue_pages("?per_page=10")); }, 3,
+       {p + "/issues/?per_page=10"}},
+      {"pages", [&] { return Json(api.get_number_of_pages("/labels?per_page=100")); }, 1,
+       {p + "/labels?per_page=100"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_->clear_log();
+    EXPECT_EQ(c.call(), c.expected);
+    EXPECT_EQ(targets(), c.requests);
+  }
+  for (const auto& request : server_->requests()) EXPECT_EQ(request.private_token, kToken);
+}
+
+TEST_F(ApiConnectionServiceTest, NamesAreAskedOfTheCurrentProject) {
+  auto& api = api_on_project("7");
+  EXPECT_EQ(api.get_current_project_name(), "alpha");
+  EXPECT_EQ(api.get_project_name_of_project_id("9"), "alpha");
+  api.set_project_id("9");
+  EXPECT_EQ(api.get_project_name_of_project_id("7"), "beta");
+  EXPECT_EQ(api.get_number_of_wiki_pages(), 0);  // wiki switched off: 403 with an object
+  EXPECT_THAT(targets(), ElementsAre("/api/v4/projects/7", "/api/v4/projects/7",
+                                     "/api/v4/projects/9", "/api/v4/projects/9/wikis"));
+}
+
+TEST_F(ApiConnectionServiceTest, NotesLabelEventsAndBranchesComeFromAllPages) {
+  auto& api = api_on_project();
+  const std::string i = "/api/v4/projects/7/issues/1/";
+  Json notes = api.get_issue_notes(1);
+  ASSERT_EQ(notes.size(), 250u);
+  EXPECT_EQ(notes.front()["id"], 1);  // oldest first across the pages
+  EXPECT_EQ(notes.back()["id"], 250);
+  EXPECT_EQ(api.get_issue_label_events(1).size(), 120u);
+  EXPECT_THAT(targets(), ElementsAre(i + "notes?per_page=100&sort=asc",
+                                     i + "notes?page=2&per_page=100&sort=asc",
+                                     i + "notes?page=3&per_page=100&sort=asc",
+                                     i + "resource_label_events?per_page=100",
+                                     i + "resource_label_events?page=2&per_page=100"));
+  server_->clear_log();
+  EXPECT_EQ(api.get_issue_notes(2), Json::array());  // no notes: one request
+  EXPECT_EQ(targets().size(), 1u);
+
+  server_->clear_log();
+  std::vector<BranchModel> branches = api.get_branch_info_of_current_project();
+  ASSERT_EQ(branches.size(), 130u);
+  EXPECT_EQ(Json(branches.front()), Json(BranchModel(
+      "feat%231 x/y", "2020-01-01T00:00:00.000+00:00", true, true, 250)));
+  EXPECT_EQ(branches.back().name(), "b130");
+  EXPECT_EQ(branches.back().commits(), 247);  // the 250 commits less the 3 only on feat#1
+  auto sent = targets();
+  EXPECT_EQ(sent[0], "/api/v4/projects/7/repository/branches?per_page=100");
+  EXPECT_EQ(sent[1], "/api/v4/projects/7/repository/branches?page=2&per_page=100");
+  EXPECT_EQ(sent[2], "/api/v4/projects/7/repository/commits?ref_name=feat%231%20x%2Fy");
+  EXPECT_EQ(sent.size(), 2u + 130u);
+}
+
+TEST_F(ApiConnectionServiceTest, WithoutTotalsPagesFollowNextPageAndCountsAreCounted) {
+  Json data = dataset();
+  data["commits_without_totals"] = true;
+  server_->set_dataset(data);
+  auto& api = api_on_project();
+  const std::string c = "/api/v4/projects/7/repository/commits";
+  EXPECT_EQ(api.get_number_of_project_commits(), 250);
+  EXPECT_THAT(targets(), ElementsAre(c, c + "?per_page=100", c + "?per_page=100&page=2",
+                                     c + "?per_page=100&page=3"));
+  server_->clear_log();
+  EXPECT_EQ(api.get_all_current_project_commits().size(), 250u);
+  EXPECT_THAT(targets(), ElementsAre(c + "?per_page=100", c + "?page=2&per_page=100",
+                                     c + "?page=3&per_page=100"));
+  server_->clear_log();
+  EXPECT_EQ(api.get_commits_on_branch("b7"), 247);
+  EXPECT_THAT(targets(), ElementsAre(c + "?ref_name=b7", c + "?ref_name=b7&per_page=100",
+                                     c + "?ref_name=b7&per_page=100&page=2",
+                                     c + "?ref_name=b7&per_page=100&page=3"));
+  // Without any count, the public page counter has nothing to read.
+  EXPECT_THAT(error_of([&] { api.get_number_of_pages("/repository/commits"); }),
+              AllOf(HasSubstr("X-Total-Pages"), HasSubstr(url_ + "api/v4/projects/7/repository/commits")));
+}
+
+TEST_F(ApiConnectionServiceTest, ListingsOfAnotherServerGoOutWithoutTheToken) {
+  auto& api = ApiConnectionService::get_instance();
+  const std::string other = "http://localhost:" + std::to_string(server_->port()) + "/";
+  api.get_projects(url_);  // before any set-up: no token at all
+  api.set_gitlab_url(url_);
+  EXPECT_EQ(api.get_projects(url_).size(), 2u);
+  EXPECT_EQ(api.get_groups(url_)[0]["name"], "team");
+  EXPECT_EQ(api.get_projects(other).size(), 2u);
+  api.get_groups(other);
+  auto log = server_->requests();
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[0].private_token, "");
+  EXPECT_EQ(log[1].private_token, kToken);
+  EXPECT_EQ(log[2].private_token, kToken);
+  EXPECT_EQ(log[3].private_token, "");
+  EXPECT_EQ(log[4].private_token, "");
+  EXPECT_EQ(log[1].target, "/api/v4/projects?per_page=100");
+  EXPECT_EQ(log[2].target, "/api/v4/groups?per_page=100");
+}
+
+TEST_F(ApiConnectionServiceTest, AFailedTokenLookUpEmptiesTheTokenAfterSwitching) {
+  auto& api = api_on_project();
+  const std::string other = "http://localhost:" + std::to_string(server_->port()) + "/";
+  EXPECT_EQ(error_of([&] { api.set_gitlab_url(other); }), "No valid token found for GitLab Url: " + other);
+  EXPECT_EQ(api.gl_home_url(), other);
+  EXPECT_EQ(api.base_project_url(), other + "api/v4/projects/7");
+  EXPECT_EQ(api.header().front().second, "");
+  // The previous server's token is not sent to the new one; its error answer comes back whole.
+  EXPECT_EQ(api.get_single_issue_info(1), (Json{{"message", "401 Unauthorized"}}));
+  EXPECT_EQ(server_->requests().back().private_token, "");
+
+  api.set_token("wrong");
+  EXPECT_EQ(api.get_projects(other), (Json{{"message", "401 Unauthorized"}}));
+  EXPECT_EQ(api.get_issue_notes(1), (Json{{"message", "401 Unauthorized"}}));
+  EXPECT_THAT(error_of([&] { api.get_current_project_name(); }),
+              AllOf(HasSubstr("\"name\""), HasSubstr(other + "api/v4/projects/7"),
+                    HasSubstr("401 Unauthorized")));
+  EXPECT_THAT(error_of([&] { api.get_project_labels(); }),
+              AllOf(HasSubstr("X-Total-Pages"), HasSubstr(other + "api/v4/projects/7/labels")));
+  EXPECT_THAT(error_of([&] { api.get_number_of_project_commits(); }),
+              AllOf(HasSubstr("X-Total"), HasSubstr("/repository/commits")));
+}
+
+TEST_F(ApiConnectionServiceTest, RetriesThenAnswersAndNeverShowsTheToken) {
+  auto& api = api_on_project();
+  server_->add_fault({.pattern = "issues/1$", .status = 429, .retry_after = 2});
+  server_->add_fault({.pattern = "issues/2$", .status = 503, .times = 2});
+  EXPECT_EQ(api.get_single_issue_info(1)["iid"], 1);
+  EXPECT_EQ(api.get_single_issue_info(2)["iid"], 2);
+  EXPECT_EQ(sleeps_, (std::vector<long long>{2000, 500, 1000}));
+  EXPECT_EQ(targets().size(), 5u);
+
+  server_->add_fault({.pattern = "issues/3$", .status = 502, .body = "<html>bad gateway</html>", .times = -1});
+  server_->clear_log();
+  std::string message = error_of([&] { api.get_single_issue_info(3); });
+  EXPECT_THAT(message, AllOf(HasSubstr("not JSON"), HasSubstr(url_ + "api/v4/projects/7/issues/3"),
+                             Not(HasSubstr(kToken))));
+  EXPECT_EQ(targets().size(), 5u);  // bounded
+
+  const std::string gone = "http://127.0.0.1:" + std::to_string(server_->port()) + "/";
+  platform().http.reset();
+  server_.reset();
+  platform().http = std::make_shared<RetryingHttpClient>(
+      std::make_shared<CurlHttpClient>(), RetryPolicy{}, [](std::chrono::milliseconds) {});
+  message = error_of([&] { api.get_current_project_name(); });
+  EXPECT_THAT(message, AllOf(HasSubstr(gone + "api/v4/projects/7"), Not(HasSubstr(kToken))));
+}
+
+TEST_F(ApiConnectionServiceTest, ManyRequestsShareOneConnection) {
+  auto& api = api_on_project();
+  for (int i = 1; i <= 25; ++i) api.get_single_issue_info(i);
+  api.get_project_labels();
+  EXPECT_EQ(server_->requests().size(), 29u);
+  EXPECT_EQ(server_->connection_count(), 1u);
+}
+
+// Answers that the fake server does not give: a page count of 0, a body that is not JSON.
+struct CannedHttp : HttpClient {
+  std::map<std::string, HttpResponse> answers;
+  std::vector<std::string> asked;
+  HttpResponse get(const std::string& url, const Headers&) override {
+    asked.push_back(url);
+    return answers.at(url);
+  }
+};
+
+TEST(ApiConnectionServiceCanned, ZeroPagesMeanNoPageRequestAndBadBodiesFail) {
+  auto canned = std::make_shared<CannedHttp>();
+  platform().http = canned;
+  auto& api = ApiConnectionService::get_instance();
+  api.set_project_id("7");  // no server: the URLs start at the path
+  canned->answers["api/v4/projects/7/labels"] = {200, "[]", {{"X-TOTAL-PAGES", "0"}}};
+  canned->answers["api/v4/projects/7"] = {200, "<html>", {}};
+  canned->answers["api/v4/projects/7/issues_statistics"] = {200, R"({"counts": {}})", {}};
+  EXPECT_EQ(api.get_project_labels(), Json::array());
+  EXPECT_EQ(canned->asked, std::vector<std::string>{"api/v4/projects/7/labels"});
+  EXPECT_THAT(error_of([&] { api.get_current_project_name(); }),
+              AllOf(HasSubstr("not JSON"), HasSubstr("api/v4/projects/7")));
+  EXPECT_THAT(error_of([&] { api.get_current_project_issue_statistics(); }), HasSubstr("statistics"));
+  platform().http.reset();
+}
+
+}  // namespace
+}  // namespace quarvex

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <random>
+#include <variant>
+
+#include "Quarvex/Platform/CurlHttpClient.hpp"
+#include "Quarvex/Platform/ProcessRunner.hpp"
+#include "Quarvex/Platform/RetryingHttpClient.hpp"
+#include "support/FakeGitLab.hpp"
+
+namespace quarvex {
+namespace {
+
+using std::chrono::milliseconds;
+using testing::FakeGitLab;
+
+Json tiny_dataset() {
+  return {{"token", "tok"}, {"projects", {{{"id", 7}, {"name", "alpha"}}}}};
+}
+
+Headers with_token(const std::string& token) {
+  return {{"Private-Token", token}, {"Content-Type", "application/json"}};
+}
+
+// Plays back answers (or transport failures) in order and records the requests.
+struct ScriptedHttp : HttpClient {
+  using Step = std::variant<HttpResponse, HttpTransportError>;
+  std::deque<Step> steps;
+  int calls = 0;
+  HttpResponse get(const std::string&, const Headers&) override {
+    ++calls;
+    Step step = steps.front();
+    if (steps.size() > 1) steps.pop_front();
+    if (auto* error = std::get_if<HttpTransportError>(&step)) throw *error;
+    return std::get<HttpResponse>(step);
+  }
+};
+
+HttpResponse answer(long status, Headers headers = {}) { return {status, "{}", std::move(headers)}; }
+
+struct Recorder {
+  std::vector<long long> sleeps;  // milliseconds
+  std::chrono::system_clock::time_point now{std::chrono::seconds(1'700'000'000)};
+  RetryingHttpClient::Sleep sleep() {
+    return [this](milliseconds pause) {
+      sleeps.push_back(pause.count());
+      now += pause;
+    };
+  }
+  RetryingHttpClient::Now clock() {
+    return [this] { return now; };
+  }
+};
+
+TEST(RetryingHttpClient, RetriesPassingFailuresWithBoundedBackOff) {
+  HttpTransportError refused("request to http://x/ failed: refused", true);
+  HttpTransportError untrusted("request to https://x/ failed: certificate", false);
+  struct Case {
+    const char* name;
+    std::vector<ScriptedHttp::Step> steps;
+    long expected_status;  // 0: the last failure is thrown
+    int expected_calls;
+    std::vector<long long> expected_sleeps;
+  };
+  const std::vector<Case> cases = {
+      {"429 honours Retry-After", {answer(429, {{"retry-after", "3"}}), answer(200)}, 200, 2, {3000}},
+      {"Retry-After is capped", {answer(429, {{"Retry-After", "99999"}}), answer(200)}, 200, 2, {120000}},
+      {"Retry-After as a date backs off",
+       {answer(503, {{"Retry-After", "Wed, 21 Oct 2015 07:28:00 GMT"}}), answer(200)}, 200, 2, {500}},
+      {"502 and 503 then success", {answer(502), answer(503), answer(200)}, 200, 3, {500, 1000}},
+      {"504 forever is bounded", {answer(504)}, 504, 5, {500, 1000, 2000, 4000}},
+      {"other errors are answers", {answer(500), answer(200)}, 500, 1, {}},
+      {"401 is an answer", {answer(401)}, 401, 1, {}},
+      {"refused connection retried", {refused, answer(200)}, 200, 2, {500}},
+      {"refused connection bounded", {refused}, 0, 5, {500, 1000, 2000, 4000}},
+      {"untrusted certificate not retried", {untrusted}, 0, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto inner = std::make_shared<ScriptedHttp>();
+    inner->steps.assign(c.steps.begin(), c.steps.end());
+    Recorder recorder;
+    RetryingHttpClient client(inner, {}, recorder.sleep(), recorder.clock());
+    if (c.expected_status == 0) {
+      EXPECT_THROW(client.get("http://x/", {}), HttpTransportError);
+    } else {
+      EXPECT_EQ(client.get("http://x/", {}).status, c.expected_status);
+    }
+    EXPECT_EQ(inner->calls, c.expected_calls);
+    EXPECT_EQ(recorder.sleeps, c.expected_sleeps);
+  }
+}
+
+TEST(RetryingHttpClient, PacesRequestsByTheLimitAndTheServersRateLimitWindow) {
+  auto inner = std::make_shared<ScriptedHttp>();
+  Recorder recorder;
+  RetryPolicy policy;
+  policy.max_requests_per_minute = 30;
+  RetryingHttpClient limited(inner, policy, recorder.sleep(), recorder.clock());
+  inner->steps = {answer(200)};
+  limited.get("http://x/", {});
+  limited.get("http://x/", {});
+  EXPECT_EQ(recorder.sleeps, (std::vector<long long>{2000}));
+
+  // Few requests left in the window: wait for its reset before the next one, never too long.
+  Recorder window;
+  auto reset_in = [&](int s) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                              window.now.time_since_epoch()).count() + s);
+  };
+  RetryingHttpClient paced(inner, {}, window.sleep(), window.clock());
+  inner->steps = {answer(200, {{"RateLimit-Remaining", "3"}, {"RateLimit-Reset", reset_in(7)}}),
+                  answer(200, {{"RateLimit-Remaining", "1"}, {"RateLimit-Reset", reset_in(5000)}}),
+                  answer(200, {{"RateLimit-Remaining", "500"}, {"RateLimit-Reset", reset_in(9)}}),
+                  answer(200)};
+  for (int i = 0; i < 4; ++i) paced.get("http://x/", {});
+  EXPECT_EQ(window.sleeps, (std::vector<long long>{7000, 60000}));
+}
+
+TEST(CurlHttpClient, SendsTheHeadersAndKeepsOneConnection) {
+  FakeGitLab server(tiny_dataset());
+  CurlHttpClient client;
+  for (int i = 0; i < 30; ++i) {
+    auto response = client.get(server.base_url() + "api/v4/projects/7", with_token("tok"));
+    ASSERT_EQ(response.status, 200);
+  }
+  auto listing = client.get(server.base_url() + "api/v4/projects?per_page=1", with_token(""));
+  EXPECT_EQ(Json::parse(listing.body)[0]["name"], "alpha");
+  ASSERT_NE(listing.header("X-Total"), nullptr);  // sent as x-total
+  EXPECT_EQ(*listing.header("X-Total"), "1");
+  auto log = server.requests();
+  ASSERT_EQ(log.size(), 31u);
+  EXPECT_EQ(log[0].private_token, "tok");
+  EXPECT_EQ(log.back().private_token, "");
+  EXPECT_EQ(server.connection_count(), 1u);
+}
+
+TEST(CurlHttpClient, FailuresNameTheUrlAndAreMarkedForRetry) {
+  std::string url;
+  {
+    FakeGitLab gone(tiny_dataset());
+    url = gone.base_url() + "api/v4/projects/7";
+  }  // nothing listens on that port any more
+  CurlHttpClient client;
+  try {
+    client.get(url, with_token("s3cret-token"));
+    FAIL() << "expected a failure";
+  } catch (const HttpTransportError& e) {
+    EXPECT_TRUE(e.retryable());
+    EXPECT_NE(std::string(e.what()).find(url), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.what()).find("s3cret"), std::string::npos) << e.what();
+  }
+
+  FakeGitLab slow(tiny_dataset());
+  slow.add_fault({.pattern = "projects/7", .status = 200, .delay = milliseconds(1500)});
+  CurlHttpClient impatient(CurlOptions{.total = std::chrono::seconds(1)});
+  try {
+    impatient.get(slow.base_url() + "api/v4/projects/7", with_token("tok"));
+    FAIL() << "expected a timeout";
+  } catch (const HttpTransportError& e) {
+    EXPECT_TRUE(e.retryable()) << e.what();
+  }
+}
+
+class CurlTlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("quarvex-tls-" + std::to_string(std::random_device{}()));
+    tls_ = testing::make_test_certificates(dir_);
+  }
+  void TearDown() override {
+    unsetenv("QUARVEX_CA_BUNDLE");
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path dir_;
+  testing::TlsFiles tls_;
+};
+
+TEST_F(CurlTlsTest, RefusesAnUntrustedServerAndTrustsTheExtraBundle) {
+  FakeGitLab server(tiny_dataset(), {.tls = tls_});
+  const std::string url = server.base_url() + "api/v4/projects/7";
+  ASSERT_EQ(url.rfind("https://", 0), 0u);
+  {
+    CurlHttpClient client;
+    try {
+      client.get(url, with_token("tok"));
+      FAIL() << "an unknown CA must be refused";
+    } catch (const HttpTransportError& e) {
+      EXPECT_FALSE(e.retryable()) << e.what();
+    }
+  }
+  EXPECT_TRUE(server.requests().empty());
+
+  setenv("QUARVEX_CA_BUNDLE", tls_.ca_cert.c_str(), 1);
+  CurlHttpClient trusting;
+  auto response = trusting.get(url, with_token("tok"));
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(Json::parse(response.body)["name"], "alpha");
+}
+
+// The extra bundle adds to the system store instead of replacing it: a server signed by a CA of
+// the (stand-in) system folder and one signed by the extra CA are both accepted.
+TEST_F(CurlTlsTest, TheExtraBundleKeepsTheSystemStore) {
+  auto system_side = testing::make_test_certificates(dir_ / "system");
+  std::filesystem::path store = dir_ / "store";
+  std::filesystem::create_directories(store);
+  std::filesystem::copy_file(system_side.ca_cert, store / "system-ca.pem");
+  PosixProcessRunner runner;
+  ASSERT_EQ(runner.run({.argv = {"openssl", "rehash", store.string()}}).exit_code, 0);
+
+  FakeGitLab company(tiny_dataset(), {.tls = tls_});
+  FakeGitLab public_server(tiny_dataset(), {.tls = system_side});
+  setenv("QUARVEX_CA_BUNDLE", tls_.ca_cert.c_str(), 1);
+  CurlHttpClient client(CurlOptions{.system_ca_path = store.string()});
+  EXPECT_EQ(client.get(company.base_url() + "api/v4/projects/7", with_token("tok")).status, 200);
+  EXPECT_EQ(client.get(public_server.base_url() + "api/v4/projects/7", with_token("tok")).status, 200);
+}
+
+}  // namespace
+}  // namespace quarvex

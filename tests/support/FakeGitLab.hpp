@@ -1,0 +1,125 @@
+#pragma once
+// A fake GitLab REST v4 server on 127.0.0.1 for tests, benchmarks and the `fake_gitlab` tool.
+//
+// It answers from a dataset (a JSON object) shaped like this; every key is optional:
+//
+//   {
+//     "token": "glpat-test",             // the Private-Token it accepts; any other gets 401
+//     "commits_without_totals": false,   // repository/commits without x-total / x-total-pages,
+//                                        // as current gitlab.com answers
+//     "projects": [{
+//       "id": 7, "name": "alpha", ...,   // served as the project object (list keys below removed)
+//       "wiki_enabled": true,            // false: /wikis answers 403 like GitLab
+//       "issues": [{"iid": 1, "state": "opened", ...,
+//                   "notes": [...],                  // oldest first; sort=asc keeps this order
+//                   "resource_label_events": [...],
+//                   "participants": [...]}],
+//       "labels": [...], "members": [...], "events": [...], "wikis": [...],
+//       "milestones": [{"id": 11, ..., "issues_count": 3}],  // /milestones/11/issues lists 3
+//                                                              // (else the issues whose
+//                                                              // milestone.id is 11)
+//       "branches": [{"name": "main", "default": true, "merged": false,
+//                     "commit": {"committed_date": "..."}}],
+//       "commits": [{"id": "...", "committed_date": "...",
+//                    "refs": ["main"]}],         // branches it is on; absent: every branch
+//       "merge_requests": [{"iid": 1, "state": "merged", "updated_at": "..."}],
+//       "issues_statistics": {...}      // else {"statistics":{"counts":{all,closed,opened}}}
+//                                        // counted from the issues' state
+//     }],
+//     "groups": [{"id": 3, "name": "team", ..., "projects": [7]}]   // ids of its projects
+//   }
+//
+// Lists are paged like GitLab: `page`, `per_page` (default 20, at most 100), headers x-total,
+// x-total-pages (at least 1), x-page, x-per-page, x-next-page, x-prev-page (empty at the ends)
+// and link, all in lower case. Lists over 10,000 elements leave the totals out, as GitLab does.
+// Time filters (since/until, updated_after/updated_before) compare the texts. Without a token,
+// the listings /projects and /groups answer (public listings); everything else needs the token.
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Quarvex/Utils/Json.hpp"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace quarvex::testing {
+
+// Files of a throw-away certificate authority and a server certificate for 127.0.0.1/localhost.
+struct TlsFiles {
+  std::filesystem::path ca_cert;
+  std::filesystem::path server_cert;
+  std::filesystem::path server_key;
+};
+
+// Generates the files into `dir` with the openssl program. Throws when that fails.
+TlsFiles make_test_certificates(const std::filesystem::path& dir);
+
+// Changes the answer of requests whose path and query (as received) match `pattern` (ECMAScript
+// regex, searched), for the next `times` of them (-1: all).
+struct Fault {
+  std::string pattern;
+  int status = 503;
+  std::optional<int> retry_after;    // seconds, sent as Retry-After
+  std::optional<std::string> body;   // default: {"message": "<status>"}
+  std::chrono::milliseconds delay{0};  // before answering
+  int times = 1;
+};
+
+struct LoggedRequest {
+  std::string target;         // path and query exactly as received
+  std::string path;           // decoded path
+  std::string private_token;  // empty when sent empty or not sent (empty headers are dropped)
+  int connection = 0;         // the client's port: one value per TCP connection
+};
+
+class FakeGitLab {
+ public:
+  struct Options {
+    std::optional<TlsFiles> tls;  // serve HTTPS with these files
+  };
+
+  // Binds a free port on 127.0.0.1 and serves until destroyed.
+  explicit FakeGitLab(Json dataset, Options options = {});
+  ~FakeGitLab();
+  FakeGitLab(const FakeGitLab&) = delete;
+  FakeGitLab& operator=(const FakeGitLab&) = delete;
+
+  int port() const { return port_; }
+  // "http://127.0.0.1:PORT/" (https for TLS): a server base URL as token_info.json spells it.
+  std::string base_url() const;
+
+  void set_dataset(Json dataset);
+  void add_fault(Fault fault);
+
+  std::vector<LoggedRequest> requests() const;
+  std::vector<std::string> targets() const;  // the `target` of every request, in order
+  std::size_t connection_count() const;      // distinct connections seen
+  void clear_log();
+
+  void stop();
+
+ private:
+  void handle(const httplib::Request& req, httplib::Response& res);
+  bool apply_fault(const std::string& target, httplib::Response& res);
+
+  std::shared_ptr<const Json> dataset_;  // replaced whole, so a request reads one snapshot
+  std::vector<Fault> faults_;
+  std::vector<LoggedRequest> log_;
+  mutable std::mutex mutex_;
+  bool tls_ = false;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+}  // namespace quarvex::testing
