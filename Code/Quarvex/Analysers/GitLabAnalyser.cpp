@@ -562,9 +562,9 @@ std::int64_t GitLabAnalyser::commits_on_selected_branch(const std::string* from_
   const auto& branch = checkout_.get_selected_branch_name();
   // No branch to count (no branches, or none with commits): nothing to ask.
   if (!branch || branch->empty()) return 0;
-  const std::string real_name = real_branch_name(*branch);
-  if (from_val) return api_.get_timeboxed_commits_on_branch(real_name, *from_val, *to_val);
-  return api_.get_commits_on_branch(real_name);
+  // The stored name ("%23" for '#'); the client asks about the real one.
+  if (from_val) return api_.get_timeboxed_commits_on_branch(*branch, *from_val, *to_val);
+  return api_.get_commits_on_branch(*branch);
 }
 
 ProjectStatisticsResultsContainer GitLabAnalyser::run_analysis(const Json& data, const std::string& p_name) {
