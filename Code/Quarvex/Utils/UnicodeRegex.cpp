@@ -62,6 +62,8 @@ UnicodeRegex::UnicodeRegex(const std::string& pattern) : compiled_(std::make_uni
     throw QuarvexError("Invalid regular expression \"" + pattern + "\" at offset " +
                        std::to_string(error_offset) + ": " + pcre2_message(error_code));
   }
+  // Where the platform has no JIT, matching stays interpreted: same results, slower.
+  pcre2_jit_compile(compiled_->code, PCRE2_JIT_COMPLETE);
 }
 
 UnicodeRegex::~UnicodeRegex() = default;
