@@ -2,12 +2,15 @@
 //   quarvex [--port N] [--no-browser] [--web DIR]   the page (default)
 //   quarvex --script FILE                           commands from FILE ('-' = standard input)
 #include <fstream>
+#include <optional>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "Quarvex/ConnectionServices/ScriptMode.hpp"
 #include "Quarvex/ConnectionServices/UiCommandsReceiver.hpp"
+#include "Quarvex/ConnectionServices/UiMode.hpp"
+#include "Quarvex/Utils/Errors.hpp"
 
 namespace {
 
@@ -26,19 +29,23 @@ int run_script_file(const quarvex::CommandRegistry& registry, const std::string&
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::optional<std::string> script;
-  if (!args.empty() && args[0] == "--script") {
-    if (args.size() != 2) {
-      std::cerr << "usage: quarvex --script FILE" << std::endl;
-      return 2;
+  quarvex::UiOptions ui_options;
+  try {
+    if (!args.empty() && args[0] == "--script") {
+      if (args.size() != 2) throw quarvex::QuarvexError("usage: quarvex --script FILE");
+      script = args[1];
+    } else {
+      ui_options = quarvex::parse_ui_options(args);
     }
-    script = args[1];
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << std::endl;
+    return 2;
   }
   try {
     quarvex::start_services();
     quarvex::CommandRegistry registry = quarvex::make_command_registry();
     if (script) return run_script_file(registry, *script);
-    std::cerr << "Quarvex: the page is not yet available; use --script FILE" << std::endl;
-    return 1;
+    return quarvex::run_ui_mode(registry, ui_options);
   } catch (const std::exception& e) {
     std::cerr << "error: start-up failed: " << e.what() << std::endl;
     return 1;

@@ -21,7 +21,7 @@ EOF2
 [[ $(grep -c '^\["callbackProjects",' out.txt) == 2 ]] || fail "expected two callbackProjects lines"
 grep '^\["callbackProjects",' out.txt | head -1 | grep -q '"name":"alpha".*"name":"beta"' || fail "projects not passed on"
 grep '^\["callbackProjects",' out.txt | tail -1 | grep -q '"name":"team"' || fail "groups not passed on"
-for d in Event_Logs/csv Event_Logs/json; do
+for d in Event_Logs/csv Event_Logs/json Git_Infos Wiki_Infos; do
   [[ -d "AnalysisResults/$d" ]] || fail "AnalysisResults/$d missing after start-up"
 done
 # A second start with the folders present succeeds too.

@@ -3,7 +3,12 @@
 #include <iostream>
 #include <memory>
 
+#include "Quarvex/Analysers/ChangeAnalyser.hpp"
+#include "Quarvex/Analysers/RepoAnalyser.hpp"
+#include "Quarvex/Analysers/UserAnalyser.hpp"
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
+#include "Quarvex/Miners/GitQuarvex.hpp"
+#include "Quarvex/Miners/WikiMiner.hpp"
 #include "Quarvex/Utils/RepoCheckoutHelper.hpp"
 #include "Quarvex/Utils/csvCreator.hpp"
 #include "Quarvex/Utils/jsonCreator.hpp"
@@ -17,6 +22,11 @@ struct Services {
   ApiConnectionService* apiService = nullptr;
   std::unique_ptr<CsvCreator> csv_writer;  // before the JSON writer: it creates the parents
   std::unique_ptr<JsonCreator> json_writer;
+  std::unique_ptr<GitQuarvex> gitQuarvex;
+  std::unique_ptr<RepoAnalyser> repoAnalyser;
+  std::unique_ptr<ChangeAnalyser> changeAnalyser;
+  std::unique_ptr<UserAnalyser> userAnalyser;
+  std::unique_ptr<WikiMiner> wikiMiner;
   RepoPathHandler* path_handler = nullptr;
   RepoCheckoutHelper* repoCheckoutHelper = nullptr;
   std::unique_ptr<UICommandsReceiver> receiver;
@@ -69,6 +79,11 @@ void start_services() {
   s.apiService = &ApiConnectionService::get_instance();
   s.csv_writer = std::make_unique<CsvCreator>();
   s.json_writer = std::make_unique<JsonCreator>();
+  s.gitQuarvex = std::make_unique<GitQuarvex>();
+  s.repoAnalyser = std::make_unique<RepoAnalyser>();
+  s.changeAnalyser = std::make_unique<ChangeAnalyser>();
+  s.userAnalyser = std::make_unique<UserAnalyser>();
+  s.wikiMiner = std::make_unique<WikiMiner>();
   s.path_handler = &RepoPathHandler::get_instance();
   s.repoCheckoutHelper = &RepoCheckoutHelper::get_instance();
   s.receiver = std::make_unique<UICommandsReceiver>();

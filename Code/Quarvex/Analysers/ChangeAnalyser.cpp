@@ -1,0 +1,82 @@
+#include "Quarvex/Analysers/ChangeAnalyser.hpp"
+
+#include <sstream>
+
+#include "Quarvex/Analysers/gitLog.hpp"
+#include "Quarvex/Utils/TimeStringParser.hpp"
+
+namespace quarvex {
+namespace {
+
+bool all_digits(const std::string& token) {
+  return !token.empty() && token.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::optional<std::int64_t> first_count(const std::string& field) {
+  std::istringstream tokens(field);
+  for (std::string token; tokens >> token;) {
+    if (all_digits(token)) return std::stoll(token);
+  }
+  return std::nullopt;
+}
+
+// "3 files changed, 10 insertions(+), 2 deletions(-)", either count may be missing.
+void read_summary(const std::vector<std::string>& fields, ChangeRecord& record) {
+  record.changed_files = first_count(fields[0]).value_or(0);
+  for (std::size_t i = 1; i < fields.size(); ++i) {
+    auto count = first_count(fields[i]);
+    if (!count) continue;
+    if (fields[i].find("insertion") != std::string::npos) record.insertions = *count;
+    if (fields[i].find("deletion") != std::string::npos) record.deletions = *count;
+  }
+}
+
+}  // namespace
+
+std::vector<ChangeRecord> ChangeAnalyser::get_changes_info_data(const Json& times,
+                                                                const std::string& repo_path) const {
+  return changes_analysis(times, repo_path);
+}
+
+std::vector<ChangeRecord> ChangeAnalyser::get_changes_info_data_user(const Json& times, const std::string& repo_path,
+                                                                     const std::string& author_name) const {
+  return changes_analysis_user(times, repo_path, author_name);
+}
+
+std::vector<ChangeRecord> ChangeAnalyser::changes_analysis(const Json& times, const std::string& repo_path) {
+  if (repo_path.empty()) return {};
+  auto arguments =
+      git_log::log_arguments(times, {"--no-merges", "--pretty=format:timestamp,%ci", "--shortstat", "--reverse"});
+  return parse_change_list(git_log::run(repo_path, arguments), std::nullopt);
+}
+
+std::vector<ChangeRecord> ChangeAnalyser::changes_analysis_user(const Json& times, const std::string& repo_path,
+                                                                const std::string& author_name) {
+  if (repo_path.empty()) return {};
+  auto arguments = git_log::log_arguments(
+      times, {"--no-merges", "--author=" + git_log::author_pattern(author_name),
+              "--pretty=format:timestamp,%ci,%an", "--shortstat", "--reverse"});
+  return parse_change_list(git_log::run(repo_path, arguments), author_name);
+}
+
+std::vector<ChangeRecord> ChangeAnalyser::parse_change_list(std::string_view output,
+                                                            const std::optional<std::string>& author_name) {
+  std::vector<ChangeRecord> records;
+  std::optional<ChangeRecord> current;
+  std::string current_author;
+  for (auto raw : git_log::lines(output)) {
+    const std::string line = git_log::decode_line(raw);
+    const auto fields = git_log::split_commas(line);
+    if (fields[0].rfind("timestamp", 0) == 0) {
+      current = ChangeRecord{*TimeStringParser::format_git_log_time_string_date_only(fields.size() > 1 ? fields[1] : ""),
+                             0, 0, 0};
+      current_author = fields.size() > 2 ? fields[2] : "";
+    }
+    if (line.find("changed") == std::string::npos || !current) continue;
+    read_summary(fields, *current);
+    if (!author_name || current_author == *author_name) records.push_back(*current);
+  }
+  return records;
+}
+
+}  // namespace quarvex

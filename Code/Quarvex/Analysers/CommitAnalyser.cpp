@@ -1,0 +1,64 @@
+#include "Quarvex/Analysers/CommitAnalyser.hpp"
+
+#include <unordered_map>
+
+#include "Quarvex/Analysers/gitLog.hpp"
+#include "Quarvex/Utils/Errors.hpp"
+
+namespace quarvex {
+
+std::vector<CommitRecord> CommitAnalyser::get_commit_data(const Json& times, const std::string& repo_path) const {
+  return commit_analysis(times, repo_path);
+}
+
+std::vector<CommitRecord> CommitAnalyser::get_commit_data_user(const Json& times, const std::string& repo_path,
+                                                               const std::string& author_name) const {
+  return commit_analysis_user(times, repo_path, author_name);
+}
+
+std::vector<AuthorEntry> CommitAnalyser::get_repo_users(const std::string& repo_path, const Json& times) const {
+  if (repo_path.empty()) return {};
+  return parse_authors(git_log::run(repo_path, git_log::log_arguments(times, {"--pretty=format:%aN"})));
+}
+
+std::vector<CommitRecord> CommitAnalyser::commit_analysis(const Json& times, const std::string& repo_path) {
+  if (repo_path.empty()) return {};
+  auto arguments = git_log::log_arguments(times, {"--no-merges", "--pretty=format:%ci,%an,%f", "--reverse"});
+  return parse_commit_list(git_log::run(repo_path, arguments), std::nullopt);
+}
+
+std::vector<CommitRecord> CommitAnalyser::commit_analysis_user(const Json& times, const std::string& repo_path,
+                                                               const std::string& author_name) {
+  if (repo_path.empty()) return {};
+  auto arguments = git_log::log_arguments(
+      times, {"--no-merges", "--author=" + git_log::author_pattern(author_name), "--pretty=format:%ci,%an,%f",
+              "--reverse"});
+  return parse_commit_list(git_log::run(repo_path, arguments), author_name);
+}
+
+std::vector<CommitRecord> CommitAnalyser::parse_commit_list(std::string_view output,
+                                                            const std::optional<std::string>& author_name) {
+  std::vector<CommitRecord> records;
+  for (auto raw : git_log::lines(output)) {
+    auto fields = git_log::split_commas(git_log::decode_line(raw));
+    if (fields.size() < 2) throw QuarvexError("unexpected line in git's commit list: " + std::string(raw));
+    // git's --author= matches anywhere in "Name <mail>"; only the exact name counts.
+    if (author_name && fields[1] != *author_name) continue;
+    records.push_back({std::move(fields[0]), std::move(fields[1])});
+  }
+  return records;
+}
+
+std::vector<AuthorEntry> CommitAnalyser::parse_authors(std::string_view output) {
+  std::vector<AuthorEntry> authors;
+  std::unordered_map<std::string, std::size_t> index_of;
+  for (auto raw : git_log::lines(output)) {
+    std::string name = git_log::decode_line(raw);
+    auto [it, added] = index_of.try_emplace(name, authors.size());
+    if (added) authors.push_back({name, 0});
+    ++authors[it->second].total_commits;
+  }
+  return authors;
+}
+
+}  // namespace quarvex

@@ -1,0 +1,13 @@
+#pragma once
+#include "Quarvex/Utils/Json.hpp"
+#include "Quarvex/Utils/NestedObjectJsonConverter.hpp"
+
+namespace quarvex {
+
+// A result record's JSON form in the converter's text form, read back at once as plain data.
+template <JsonConvertible T>
+Json plain_json(const T& record) {
+  return Json::parse(NestedObjectJsonConverter::to_json(record));
+}
+
+}  // namespace quarvex

@@ -1,0 +1,60 @@
+#pragma once
+// The page's door into the process: a local HTTP server on 127.0.0.1 that serves the web folder,
+// takes command calls (POST /bridge/call) and pushes callbacks and progress to the page over one
+// Server-Sent-Events stream (GET /bridge/events). Commands run one at a time, in arrival order,
+// on one worker thread; the window counts as closed when no event stream has been open for a
+// while.
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Quarvex/ConnectionServices/CommandRegistry.hpp"
+
+namespace quarvex {
+
+struct WebBridgeOptions {
+  std::filesystem::path web_dir;
+  std::optional<int> port;  // else a free one
+  // A page reload drops the event stream for a moment; only a longer gap means the window closed.
+  std::chrono::milliseconds close_grace{std::chrono::seconds(5)};
+  // How often an idle event stream is probed, which is also how soon a gone page is noticed.
+  std::chrono::milliseconds heartbeat{std::chrono::seconds(1)};
+  std::size_t max_body = 16 * 1024 * 1024;
+};
+
+class WebBridge {
+ public:
+  // The registry must outlive the bridge.
+  WebBridge(const CommandRegistry& registry, WebBridgeOptions options);
+  ~WebBridge();
+  WebBridge(const WebBridge&) = delete;
+  WebBridge& operator=(const WebBridge&) = delete;
+
+  // Binds 127.0.0.1 and starts serving; throws QuarvexError when the port cannot be bound.
+  void start();
+  int port() const;
+  // The session key that every /bridge/ request must carry (query `key` or header X-Quarvex-Key).
+  const std::string& key() const;
+  // The page to open, with the key in the fragment so it never reaches a request line or a log.
+  std::string page_url(const std::string& page = "index.html") const;
+
+  // Pushes an event to every open stream (and keeps it for one that opens soon); never blocks
+  // on the page. `kind` is "line" or "detail".
+  void send_progress(const std::string& kind, const std::string& text);
+  void send_callback(const std::string& name, const Json& args);
+
+  // Blocks until the window has closed (or stop() was called), lets a running command end,
+  // then stops serving.
+  void run_until_closed();
+  // Refuses queued commands, waits for the running one, stops the server. Idempotent.
+  void stop();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace quarvex

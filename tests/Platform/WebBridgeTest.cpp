@@ -1,0 +1,319 @@
+#include "Quarvex/Platform/WebBridge.hpp"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <random>
+#include <regex>
+#include <thread>
+
+#include "Quarvex/Utils/Errors.hpp"
+#include "support/BridgeEvents.hpp"
+
+namespace quarvex {
+namespace {
+
+using testing::EventReader;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+void write_file(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A folder to serve, a secret beside it that must stay out of reach, and symlinks both ways.
+struct WebFolder {
+  fs::path base;
+  fs::path web;
+  explicit WebFolder(const std::string& name) {
+    base = fs::temp_directory_path() / ("quarvex-bridge-" + name + "-" + std::to_string(std::random_device()()));
+    fs::remove_all(base);
+    web = base / "web";
+    write_file(web / "index.html", "<html>start</html>");
+    write_file(web / "app.js", "let x = 1;");
+    write_file(web / "style.css", "body {}");
+    write_file(web / "pic.svg", "<svg/>");
+    write_file(web / "data.json", "{}");
+    write_file(web / "blob.xyz", "??");
+    write_file(web / "sub" / "page.html", "<html>sub</html>");
+    write_file(base / "outside" / "secret.txt", "SECRET");
+    write_file(base / "secret.txt", "SECRET");
+    fs::create_directory_symlink(base / "outside", web / "out");
+    fs::create_symlink(base / "secret.txt", web / "leak.txt");
+    fs::create_directory_symlink(web / "sub", web / "inner");
+  }
+  ~WebFolder() { fs::remove_all(base); }
+};
+
+// Commands that leave a trace of when they ran.
+struct TestCommands {
+  std::mutex mutex;
+  std::vector<std::string> log;
+  CommandRegistry registry;
+
+  void note(const std::string& entry) {
+    std::lock_guard lock(mutex);
+    log.push_back(entry);
+  }
+  std::vector<std::string> entries() {
+    std::lock_guard lock(mutex);
+    return log;
+  }
+
+  TestCommands() {
+    registry.add("record", 1, [this](const Json& args, CallbackSink&) { note(args[0].get<std::string>()); });
+    registry.add("slow", 1, [this](const Json& args, CallbackSink&) {
+      note("start " + args[0].get<std::string>());
+      std::this_thread::sleep_for(300ms);
+      note("end " + args[0].get<std::string>());
+    });
+    registry.add("emit", 1, [](const Json& args, CallbackSink& callbacks) {
+      for (int i = 0; i < args[0].get<int>(); ++i) callbacks.callback("callbackNumber", Json::array({i, "n\n" + std::to_string(i)}));
+    });
+    registry.add("fail", 0, [](const Json&, CallbackSink& callbacks) {
+      callbacks.callback("callbackNever", Json::array());
+      throw QuarvexError("No valid token found for GitLab Url: http://x/");
+    });
+  }
+};
+
+class WebBridgeTest : public ::testing::Test {
+ protected:
+  WebFolder folder{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  TestCommands commands;
+  std::unique_ptr<WebBridge> bridge;
+
+  void start(WebBridgeOptions options = {}) {
+    options.web_dir = folder.web;
+    options.heartbeat = 50ms;
+    bridge = std::make_unique<WebBridge>(commands.registry, options);
+    bridge->start();
+  }
+  void SetUp() override { start({.max_body = 1024}); }
+
+  httplib::Client client() {
+    httplib::Client c("127.0.0.1", bridge->port());
+    c.set_read_timeout(30, 0);
+    return c;
+  }
+  httplib::Result call(const std::string& body, httplib::Headers headers = {}) {
+    headers.emplace("X-Quarvex-Key", bridge->key());
+    return client().Post("/bridge/call", headers, body, "application/json");
+  }
+  Json call_ok(const Json& body) {
+    auto res = call(body.dump());
+    EXPECT_TRUE(res);
+    if (!res) return Json();
+    EXPECT_EQ(res->status, 200) << res->body;
+    return Json::parse(res->body);
+  }
+};
+
+TEST_F(WebBridgeTest, BridgeRequestsNeedTheKeyOurHostAndNoForeignOrigin) {
+  const std::string port = std::to_string(bridge->port());
+  const std::string body = R"({"command": "record", "args": ["x"]})";
+  struct Case {
+    const char* what;
+    std::string target;
+    httplib::Headers headers;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"no key", "/bridge/call", {}, 403},
+      {"wrong key", "/bridge/call?key=0123456789abcdef0123456789abcdef", {}, 403},
+      {"key prefix", "/bridge/call?key=" + bridge->key().substr(0, 16), {}, 403},
+      {"foreign host", "/bridge/call?key=" + bridge->key(), {{"Host", "evil.example:" + port}}, 403},
+      {"other port", "/bridge/call?key=" + bridge->key(), {{"Host", "127.0.0.1:1"}}, 403},
+      {"foreign origin", "/bridge/call?key=" + bridge->key(), {{"Origin", "http://evil.example"}}, 403},
+      {"null origin", "/bridge/call?key=" + bridge->key(), {{"Origin", "null"}}, 403},
+      {"key in query", "/bridge/call?key=" + bridge->key(), {}, 200},
+      {"localhost", "/bridge/call?key=" + bridge->key(),
+       {{"Host", "localhost:" + port}, {"Origin", "http://localhost:" + port}}, 200},
+      {"key in header", "/bridge/call", {{"X-Quarvex-Key", bridge->key()}}, 200},
+  };
+  for (const auto& c : cases) {
+    auto res = client().Post(c.target.c_str(), c.headers, body, "application/json");
+    ASSERT_TRUE(res) << c.what;
+    EXPECT_EQ(res->status, c.status) << c.what << ": " << res->body;
+  }
+  EXPECT_EQ(commands.entries().size(), 3u);  // only the allowed calls ran
+
+  auto events = client().Get("/bridge/events");
+  ASSERT_TRUE(events);
+  EXPECT_EQ(events->status, 403);
+}
+
+TEST_F(WebBridgeTest, KeyIsRandomPerSessionAndHandedInTheUrlFragment) {
+  EXPECT_TRUE(std::regex_match(bridge->key(), std::regex("[0-9a-f]{32}")));
+  WebBridge other(commands.registry, {.web_dir = folder.web});
+  EXPECT_NE(other.key(), bridge->key());
+  EXPECT_EQ(bridge->page_url(),
+            "http://127.0.0.1:" + std::to_string(bridge->port()) + "/index.html#key=" + bridge->key());
+}
+
+TEST_F(WebBridgeTest, ServesStaticFilesWithoutKeyAndWithTheirTypes) {
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"/", "text/html; charset=utf-8", "<html>start</html>"},
+      {"/index.html", "text/html; charset=utf-8", "<html>start</html>"},
+      {"/app.js", "text/javascript; charset=utf-8", "let x = 1;"},
+      {"/style.css", "text/css; charset=utf-8", "body {}"},
+      {"/pic.svg", "image/svg+xml", "<svg/>"},
+      {"/data.json", "application/json", "{}"},
+      {"/blob.xyz", "application/octet-stream", "??"},
+      {"/sub/page.html?x=1", "text/html; charset=utf-8", "<html>sub</html>"},
+      {"/inner/page.html", "text/html; charset=utf-8", "<html>sub</html>"},  // symlink inside
+  };
+  for (const auto& [path, type, body] : cases) {
+    auto res = client().Get(path.c_str());
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 200) << path;
+    EXPECT_EQ(res->get_header_value("Content-Type"), type) << path;
+    EXPECT_EQ(res->body, body) << path;
+  }
+  auto missing = client().Get("/nothing.html");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+}
+
+TEST_F(WebBridgeTest, NothingOutsideTheWebFolderIsServed) {
+  httplib::Client raw = client();
+  raw.set_url_encode(false);
+  for (const std::string path :
+       {"/../secret.txt", "/%2e%2e/secret.txt", "/%2E%2E/secret.txt", "/sub/..%2f..%2fsecret.txt",
+        "/sub/%2e%2e/%2e%2e/secret.txt", "/./../secret.txt", "/..%5csecret.txt", "/out/secret.txt",
+        "/leak.txt", "/sub/../../outside/secret.txt", "/index.html%00.txt"}) {
+    auto res = raw.Get(path.c_str());
+    if (!res) continue;  // refused at the HTTP level: fine too
+    EXPECT_TRUE(res->status == 403 || res->status == 404 || res->status == 400) << path << " " << res->status;
+    EXPECT_EQ(res->body.find("SECRET"), std::string::npos) << path;
+  }
+}
+
+TEST_F(WebBridgeTest, ConcurrentCallsRunOneAtATimeAndAnswerWhenDone) {
+  auto first = std::async(std::launch::async, [&] { return call_ok({{"command", "slow"}, {"args", {"a"}}}); });
+  auto second = std::async(std::launch::async, [&] { return call_ok({{"command", "slow"}, {"args", {"b"}}}); });
+  EXPECT_EQ(first.get(), Json({{"ok", true}}));
+  EXPECT_EQ(second.get(), Json({{"ok", true}}));
+  auto log = commands.entries();
+  ASSERT_EQ(log.size(), 4u);
+  // Whichever came first ran to its end before the other began.
+  EXPECT_EQ(log[0].substr(6), log[1].substr(4));
+  EXPECT_EQ(log[2].substr(6), log[3].substr(4));
+  EXPECT_EQ(log[0].substr(0, 5), "start");
+  EXPECT_EQ(log[2].substr(0, 5), "start");
+}
+
+TEST_F(WebBridgeTest, CallbacksAndProgressReachTheStreamInOrder) {
+  EventReader reader(bridge->port(), bridge->key());
+  ASSERT_TRUE(reader.wait_connected());
+  bridge->send_progress("line", "Start mining project: 7");
+  auto res = call(R"({"command": "emit", "args": [40]})");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(Json::parse(res->body), Json({{"ok", true}}));
+  ASSERT_TRUE(reader.wait([](const auto& events) { return events.size() >= 41; }));
+  auto events = reader.events();
+  ASSERT_EQ(events.size(), 41u);
+  EXPECT_EQ(events[0].kind, "progress");
+  EXPECT_EQ(events[0].data, Json({{"kind", "line"}, {"text", "Start mining project: 7"}}));
+  for (int i = 0; i < 40; ++i) {
+    const auto& event = events[static_cast<std::size_t>(i) + 1];
+    EXPECT_EQ(event.kind, "callback");
+    EXPECT_EQ(event.data, Json({{"name", "callbackNumber"}, {"args", {i, "n\n" + std::to_string(i)}}}));
+  }
+  // The answer names the last event the command sent, so a page can wait for its callbacks.
+  EXPECT_EQ(res->get_header_value("X-Quarvex-Last-Event"), events.back().id);
+}
+
+TEST_F(WebBridgeTest, CallbacksWaitForAStreamThatOpensLateOrResumes) {
+  // No page is listening: the command still ends at once, and a stream opened later gets them.
+  EXPECT_EQ(call_ok({{"command", "emit"}, {"args", {3}}}), Json({{"ok", true}}));
+  EventReader late(bridge->port(), bridge->key());
+  ASSERT_TRUE(late.wait([](const auto& events) { return events.size() >= 3; }));
+  EXPECT_EQ(late.events()[2].data["args"][0], 2);
+  std::string second_id = late.events()[1].id;
+  late.close();
+
+  // A reconnecting stream names the last event it saw and gets only the rest.
+  EventReader resumed(bridge->port(), bridge->key(), {{"Last-Event-ID", second_id}});
+  ASSERT_TRUE(resumed.wait([](const auto& events) { return !events.empty(); }));
+  EXPECT_EQ(resumed.events().at(0).data["args"][0], 2);
+}
+
+TEST_F(WebBridgeTest, AFailedCommandAnswersItsMessageAndTheBridgeKeepsServing) {
+  EventReader reader(bridge->port(), bridge->key());
+  ASSERT_TRUE(reader.wait_connected());
+  EXPECT_EQ(call_ok({{"command", "fail"}, {"args", Json::array()}}),
+            Json({{"ok", false}, {"error", "No valid token found for GitLab Url: http://x/"}}));
+  EXPECT_EQ(call_ok({{"command", "record"}, {"args", {"after"}}}), Json({{"ok", true}}));
+  EXPECT_EQ(commands.entries(), std::vector<std::string>{"after"});
+  // A callback sent before the failure still went out: the page saw what happened.
+  ASSERT_TRUE(reader.wait([](const auto& events) { return !events.empty(); }));
+  EXPECT_EQ(reader.events()[0].data["name"], "callbackNever");
+}
+
+TEST_F(WebBridgeTest, BadCallsAre400WithAMessageAndRunNothing) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({"command": "nope", "args": []})", "unknown command: nope"},
+      {R"({"command": "record", "args": []})", "record takes 1 argument(s), got 0"},
+      {R"({"command": "record", "args": ["a", "b"]})", "record takes 1 argument(s), got 2"},
+      {R"({"command": "record", "args": "a"})", "record: the arguments must be a JSON array"},
+      {R"({"args": ["a"]})", "the request needs {\"command\": NAME, \"args\": [...]}"},
+      {R"(["record", "a"])", "the request needs {\"command\": NAME, \"args\": [...]}"},
+      {R"({"command": "record", "args": ["a")", "the request body is not JSON"},
+      {"", "the request body is not JSON"},
+      {R"({"command": "record", "args": [")" + std::string(2000, 'x') + "\"]}",
+       "the request body is larger than 1024 bytes"},
+  };
+  for (const auto& [body, message] : cases) {
+    auto res = call(body);
+    ASSERT_TRUE(res) << body;
+    EXPECT_EQ(res->status, 400) << body;
+    EXPECT_EQ(Json::parse(res->body), Json({{"ok", false}, {"error", message}})) << body;
+  }
+  EXPECT_TRUE(commands.entries().empty());
+}
+
+TEST_F(WebBridgeTest, EndsWhenTheWindowIsGoneButNotOnAReload) {
+  bridge.reset();
+  start({.close_grace = 1500ms});
+  auto closed = std::async(std::launch::async, [&] { bridge->run_until_closed(); });
+  // Before a page has connected there is no window to lose.
+  EXPECT_EQ(closed.wait_for(400ms), std::future_status::timeout);
+
+  auto first = std::make_unique<EventReader>(bridge->port(), bridge->key());
+  ASSERT_TRUE(first->wait_connected());
+  first.reset();  // a reload: the old stream goes, a new one comes at once
+  EventReader second(bridge->port(), bridge->key());
+  ASSERT_TRUE(second.wait_connected());
+  EXPECT_EQ(closed.wait_for(2500ms), std::future_status::timeout);
+
+  second.close();
+  EXPECT_EQ(closed.wait_for(20s), std::future_status::ready);
+  auto after = client().Get("/index.html");
+  EXPECT_FALSE(after);  // no longer serving
+}
+
+TEST_F(WebBridgeTest, AGivenPortIsUsedAndABusyOneIsAnError) {
+  WebBridge clash(commands.registry, {.web_dir = folder.web, .port = bridge->port()});
+  EXPECT_THROW(clash.start(), QuarvexError);
+  WebBridge missing(commands.registry, {.web_dir = folder.base / "no-such-web"});
+  EXPECT_THROW(missing.start(), QuarvexError);
+
+  int port = bridge->port();
+  bridge.reset();
+  start({.port = port});
+  EXPECT_EQ(bridge->port(), port);
+  auto res = client().Get("/");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+}
+
+}  // namespace
+}  // namespace quarvex

@@ -1,0 +1,65 @@
+// Drives the page in headless chromium (the system's own, never a downloaded one).
+//   node browser_connect.mjs PAGE_URL GITLAB_URL SCREENSHOT_DIR
+import { execFileSync } from 'node:child_process';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+const [pageUrl, gitlabUrl, shots] = process.argv.slice(2);
+
+function systemChromium() {
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('sh', ['-c', 'command -v "$0"', name]).toString().trim();
+    } catch {
+      // not this one
+    }
+  }
+  throw new Error('no chromium on PATH');
+}
+
+function rows(page) {
+  return page.$$eval('#listing tbody tr', (trs) => trs.map((tr) => [...tr.cells].map((td) => td.textContent)));
+}
+
+const browser = await chromium.launch({ executablePath: systemChromium(), headless: true });
+try {
+  const page = await browser.newPage();
+  const pageErrors = [];
+  page.on('pageerror', (error) => pageErrors.push(error.message));
+  page.setDefaultTimeout(20000);
+
+  await page.goto(pageUrl);
+  await page.locator('#status[data-state="connected"]').waitFor();
+
+  await page.fill('#server-url', gitlabUrl);
+  await page.selectOption('#analysis-type', 'most');
+  await page.click('#connect');
+  await page.locator('#log li.done', { hasText: 'Connect to ' + gitlabUrl }).waitFor();
+
+  await page.click('#list-projects');
+  await page.locator('#listing-title', { hasText: 'Projects (2)' }).waitFor();
+  assert.deepEqual(await rows(page), [
+    ['alpha', '7', 'team/alpha'],
+    ['Beta Tools', '12', 'team/beta-tools'],
+  ]);
+  await page.screenshot({ path: path.join(shots, 'projects.png'), fullPage: true });
+
+  await page.click('#list-groups');
+  await page.locator('#listing-title', { hasText: 'Groups (1)' }).waitFor();
+  assert.deepEqual(await rows(page), [['team', '3', 'team']]);
+
+  // A failing command is reported in the page, and the bridge keeps serving.
+  await page.fill('#server-url', 'http://127.0.0.1:1/');
+  await page.click('#connect');
+  await page.locator('#log li.error', { hasText: 'No valid token found for GitLab Url: http://127.0.0.1:1/' }).waitFor();
+  await page.fill('#server-url', gitlabUrl);
+  await page.click('#list-projects');
+  await page.locator('#listing-title', { hasText: 'Projects (2)' }).waitFor();
+  await page.screenshot({ path: path.join(shots, 'after-error.png'), fullPage: true });
+
+  assert.deepEqual(pageErrors, []);
+  console.log('page test passed');
+} finally {
+  await browser.close();
+}

@@ -1,0 +1,87 @@
+#pragma once
+// A page's view of the bridge's event stream, for tests: reads /bridge/events in the background.
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Quarvex/Utils/Json.hpp"
+
+namespace quarvex::testing {
+
+struct Event {
+  std::string id;
+  std::string kind;
+  Json data;
+};
+
+class EventReader {
+ public:
+  EventReader(int port, const std::string& key, httplib::Headers headers = {}) : client_("127.0.0.1", port) {
+    client_.set_read_timeout(30, 0);
+    thread_ = std::thread([this, key, headers] {
+      client_.Get(("/bridge/events?key=" + key).c_str(), headers, [this](const char* data, std::size_t size) {
+        std::lock_guard lock(mutex_);
+        buffer_.append(data, size);
+        connected_ = true;
+        parse();
+        changed_.notify_all();
+        return !closing_;
+      });
+    });
+  }
+  ~EventReader() { close(); }
+
+  // Ends the stream from our side, as a closed window does.
+  void close() {
+    closing_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+  bool wait(const std::function<bool(const std::vector<Event>&)>& done) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return done(events_); });
+  }
+  bool wait_connected() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return connected_; });
+  }
+  std::vector<Event> events() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+ private:
+  void parse() {
+    for (std::size_t end; (end = buffer_.find("\n\n")) != std::string::npos;) {
+      std::string frame = buffer_.substr(0, end);
+      buffer_.erase(0, end + 2);
+      Event event;
+      std::istringstream lines(frame);
+      for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("id: ", 0) == 0) event.id = line.substr(4);
+        if (line.rfind("event: ", 0) == 0) event.kind = line.substr(7);
+        if (line.rfind("data: ", 0) == 0) event.data = Json::parse(line.substr(6));
+      }
+      if (!event.kind.empty()) events_.push_back(event);
+    }
+  }
+
+  httplib::Client client_;
+  std::thread thread_;
+  std::atomic<bool> closing_{false};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string buffer_;
+  bool connected_ = false;
+  std::vector<Event> events_;
+};
+
+}  // namespace quarvex::testing

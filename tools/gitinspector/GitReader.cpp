@@ -1,0 +1,113 @@
+#include "GitReader.hpp"
+
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "Quarvex/Utils/Errors.hpp"
+#include "SourceLines.hpp"
+
+namespace gitinspector {
+namespace {
+
+quarvex::ProcessSpec git_spec(const std::filesystem::path& cwd, std::vector<std::string> args) {
+  args.insert(args.begin(), "git");
+  return {.argv = std::move(args),
+          .cwd = cwd,
+          .extra_env = {{"LC_ALL", "C"}, {"GIT_LITERAL_PATHSPECS", "1"}, {"GIT_PAGER", "cat"}},
+          .capture_stderr = true};
+}
+
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+}  // namespace
+
+void run_parallel(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& task) {
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failure_mutex;
+  auto worker = [&] {
+    for (std::size_t i = next++; i < count; i = next++) {
+      try {
+        task(i);
+      } catch (...) {
+        std::lock_guard lock(failure_mutex);
+        if (!failure) failure = std::current_exception();
+        next = count;
+      }
+    }
+  };
+  std::size_t threads = std::min<std::size_t>(std::max(1u, jobs), count);
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
+  worker();
+  for (auto& thread : pool) thread.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+std::optional<Repository> GitReader::locate(quarvex::ProcessRunner& runner, const std::filesystem::path& folder) {
+  std::filesystem::path root;
+  if (auto top = runner.run(git_spec(folder, {"rev-parse", "--show-toplevel"})); top.exit_code == 0) {
+    root = first_line(top.out);
+  } else {
+    auto bare = runner.run(git_spec(folder, {"rev-parse", "--is-bare-repository", "--absolute-git-dir"}));
+    std::string output = bare.out;  // "true\nGITDIR\n"
+    if (bare.exit_code != 0 || !output.starts_with("true\n")) return std::nullopt;
+    root = first_line(output.substr(5));
+  }
+  return Repository{root, root.filename().string()};
+}
+
+GitReader::GitReader(quarvex::ProcessRunner& runner, std::filesystem::path root, unsigned jobs)
+    : runner_(runner), root_(std::move(root)), jobs_(jobs) {}
+
+quarvex::ProcessResult GitReader::git(std::vector<std::string> args, bool must_succeed) {
+  std::string command = args.empty() ? "" : args[0];
+  auto result = runner_.run(git_spec(root_, std::move(args)));
+  if (must_succeed && result.exit_code != 0) {
+    throw quarvex::QuarvexError("git " + command + " failed: " + first_line(result.err));
+  }
+  return result;
+}
+
+std::vector<Commit> GitReader::log(const std::optional<std::string>& since, const std::optional<std::string>& until) {
+  std::vector<std::string> args{"log",        "-z",           "--numstat",          "-w",
+                                "--no-merges", "--no-color",  "--no-show-signature", "--no-textconv",
+                                "--no-ext-diff", "--date=short", kLogFormat};
+  if (since) args.push_back("--since=" + *since);
+  if (until) args.push_back("--until=" + *until);
+  args.insert(args.end(), {"HEAD", "--"});
+  auto result = git(std::move(args), false);
+  if (result.exit_code == 0) return parse_log(result.out);
+  // A repository without commits has nothing to report; any other failure is one.
+  if (git({"rev-parse", "--verify", "-q", "HEAD^{commit}"}, false).exit_code != 0) return {};
+  throw quarvex::QuarvexError("git log failed: " + first_line(result.err));
+}
+
+std::vector<std::string> GitReader::tree(const std::string& revision) {
+  return parse_tree(git({"ls-tree", "-r", "-z", "--full-tree", revision}).out);
+}
+
+std::vector<BlamedFile> GitReader::blame(const std::string& revision, const std::vector<std::string>& paths,
+                                         const std::optional<std::string>& since) {
+  std::vector<BlamedFile> files(paths.size());
+  run_parallel(paths.size(), jobs_, [&](std::size_t i) {
+    // --root: a root commit inside the time box is not a boundary; lines from before the box are.
+    std::vector<std::string> args{"blame", "--porcelain", "-w", "--root", "--no-textconv"};
+    if (since) args.push_back("--since=" + *since);
+    args.insert(args.end(), {revision, "--", paths[i]});
+    files[i] = {paths[i], parse_blame(git(std::move(args)).out)};
+  });
+  return files;
+}
+
+std::vector<FileText> GitReader::read_files(const std::string& revision, const std::vector<std::string>& paths) {
+  std::vector<FileText> files(paths.size());
+  run_parallel(paths.size(), jobs_, [&](std::size_t i) {
+    files[i] = {paths[i], split_lines(git({"cat-file", "blob", revision + ":" + paths[i]}).out)};
+  });
+  return files;
+}
+
+}  // namespace gitinspector

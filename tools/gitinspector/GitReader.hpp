@@ -1,0 +1,48 @@
+#pragma once
+// Reads what the report needs from git: argument vectors only, LC_ALL=C, the repository as the
+// child's working directory. Blame runs go in parallel over a bounded number of children.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Analysis.hpp"
+#include "GitData.hpp"
+#include "Quarvex/Platform/ProcessRunner.hpp"
+
+namespace gitinspector {
+
+struct Repository {
+  std::filesystem::path root;  // the top-level folder (the git folder of a bare repository)
+  std::string name;            // its last component
+};
+
+class GitReader {
+ public:
+  // nullopt when `folder` is not inside a git repository.
+  static std::optional<Repository> locate(quarvex::ProcessRunner& runner, const std::filesystem::path& folder);
+
+  GitReader(quarvex::ProcessRunner& runner, std::filesystem::path root, unsigned jobs);
+
+  // The non-merge commits reachable from HEAD inside the bounds, newest first; none in a
+  // repository without commits.
+  std::vector<Commit> log(const std::optional<std::string>& since, const std::optional<std::string>& until);
+  std::vector<std::string> tree(const std::string& revision);
+  // One entry per path, in the order of `paths`, whatever order the runs finish in.
+  std::vector<BlamedFile> blame(const std::string& revision, const std::vector<std::string>& paths,
+                                const std::optional<std::string>& since);
+  std::vector<FileText> read_files(const std::string& revision, const std::vector<std::string>& paths);
+
+ private:
+  quarvex::ProcessResult git(std::vector<std::string> args, bool must_succeed = true);
+
+  quarvex::ProcessRunner& runner_;
+  std::filesystem::path root_;
+  unsigned jobs_;
+};
+
+// Runs task(0) … task(count - 1) on at most `jobs` threads.
+void run_parallel(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& task);
+
+}  // namespace gitinspector

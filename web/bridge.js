@@ -1,0 +1,116 @@
+// The page's side of the Quarvex bridge.
+//   quarvex.call(name, ...args)  runs a command; resolves when it has ended and its callbacks have
+//                                been delivered, rejects with the command's error message.
+//   Callbacks call the page's global functions of the same name with their arguments.
+//   quarvex.onProgress(fn)       fn(kind, text) for each progress line ("line") or detail ("detail").
+//   quarvex.onStatus(fn)         fn(state) with "connected", "reconnecting" or "closed".
+(function () {
+  'use strict';
+
+  const STORED_KEY = 'quarvex-key';
+
+  // The key comes in the fragment of the address Quarvex opened; a reload or a second page of
+  // the same tab finds it again in the session storage.
+  function sessionKey() {
+    const match = /(?:^#|&)key=([0-9a-fA-F]+)/.exec(location.hash);
+    try {
+      if (match) sessionStorage.setItem(STORED_KEY, match[1]);
+      return match ? match[1] : sessionStorage.getItem(STORED_KEY) || '';
+    } catch (e) {
+      return match ? match[1] : '';
+    }
+  }
+
+  const key = sessionKey();
+  const progressListeners = [];
+  const statusListeners = [];
+  const waiting = [];
+  let lastSeen = 0;
+
+  function announce(listeners, ...values) {
+    for (const listener of listeners) {
+      try {
+        listener(...values);
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  }
+
+  function markSeen(id) {
+    if (!Number.isFinite(id)) return;
+    lastSeen = Math.max(lastSeen, id);
+    for (let i = waiting.length - 1; i >= 0; --i) {
+      if (waiting[i].id <= lastSeen) {
+        waiting[i].resolve();
+        waiting.splice(i, 1);
+      }
+    }
+  }
+
+  const events = new EventSource('/bridge/events?key=' + encodeURIComponent(key));
+  events.addEventListener('open', () => announce(statusListeners, 'connected'));
+  events.addEventListener('error', () =>
+    announce(statusListeners, events.readyState === EventSource.CLOSED ? 'closed' : 'reconnecting'));
+
+  events.addEventListener('callback', (event) => {
+    try {
+      const { name, args } = JSON.parse(event.data);
+      const target = window[name];
+      if (typeof target === 'function') {
+        target(...args);
+      } else {
+        announce(progressListeners, 'error', 'The page has no function ' + name);
+      }
+    } catch (error) {
+      announce(progressListeners, 'error', 'A callback failed: ' + error.message);
+      console.error(error);
+    } finally {
+      markSeen(Number(event.lastEventId));
+    }
+  });
+
+  events.addEventListener('progress', (event) => {
+    try {
+      const { kind, text } = JSON.parse(event.data);
+      announce(progressListeners, kind, text);
+    } finally {
+      markSeen(Number(event.lastEventId));
+    }
+  });
+
+  // Callbacks travel over the event stream, the answer over the call: wait for the events the
+  // command sent, but not forever when the stream is down.
+  function eventsUpTo(id) {
+    if (!id || id <= lastSeen || events.readyState === EventSource.CLOSED) return Promise.resolve();
+    return new Promise((resolve) => {
+      waiting.push({ id, resolve });
+      setTimeout(resolve, 5000);
+    });
+  }
+
+  async function call(name, ...args) {
+    const response = await fetch('/bridge/call', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Quarvex-Key': key },
+      body: JSON.stringify({ command: name, args }),
+    });
+    if (response.status === 403) {
+      throw new Error('Quarvex refused the call: open the page through the address that Quarvex opened or printed');
+    }
+    let answer;
+    try {
+      answer = await response.json();
+    } catch (error) {
+      answer = { ok: false, error: 'unreadable answer (HTTP ' + response.status + ')' };
+    }
+    await eventsUpTo(Number(response.headers.get('X-Quarvex-Last-Event')));
+    if (!answer.ok) throw new Error(answer.error || 'HTTP ' + response.status);
+  }
+
+  window.quarvex = {
+    call,
+    onProgress: (listener) => progressListeners.push(listener),
+    onStatus: (listener) => statusListeners.push(listener),
+  };
+})();
