@@ -6,7 +6,7 @@
 #include "Quarvex/Analysers/CommitAnalyser.hpp"
 #include "Quarvex/Models/AnalysisModels/AllRepositoryDataVisual.hpp"
 #include "Quarvex/Utils/Json.hpp"
-#include "Quarvex/Utils/dataVisualisationRepository.hpp"
+#include "Quarvex/Utils/dataVisualisation.hpp"
 
 namespace quarvex {
 
@@ -30,7 +30,7 @@ class RepoAnalyser {
  private:
   CommitAnalyser commit_analyser_;
   ChangeAnalyser change_analyser_;
-  RepositoryDataVisualiser data_visualiser_;
+  DataVisualiser data_visualiser_;
 };
 
 

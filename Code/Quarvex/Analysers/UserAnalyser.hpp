@@ -10,7 +10,7 @@
 #include "Quarvex/Models/AnalysisModels/AllRepositoryUserDataVisual.hpp"
 #include "Quarvex/Models/AnalysisModels/AuthorChangeList.hpp"
 #include "Quarvex/Utils/Json.hpp"
-#include "Quarvex/Utils/dataVisualisationRepository.hpp"
+#include "Quarvex/Utils/dataVisualisation.hpp"
 
 namespace quarvex {
 
@@ -45,7 +45,7 @@ class UserAnalyser {
 
   CommitAnalyser commit_analyser_;
   ChangeAnalyser change_analyser_;
-  RepositoryDataVisualiser data_visualiser_;
+  DataVisualiser data_visualiser_;
 };
 
 }  // namespace quarvex

@@ -2,8 +2,10 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "Quarvex/Analysers/ChangeAnalyser.hpp"
+#include "Quarvex/Analysers/GitLabAnalyser.hpp"
 #include "Quarvex/Analysers/RepoAnalyser.hpp"
 #include "Quarvex/Analysers/UserAnalyser.hpp"
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
@@ -19,6 +21,7 @@ namespace {
 // The services, in start-up order; they live until the process ends.
 struct Services {
   std::unique_ptr<GlProjectMiner> gl_project_miner;  // first: it creates AnalysisResults
+  std::unique_ptr<GitLabAnalyser> gl_analyser;
   ApiConnectionService* apiService = nullptr;
   std::unique_ptr<GitQuarvex> gitQuarvex;
   std::unique_ptr<RepoAnalyser> repoAnalyser;
@@ -71,6 +74,127 @@ void start_mining_individual_projects(const Json& args, CallbackSink&) {
       project_infos_argument(args[0], "project_infos"));
 }
 
+// --- group and individual-projects analyses ---
+
+void send_group_analysis(const GitLabAnalyser::Payloads& payloads, CallbackSink& callbacks) {
+  callbacks.callback("callbackGroupAnalysis", Json::array({payloads.first, payloads.second}));
+}
+
+void start_group_analysis(const Json& args, CallbackSink& callbacks) {
+  send_group_analysis(services().gl_analyser->group_analysis(Json(id_argument(args[0], "g_id"))), callbacks);
+}
+
+void start_time_boxed_group_analysis(const Json& args, CallbackSink& callbacks) {
+  send_group_analysis(services().gl_analyser->time_boxed_group_analysis(Json(id_argument(args[0], "g_id")),
+                                                                        times_argument(args[1], "times")),
+                      callbacks);
+}
+
+void start_individual_projects_analysis(const Json& args, CallbackSink& callbacks) {
+  send_group_analysis(
+      services().gl_analyser->individual_projects_analysis(project_infos_argument(args[0], "project_infos")),
+      callbacks);
+}
+
+void start_time_boxed_individual_projects_analysis(const Json& args, CallbackSink& callbacks) {
+  send_group_analysis(services().gl_analyser->time_boxed_individual_projects_analysis(
+                          project_infos_argument(args[0], "project_infos"), times_argument(args[1], "times")),
+                      callbacks);
+}
+
+// --- single-project analyses with the local repositories ---
+
+// The eleven lists of one single-project command, filled period by period.
+struct ProjectAnalysisLists {
+  Json project_statistics = Json::array();
+  Json project_charts = Json::array();
+  Json git_reports = Json::array();
+  Json wiki_reports = Json::array();
+  Json wiki_page_counts = Json::array();
+  Json git_statistics = Json::array();
+  Json wiki_statistics = Json::array();
+  Json git_user_lists = Json::array();
+  Json git_group_payloads = Json::array();
+  Json wiki_user_lists = Json::array();
+  Json wiki_group_payloads = Json::array();
+
+  void send(CallbackSink& callbacks) const {
+    callbacks.callback("callbackProjectAnalysis",
+                       Json::array({project_statistics, project_charts, git_reports, wiki_reports, wiki_page_counts}));
+    callbacks.callback("callbackVisualizationData",
+                       Json::array({git_statistics, wiki_statistics, git_user_lists, git_group_payloads,
+                                    wiki_user_lists, wiki_group_payloads}));
+  }
+};
+
+struct SelectedFolders {
+  std::optional<std::string> git;
+  std::optional<std::string> wiki;
+};
+
+// One period (`times` an empty list for the whole history, else one time box) of the folders.
+void analyse_repositories(const std::string& project_name, const Json& times, const SelectedFolders& folders,
+                          const Json& raw_statistics, ProjectAnalysisLists& lists) {
+  Services& s = services();
+  if (folders.git) {
+    Json report = s.gitQuarvex->mine_repo(times, *folders.git).value();
+    lists.git_reports.push_back(report);
+    lists.git_statistics.push_back(
+        s.repoAnalyser->get_git_repo_statistics(project_name, times, *folders.git, raw_statistics, report));
+    auto [users, group] = s.userAnalyser->get_git_user_statistics(times, *folders.git, report);
+    lists.git_user_lists.push_back(users);
+    lists.git_group_payloads.push_back(group);
+  }
+  if (folders.wiki) {
+    Json report = s.wikiMiner->mine_wiki(times, *folders.wiki).value();
+    lists.wiki_reports.push_back(report);
+    lists.wiki_statistics.push_back(s.repoAnalyser->get_wiki_repo_statistics(project_name, times, *folders.wiki));
+    auto [users, group] = s.userAnalyser->get_wiki_user_statistics(times, *folders.wiki, report);
+    lists.wiki_user_lists.push_back(users);
+    lists.wiki_group_payloads.push_back(group);
+  }
+  lists.wiki_page_counts.push_back(api().get_number_of_wiki_pages());
+}
+
+SelectedFolders selected_folders() {
+  const RepoPathHandler& paths = RepoPathHandler::get_instance();
+  SelectedFolders folders;
+  if (is_selected(paths.get_git_path())) folders.git = paths.get_git_path();
+  if (is_selected(paths.get_wiki_path())) folders.wiki = paths.get_wiki_path();
+  return folders;
+}
+
+void start_single_project_analysis(const Json& args, CallbackSink& callbacks) {
+  std::string p_id = id_argument(args[0], "p_id");
+  api().set_project_id(p_id);
+  std::string project_name = api().get_project_name_of_project_id(p_id);
+  SelectedFolders folders = selected_folders();
+  ProjectAnalysisLists lists;
+  auto [raw, charts] = services().gl_analyser->get_project_statistics(Json(p_id));
+  lists.project_statistics.push_back(raw);
+  lists.project_charts.push_back(charts);
+  // The branch analysis has just picked the branch: read the clone on it.
+  if (folders.git) RepoCheckoutHelper::get_instance().checkout_branch_on_patch(*folders.git);
+  analyse_repositories(project_name, Json::array(), folders, raw, lists);
+  lists.send(callbacks);
+}
+
+void start_single_time_boxed_project_analysis(const Json& args, CallbackSink& callbacks) {
+  std::string p_id = id_argument(args[0], "p_id");
+  Json times = times_argument(args[1], "times");
+  api().set_project_id(p_id);
+  std::string project_name = api().get_project_name_of_project_id(p_id);
+  SelectedFolders folders = selected_folders();
+  ProjectAnalysisLists lists;
+  for (const Json& time_box : times) {
+    auto [raw, charts] = services().gl_analyser->get_time_boxed_project_statistics(Json(p_id), time_box);
+    lists.project_statistics.push_back(raw);
+    lists.project_charts.push_back(charts);
+    analyse_repositories(project_name, time_box, folders, raw, lists);
+  }
+  lists.send(callbacks);
+}
+
 // --- folder selection ---
 
 void select_git_path(const Json&, CallbackSink& callbacks) {
@@ -90,6 +214,7 @@ UICommandsReceiver::UICommandsReceiver() { std::cout << "UICommandsReceiver read
 void start_services() {
   Services& s = services();
   s.gl_project_miner = std::make_unique<GlProjectMiner>();  // brings the GitLab client into being
+  s.gl_analyser = std::make_unique<GitLabAnalyser>();  // brings the branch selection into being
   s.apiService = &ApiConnectionService::get_instance();
   s.gitQuarvex = std::make_unique<GitQuarvex>();
   s.repoAnalyser = std::make_unique<RepoAnalyser>();
@@ -110,6 +235,12 @@ CommandRegistry make_command_registry() {
   registry.add("start_mining_project", 1, start_mining_project);
   registry.add("start_mining_group", 1, start_mining_group);
   registry.add("start_mining_individual_projects", 1, start_mining_individual_projects);
+  registry.add("start_group_analysis", 1, start_group_analysis);
+  registry.add("start_time_boxed_group_analysis", 2, start_time_boxed_group_analysis);
+  registry.add("start_individual_projects_analysis", 1, start_individual_projects_analysis);
+  registry.add("start_time_boxed_individual_projects_analysis", 2, start_time_boxed_individual_projects_analysis);
+  registry.add("start_single_project_analysis", 1, start_single_project_analysis);
+  registry.add("start_single_time_boxed_project_analysis", 2, start_single_time_boxed_project_analysis);
   registry.add("select_wiki_path", 0, select_wiki_path);
   return registry;
 }

@@ -1,0 +1,44 @@
+#include "Quarvex/Miners/GitLabCollectors/ProjectMembersCollector.hpp"
+
+#include <algorithm>
+
+#include "Quarvex/Utils/Errors.hpp"
+
+namespace quarvex {
+namespace {
+
+std::string member_field(const Json& member, const char* key) {
+  if (!member.is_object() || !member.contains(key) || !member[key].is_string()) {
+    throw GitLabError(std::string("GitLab member without a text field \"") + key + "\": " + member.dump());
+  }
+  return member[key].get<std::string>();
+}
+
+}  // namespace
+
+ProjectMembersCollector::ProjectMembersCollector() { collect_all_project_members(); }
+
+ProjectMembersCollector::ProjectMembersCollector(const Json& members) { create_member_collection(members); }
+
+void ProjectMembersCollector::collect_all_project_members() {
+  create_member_collection(apiService.get_project_members());
+}
+
+void ProjectMembersCollector::create_member_collection(const Json& members) {
+  if (!members.is_array()) throw GitLabError("GitLab sent no member list: " + members.dump());
+  for (const auto& member : members) {
+    project_members_.emplace_back(member_field(member, "username"), member_field(member, "name"));
+  }
+}
+
+std::optional<std::string> ProjectMembersCollector::find_username(const std::string& user_name) {
+  for (const auto& member : project_members_) {
+    if (member.username() == user_name) return member.name();
+  }
+  if (std::find(others_found_.begin(), others_found_.end(), user_name) == others_found_.end()) {
+    others_found_.push_back(user_name);
+  }
+  return std::nullopt;
+}
+
+}  // namespace quarvex

@@ -1,0 +1,31 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Quarvex/Miners/GitLabCollectors/GitLabCollector.hpp"
+#include "Quarvex/Models/GitLabModels/GlMemberModel.hpp"
+
+namespace quarvex {
+
+// A snapshot of the current project's members, taken at construction, to turn usernames into
+// display names. Usernames that match no member are remembered, each once.
+class ProjectMembersCollector : public GitLabCollector {
+ public:
+  ProjectMembersCollector();  // loads all members of the client's current project
+  explicit ProjectMembersCollector(const Json& members);  // a snapshot of a member list already at hand
+
+  // The display name of the first member with exactly this username; else records the username.
+  std::optional<std::string> find_username(const std::string& user_name);
+  void collect_all_project_members();
+  // Reads `username` and `name` of each member object; a missing one fails naming it.
+  void create_member_collection(const Json& members);
+  const std::vector<GlMemberModel>& get_members_of_current_project() const { return project_members_; }
+  const std::vector<std::string>& get_others_found() const { return others_found_; }
+
+ private:
+  std::vector<GlMemberModel> project_members_;
+  std::vector<std::string> others_found_;
+};
+
+}  // namespace quarvex

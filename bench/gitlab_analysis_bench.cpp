@@ -1,0 +1,200 @@
+// The whole GitLab analysis of a synthetic event log of 10,000 issues with 20 notes each (about
+// 100 MB) against the fake server on loopback. Prints the analysis time over the time to parse the
+// file alone, a 12-box time-boxed analysis over the whole-history one, and peak memory over the
+// file size.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "Quarvex/Analysers/GitLabAnalyser.hpp"
+#include "support/FakeGitLab.hpp"
+
+namespace {
+
+using quarvex::Json;
+namespace fs = std::filesystem;
+
+constexpr int kIssues = 10000;
+constexpr int kNotes = 20;
+constexpr int kUsers = 40;
+
+std::string user(int i) { return "user" + std::to_string(i % kUsers); }
+
+std::string stored_time(int month, int day, int minute) {
+  char text[32];
+  std::snprintf(text, sizeof text, "2024-%02d-%02d %02d:%02d:00.000", month, day, minute / 60 % 24, minute % 60);
+  return text;
+}
+
+Json synthetic_issue(int i) {
+  static const char* activities[] = {"commented on", "assigned to", "unassigned", "time spent", "mentioned in commit",
+                                     "changed the description", "commented on", "mentioned in issue"};
+  const std::string filler(220, 'x');
+  {
+    const int month = 1 + i % 12;
+    const int day = 1 + i % 28;
+    Json notes = Json::array();
+    for (int n = 0; n < kNotes; ++n) {
+      std::string content = "@";
+      content.append(user(i + n)).append(" please look at this, see @nobody").append(std::to_string(n % 3));
+      content.append(" and ").append(filler);
+      notes.push_back({{"_content", content},
+                       {"_notes_id", i * kNotes + n},
+                       {"_timestamp", stored_time(month, day, n * 7)},
+                       {"_author", user(i + n + 1)},
+                       {"_activity", activities[(i + n) % 8]}});
+    }
+    Json participants = Json::array();
+    for (int p = 0; p < 1 + i % 5; ++p) participants.push_back("User " + std::to_string((i + p) % kUsers));
+    Json general = {{"_iid", i + 1},
+                    {"_project_id", 7},
+                    {"_title", "Issue number " + std::to_string(i)},
+                    {"_description", i % 3 == 0 ? Json() : Json("Beschreibung für " + filler)},
+                    {"_state", i % 2 ? "closed" : "opened"},
+                    {"_creation_time", stored_time(month, day, 0)},
+                    {"_update_time", stored_time(month, day, 600)},
+                    {"_closing_time", i % 2 ? Json(stored_time(month, day, 900)) : Json()},
+                    {"_author", "User " + std::to_string(i % kUsers)},
+                    {"_notes_count", kNotes},
+                    {"_has_tasks", i % 4 == 0},
+                    {"_total_tasks", 4},
+                    {"_completed_tasks", 1},
+                    {"_labels", Json::array({"bug", "ui"})},
+                    {"_participants", participants},
+                    {"_assigne", i % 3 ? Json("No assigne") : Json{{"id", 1}, {"name", "User 1"}}},
+                    {"_milestone_assigned", i % 5 == 0}};
+    return {{"_issue_id", 100000 + i}, {"_general_info", general}, {"_issue_notes", notes},
+            {"_issue_label_events", Json::array()}};
+  }
+}
+
+// Everything but the issues, which are streamed into the file one by one.
+Json synthetic_log_frame() {
+  Json events = Json::array();
+  for (int e = 0; e < 5000; ++e) {
+    char stamp[40];
+    std::snprintf(stamp, sizeof stamp, "2024-%02d-%02dT10:00:00.000Z", 1 + e % 12, 1 + e % 28);
+    const bool push = e % 4 == 0;
+    events.push_back({{"_action_name", push ? "pushed to" : "commented on"},
+                      {"_target_type", push ? Json() : Json("Note")},
+                      {"_ref_type", push ? Json("branch") : Json()},
+                      {"_timestamp", stamp},
+                      {"_author", "User " + std::to_string(e % kUsers)},
+                      {"_noteable_type", push ? Json() : Json("Issue")},
+                      {"_branch", push ? Json("main") : Json()},
+                      {"_commit_count", push ? Json(2) : Json()}});
+  }
+  Json members = Json::array();
+  for (int u = 0; u < kUsers; ++u) {
+    members.push_back({{"id", u}, {"username", user(u)}, {"name", "User " + std::to_string(u)}});
+  }
+  return {{"_analysis_date", "01/01/2025 00:00"},
+          {"_issue_statistics", {{"all", kIssues}, {"closed", kIssues / 2}, {"opened", kIssues / 2}}},
+          {"_total_commits", 1},
+          {"_project_commits", Json::array({{{"author_name", "user1"}}})},
+          {"_merge_requests_total", 10},
+          {"_merge_requests_merged", 5},
+          {"_number_of_labels", 2},
+          {"_milestone_statistics", Json::array()},
+          {"_user_events_statistic", events},
+          {"_issues", Json::array()},
+          {"_members", members},
+          {"_branch_info", Json::array({{{"_name", "main"}, {"_last_updated", "2024-12-01T00:00:00.000Z"},
+                                         {"_merged", false}, {"_default", true}, {"_commits", 2}}})}};
+}
+
+Json server_dataset(const Json& log) {
+  return {{"token", "bench-token"},
+          {"projects", Json::array({{{"id", 7},
+                                     {"name", "bench"},
+                                     {"members", log["_members"]},
+                                     {"branches", Json::array({{{"name", "main"}, {"default", true}, {"merged", false},
+                                                                {"commit", {{"committed_date", "2024-12-01T00:00:00.000Z"}}}}})},
+                                     {"commits", Json::array({{{"id", "c"}, {"committed_date", "2024-03-01T00:00:00.000Z"},
+                                                               {"author_name", "user1"}}})}}})}};
+}
+
+// The best of `rounds` runs: the machine's other load only ever adds time.
+template <class F>
+double seconds_of(F&& run, int rounds = 1) {
+  double best = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (round == 0 || took < best) best = took;
+  }
+  return best;
+}
+
+double peak_resident_bytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) * 1024.0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main() {
+  const fs::path dir = fs::temp_directory_path() / "quarvex-analysis-bench";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "AnalysisResults/Event_Logs/json");
+  fs::current_path(dir);
+  const fs::path file = "AnalysisResults/Event_Logs/json/Event_Logs_bench_7.json";
+  Json dataset;
+  {
+    const Json frame = synthetic_log_frame();
+    dataset = server_dataset(frame);
+    const std::string text = frame.dump(4);
+    const std::string marker = "\"_issues\": []";
+    const std::size_t at = text.find(marker);
+    std::ofstream out(file);
+    out << text.substr(0, at) << "\"_issues\": [\n";
+    for (int i = 0; i < kIssues; ++i) out << (i ? ",\n" : "") << synthetic_issue(i).dump(4);
+    out << "]" << text.substr(at + marker.size());
+  }
+  const double file_size = static_cast<double>(fs::file_size(file));
+  const double rss_before = peak_resident_bytes();
+
+  quarvex::testing::FakeGitLab server(dataset);
+  std::ofstream("token_info.json") << Json::array({{{"url", server.base_url()}, {"token", "bench-token"}}}).dump();
+  std::cout.setstate(std::ios::failbit);  // the ready line is not part of the report
+  auto& api = quarvex::ApiConnectionService::get_instance();
+  std::cout.clear();
+  api.set_gitlab_url(server.base_url());
+  quarvex::RepoCheckoutHelper::get_instance().set_branch_analysis_type("most");
+  quarvex::GitLabAnalyser analyser;
+
+  // The leanest parse of the same file: read once into a sized string, then parse.
+  const double parse = seconds_of([&] {
+    std::ifstream in(file, std::ios::binary);
+    std::string text(fs::file_size(file), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    Json parsed = Json::parse(text);
+  }, 3);
+  const double whole = seconds_of([&] { analyser.get_project_statistics(7); }, 3);
+  Json boxes = Json::array();
+  for (int month = 1; month <= 12; ++month) {
+    char from[40], to[40];
+    std::snprintf(from, sizeof from, "2024-%02d-01T00:00:00.000Z", month);
+    std::snprintf(to, sizeof to, "2024-%02d-28T23:59:59.999Z", month);
+    boxes.push_back({{"fromVal", from}, {"toVal", to}});
+  }
+  const double twelve = seconds_of([&] {
+    for (const auto& box : boxes) analyser.get_time_boxed_project_statistics(7, box);
+  });
+  const double peak = peak_resident_bytes();
+
+  std::printf("gitlab_analysis whole history / parse alone: %.2f (target <= 1.5; %.2f s / %.2f s, %.0f MB)\n",
+              whole / parse, whole, parse, file_size / 1e6);
+  std::printf("gitlab_analysis 12 time boxes / whole history: %.2f (%.2f s)\n", twelve / whole, twelve);
+  std::printf("gitlab_analysis peak resident / file size: %.2f (peak %.0f MB, %.0f MB while writing the log)\n",
+              peak / file_size, peak / 1e6, rss_before / 1e6);
+  return 0;
+}

@@ -1,0 +1,256 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Analysers/AnalysisFixtures.hpp"
+#include "Quarvex/Analysers/GitLabAnalyser.hpp"
+#include "Quarvex/Platform/CurlHttpClient.hpp"
+#include "Quarvex/Platform/Platform.hpp"
+#include "support/FakeGitLab.hpp"
+#include "support/TempDir.hpp"
+
+namespace quarvex {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test_support;
+using ::testing::HasSubstr;
+using testing::FakeGitLab;
+
+const Json kFeb = {{"fromVal", "2024-02-01T00:00:00.000+01:00"}, {"toVal", "2024-02-29T23:59:59.999+01:00"}};
+const Json kMar = {{"fromVal", "2024-03-01T00:00:00.000Z"}, {"toVal", "2024-03-31T23:59:59.999Z"}};
+
+Json server_project(int id, const std::string& name) {
+  return {{"id", id},
+          {"name", name},
+          {"members", Json::array({{{"id", 1}, {"username", "ann"}, {"name", "Ann A"}}})},
+          {"branches", Json::array({{{"name", "main"}, {"default", true}, {"merged", false},
+                                     {"commit", {{"committed_date", "2024-03-01T00:00:00.000+00:00"}}}}})},
+          {"commits", Json::array({{{"id", "c1"}, {"committed_date", "2024-02-05T10:00:00.000+00:00"},
+                                    {"author_name", "live-feb"}, {"refs", {"main"}}},
+                                   {{"id", "c2"}, {"committed_date", "2024-03-05T10:00:00.000+00:00"},
+                                    {"author_name", "live-mar"}, {"refs", {"main"}}},
+                                   {{"id", "c3"}, {"committed_date", "2024-03-06T10:00:00.000+00:00"},
+                                    {"author_name", "live-mar"}, {"refs", {"main"}}}})},
+          {"merge_requests", Json::array({{{"iid", 1}, {"state", "merged"}, {"updated_at", "2024-02-10T00:00:00Z"}},
+                                          {{"iid", 2}, {"state", "opened"}, {"updated_at", "2024-03-10T00:00:00Z"}}})},
+          {"issues_statistics", {{"statistics", {{"counts", {{"all", 9}, {"closed", 5}, {"opened", 4}}}}}}}};
+}
+
+// Issue 1 changed in February, issue 2 in March; stored commits by "stored".
+Json stored_log() {
+  Json log = event_log(
+      Json::array({issue({{"_iid", 1}, {"_update_time", "2024-02-10 00:00:00.000"},
+                          {"_participants", Json::array({"Ann A"})}, {"_description", "feb"}},
+                         {note("commented on", "2024-02-10 00:00:00.000", "@ann")}),
+                   issue({{"_iid", 2}, {"_update_time", "2024-03-10 00:00:00.000"},
+                          {"_closing_time", "2024-01-01 00:01:00.000"}})}),
+      Json::array({event("opened", "Issue", "Ann A", nullptr, nullptr, nullptr, "2024-02-10T00:00:00.000Z"),
+                   event("pushed to", nullptr, "Ann A", nullptr, "main", 2, "2024-03-10T00:00:00.000Z")}),
+      Json::array({milestone("active", nullptr, nullptr, 2, "2024-03-02T00:00:00.000Z")}),
+      Json::array({branch("main", 3, "2024-03-01T00:00:00.000Z", true)}));
+  log["_project_commits"] = Json::array({{{"author_name", "stored"}}});
+  return log;
+}
+
+class GitLabAnalyserDriver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories("AnalysisResults/Event_Logs/json");
+    server_ = std::make_unique<FakeGitLab>(dataset("tok-a"));
+    write_tokens({{server_->base_url(), "tok-a"}});
+    platform().http = std::make_shared<CurlHttpClient>();
+    write_log("alpha", 7, stored_log());
+    write_log("be/ta", 8, event_log(Json::array()));
+    RepoCheckoutHelper::get_instance().set_branch_analysis_type("most");
+    ApiConnectionService::get_instance().set_gitlab_url(server_->base_url());
+  }
+  void TearDown() override {
+    platform().http.reset();
+    server_.reset();
+    second_.reset();
+  }
+  static Json dataset(const std::string& token) {
+    return {{"token", token},
+            {"projects", Json::array({server_project(7, "alpha"), server_project(8, "be/ta")})},
+            {"groups", Json::array({{{"id", 3}, {"name", "team"}, {"projects", {7, 8}}},
+                                    {{"id", 4}, {"name", "none"}, {"projects", Json::array()}}})}};
+  }
+  static void write_tokens(const std::vector<std::pair<std::string, std::string>>& entries) {
+    Json tokens = Json::array();
+    for (const auto& [url, token] : entries) tokens.push_back({{"url", url}, {"token", token}});
+    std::ofstream("token_info.json") << tokens.dump();
+  }
+  static void write_log(const std::string& name, int id, const Json& log) {
+    std::string safe = name;
+    for (char& c : safe) c = c == '/' ? '_' : c;
+    std::ofstream("AnalysisResults/Event_Logs/json/Event_Logs_" + safe + "_" + std::to_string(id) + ".json")
+        << log.dump(4);
+  }
+  template <class F>
+  static std::string error_of(F&& call) {
+    try {
+      call();
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "(no error)";
+  }
+
+  TempDir dir_{TempDir::Enter::yes};
+  std::unique_ptr<FakeGitLab> server_;
+  std::unique_ptr<FakeGitLab> second_;
+};
+
+TEST_F(GitLabAnalyserDriver, WholeHistoryTakesStoredFiguresAndCountsTheChosenBranchLive) {
+  GitLabAnalyser analyser;
+  auto [raw, chart] = analyser.get_project_statistics(7);
+  std::vector<std::string> keys;
+  for (const auto& item : raw.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"_general_project_info", "_project_time_infos", "_used_features",
+                                            "_milestones", "_milestone_statistics"}));
+  const Json& general = raw["_general_project_info"];
+  EXPECT_EQ(general["_project_name"], "alpha");
+  EXPECT_EQ(general["_total_issues"], 2);  // stored counts
+  EXPECT_EQ(general["_members"], stored_log()["_members"]);
+  EXPECT_EQ(general["_statistic_pushed_commit"][0]["name"], "stored");
+  EXPECT_EQ(general["_statistic_assignment_mentioned"][0]["name"], "Ann A");
+  EXPECT_EQ(general["_user_branch_commit_stat"].dump(), R"([{"user":"Ann A","branches":[{"branch_name":"main","commits":2}]}])");
+  EXPECT_EQ(raw["_used_features"]["_total_commits"], 3);  // live, on "main"
+  EXPECT_EQ(raw["_used_features"]["_merge_requests"], 4);
+  EXPECT_EQ(raw["_used_features"]["_labels"], 3);
+  EXPECT_EQ(raw["_project_time_infos"]["_median_closing_time"], "1.0 minute(s)");
+  EXPECT_EQ(raw["_milestone_statistics"]["_median_assigned_issues"], 2);
+  EXPECT_EQ(chart["_issue_chart_data"].dump(), R"([{"name":"Open","value":2},{"name":"Closed","value":0}])");
+  EXPECT_EQ(RepoCheckoutHelper::get_instance().get_selected_branch_name(), "main");
+}
+
+TEST_F(GitLabAnalyserDriver, TimeBoxTakesLiveFiguresAndCutsTheStoredLists) {
+  GitLabAnalyser analyser;
+  auto [raw, chart] = analyser.get_time_boxed_project_statistics("7", kFeb);
+  const Json& general = raw["_general_project_info"];
+  EXPECT_EQ(general["_total_issues"], 9);  // live counts
+  EXPECT_EQ(general["_statistic_pushed_commit"].dump(), R"([{"name":"live-feb","series":[{"name":"committed","value":1}]}])");
+  EXPECT_EQ(general["_user_participation"].dump(), R"([{"name":"Ann A","value":1}])");
+  EXPECT_EQ(general["_user_branch_commit_stat"], Json::array());  // the push was in March
+  EXPECT_EQ(raw["_milestones"], Json::array());
+  EXPECT_EQ(raw["_used_features"]["_total_commits"], 1);
+  EXPECT_EQ(raw["_used_features"]["_merge_requests"], 1);
+  EXPECT_EQ(raw["_used_features"]["_merge_requests_merged"], 1);
+
+  auto [march, march_chart] = analyser.get_time_boxed_project_statistics(7, kMar);
+  EXPECT_EQ(march["_general_project_info"]["_statistic_pushed_commit"][0]["series"][0]["value"], 2);
+  EXPECT_EQ(march["_milestones"].size(), 1u);
+  EXPECT_EQ(march["_used_features"]["_total_commits"], 2);
+}
+
+TEST_F(GitLabAnalyserDriver, ABoxOrAProjectWithoutIssuesGivesTheEmptyForm) {
+  GitLabAnalyser analyser;
+  const Json empty_box = {{"fromVal", "2023-01-01T00:00:00.000Z"}, {"toVal", "2023-01-31T00:00:00.000Z"}};
+  auto [box_raw, box_chart] = analyser.get_time_boxed_project_statistics(7, empty_box);
+  auto [project_raw, project_chart] = analyser.get_project_statistics(8);
+  for (const auto& [raw, name] : {std::pair{box_raw, "alpha"}, std::pair{project_raw, "be/ta"}}) {
+    EXPECT_EQ(raw["_general_project_info"], Json(GeneralProjectStatistic(name)));
+    EXPECT_EQ(raw["_project_time_infos"], Json(ProjectTimeStatistic(name)));
+    EXPECT_EQ(raw["_used_features"], Json(ProjectFeatureStatistic(name)));
+    EXPECT_TRUE(raw["_milestone_statistics"].is_null());
+  }
+  EXPECT_EQ(box_chart, project_chart);
+  EXPECT_EQ(box_chart["_participation_stats_data"], 0);
+}
+
+TEST_F(GitLabAnalyserDriver, GroupPayloadsNestPerTimeBoxThenPerProject) {
+  GitLabAnalyser analyser;
+  auto [raw, chart] = analyser.group_analysis(3);
+  ASSERT_EQ(raw.size(), 1u);
+  ASSERT_EQ(raw[0].size(), 2u);
+  EXPECT_EQ(raw[0][0]["_general_project_info"]["_project_name"], "alpha");
+  EXPECT_EQ(raw[0][1]["_general_project_info"]["_project_name"], "be/ta");
+  EXPECT_EQ(chart[0].size(), 2u);
+  EXPECT_EQ(chart[0][0]["_issue_chart_data"][0]["value"], 2);
+
+  auto [boxed, boxed_chart] = analyser.time_boxed_group_analysis("3", Json::array({kFeb, kMar}));
+  ASSERT_EQ(boxed.size(), 2u);
+  ASSERT_EQ(boxed[1].size(), 2u);
+  EXPECT_EQ(boxed[0][0]["_used_features"]["_total_commits"], 1);
+  EXPECT_EQ(boxed[1][0]["_used_features"]["_total_commits"], 2);
+  EXPECT_EQ(boxed[1][1]["_general_project_info"]["_project_name"], "be/ta");
+  EXPECT_EQ(boxed_chart[1].size(), 2u);
+
+  server_->clear_log();
+  auto [none, none_chart] = analyser.time_boxed_group_analysis(3, Json::array());
+  EXPECT_EQ(none, Json::array());
+  EXPECT_EQ(none_chart, Json::array());
+  EXPECT_THAT(server_->targets().front(), HasSubstr("groups/3/projects"));
+
+  auto [lonely, lonely_chart] = analyser.group_analysis(4);
+  EXPECT_EQ(lonely.dump(), "[[]]");
+  EXPECT_EQ(lonely_chart.dump(), "[[]]");
+}
+
+TEST_F(GitLabAnalyserDriver, IndividualProjectsUseEachServersTokenAndStayOnTheLast) {
+  second_ = std::make_unique<FakeGitLab>(dataset("tok-b"));
+  write_tokens({{server_->base_url(), "tok-a"}, {second_->base_url(), "tok-b"}});
+  GitLabAnalyser analyser;
+  Json infos = Json::array({{{"url", server_->base_url()}, {"projectId", 7}},
+                            {{"url", second_->base_url()}, {"projectId", "8"}}});
+  auto [raw, chart] = analyser.individual_projects_analysis(infos);
+  ASSERT_EQ(raw.size(), 1u);
+  EXPECT_EQ(raw[0][0]["_general_project_info"]["_project_name"], "alpha");
+  EXPECT_EQ(raw[0][1]["_general_project_info"]["_project_name"], "be/ta");
+  auto& api = ApiConnectionService::get_instance();
+  EXPECT_EQ(api.gl_home_url(), second_->base_url());
+  EXPECT_FALSE(second_->requests().empty());
+  for (const auto& request : second_->requests()) EXPECT_EQ(request.private_token, "tok-b");
+
+  auto [boxed, boxed_chart] = analyser.time_boxed_individual_projects_analysis(infos, Json::array({kFeb, kMar}));
+  ASSERT_EQ(boxed.size(), 2u);
+  EXPECT_EQ(boxed[1].size(), 2u);
+  EXPECT_EQ(boxed[0][0]["_general_project_info"]["_total_issues"], 9);
+}
+
+TEST_F(GitLabAnalyserDriver, BadInputFailsClearlyBeforeAnythingIsAsked) {
+  GitLabAnalyser analyser;
+  server_->clear_log();
+  const std::string unknown_url = "https://nowhere.example/";
+  EXPECT_EQ(error_of([&] {
+              analyser.individual_projects_analysis(Json::array(
+                  {{{"url", server_->base_url()}, {"projectId", 7}}, {{"url", unknown_url}, {"projectId", 7}}}));
+            }),
+            "No valid token found for GitLab Url: " + unknown_url);
+  EXPECT_THROW(analyser.time_boxed_group_analysis(3, Json::array({kFeb, {{"fromVal", "2024-02-01"}, {"toVal", "x"}}})),
+               TimeFormatError);
+  EXPECT_THROW(analyser.get_time_boxed_project_statistics(7, {{"toVal", "2024-02-01T00:00:00Z"}}), CommandError);
+  EXPECT_THROW(analyser.get_project_statistics("../7"), CommandError);
+  EXPECT_TRUE(server_->targets().empty());
+}
+
+TEST_F(GitLabAnalyserDriver, EventLogErrorsNameTheFileAndTheKey) {
+  GitLabAnalyser analyser;
+  const std::string path = "AnalysisResults/Event_Logs/json/Event_Logs_alpha_7.json";
+  // Renamed on the server since mining: the file under the old name is not found.
+  fs::rename(path, "AnalysisResults/Event_Logs/json/Event_Logs_old alpha_7.json");
+  std::string missing = error_of([&] { analyser.get_project_statistics(7); });
+  EXPECT_THAT(missing, HasSubstr(path));
+  EXPECT_THAT(missing, HasSubstr("must be mined first, under its current name \"alpha\""));
+
+  std::ofstream(path) << "{not json";
+  EXPECT_THAT(error_of([&] { analyser.get_project_statistics(7); }), HasSubstr("Event log " + path + " is not JSON"));
+
+  Json log = stored_log();
+  log.erase("_branch_info");
+  write_log("alpha", 7, log);
+  EXPECT_EQ(error_of([&] { analyser.get_project_statistics(7); }),
+            "Event log " + path + " lacks the key \"_branch_info\"");
+
+  log = stored_log();
+  log["_issues"][0]["_general_info"].erase("_notes_count");
+  write_log("alpha", 7, log);
+  std::string nested = error_of([&] { analyser.get_project_statistics(7); });
+  EXPECT_THAT(nested, HasSubstr(path));
+  EXPECT_THAT(nested, HasSubstr("_notes_count"));
+}
+
+}  // namespace
+}  // namespace quarvex
