@@ -269,10 +269,11 @@ try {
   await page.selectOption('#result-period', '2');
   assert.equal(await page.locator('#project-charts > figure.chart').count(), 10);
   assert.match(await page.textContent('#project-charts figure[data-chart="Participation (issues per person)"]'), /No issues/);
+  assert.match(await page.textContent('#project-charts figure[data-chart="Issue states"]'), /All Open, Closed: 0\./);
   assert.match(await page.textContent('section[data-table="Branch figures"]'), /No branch figures/);
   assert.match(await page.textContent('.repository[data-repository="git"] figure[data-chart="Surviving rows per author"]'), /exception/);
   assert.match(await page.textContent('.repository[data-repository="git"]'), /No author committed/);
-  await shot(page, '05-month-without-issues.png');
+  await partShot(page.locator('#project-charts'), '05-month-without-issues-charts.png');
 
   // No time boxes sent: the page says so instead of drawing nothing.
   await page.evaluate(() => callbackProjectAnalysis([], [], [], [], []));

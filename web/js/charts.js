@@ -136,6 +136,9 @@ export function nameValueCard(title, list, kind = 'bar', extra = {}) {
   if (!isNameValueList(list)) return chartCard({ title, labels: [], datasets: [], ...extra });
   const values = list.map((e) => Number(e.value));
   const negative = values.some((v) => v < 0);
+  if (kind === 'pie' && values.every((v) => v === 0)) {
+    return chartCard({ title, labels: [], datasets: [], emptyText: `All ${list.map((e) => e.name).join(', ')}: 0.` });
+  }
   return chartCard({
     title, kind: kind === 'pie' && negative ? 'bar' : kind,
     labels: list.map((e) => e.name),
