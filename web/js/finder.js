@@ -97,7 +97,8 @@ function useGroup(item) {
   byId('group-id-name').textContent = item.name ? `(${item.name})` : '';
 }
 
-function addToList(url, id, name = '') {
+function addToList(rawUrl, id, name = '') {
+  const url = rawUrl && !rawUrl.endsWith('/') ? rawUrl + '/' : rawUrl;
   const value = idValue(id);
   if (!url || value === '') return;
   if (!collected.some((entry) => entry.url === url && String(entry.projectId) === String(value))) {
@@ -145,6 +146,8 @@ export function initFinder() {
   byId('list-projects').addEventListener('click', () => list('Projects', 'find_project_names_for_gitlab_url'));
   byId('list-groups').addEventListener('click', () => list('Groups', 'find_group_names_for_gitlab_url'));
   ui.search.addEventListener('input', renderListing);
+  ui.projectId.addEventListener('input', () => { byId('project-id-name').textContent = ''; });
+  ui.groupId.addEventListener('input', () => { byId('group-id-name').textContent = ''; });
   byId('list-add').addEventListener('click', () => {
     addToList(ui.listUrl.value.trim() || serverUrl(), ui.listId.value);
     ui.listId.value = '';
