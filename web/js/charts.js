@@ -79,55 +79,55 @@ export function stackedUserData(list) {
   return { labels: users, datasets };
 }
 
-function configFor(spec) {
-  const { kind, labels, datasets } = spec;
+function configFor(plan) {
+  const { kind, labels, datasets } = plan;
   const many = labels.length > 10;
   const base = { plugins: { legend: { display: datasets.length > 1 || kind === 'pie' } } };
   switch (kind) {
     case 'pie':
       return { type: 'doughnut', data: { labels, datasets: datasets.map((d) => ({ ...d, backgroundColor: labels.map((_, i) => color(i)) })) },
-        options: { ...base, plugins: { legend: { position: labels.length > 6 ? 'right' : 'bottom' }, tooltip: spec.tooltip } } };
+        options: { ...base, plugins: { legend: { position: labels.length > 6 ? 'right' : 'bottom' }, tooltip: plan.tooltip } } };
     case 'line':
       return { type: 'line', data: { labels, datasets: datasets.map((d) => ({ ...d, fill: false, tension: 0.15, pointRadius: labels.length > 60 ? 0 : 2, spanGaps: true })) },
-        options: { ...base, scales: { y: { beginAtZero: true, title: axisTitle(spec.yTitle) } }, plugins: { ...base.plugins, tooltip: spec.tooltip } } };
+        options: { ...base, scales: { y: { beginAtZero: true, title: axisTitle(plan.yTitle) } }, plugins: { ...base.plugins, tooltip: plan.tooltip } } };
     case 'stacked':
       return { type: 'bar', data: { labels, datasets },
         options: { ...base, indexAxis: many ? 'y' : 'x', plugins: { legend: { display: true } },
           scales: { x: { stacked: true, beginAtZero: true }, y: { stacked: true, beginAtZero: true } } } };
     default: // 'bar'
       return { type: 'bar', data: { labels, datasets },
-        options: { ...base, indexAxis: spec.horizontal || many ? 'y' : 'x',
-          scales: { x: { beginAtZero: true, title: axisTitle(spec.horizontal ? spec.yTitle : undefined) }, y: { beginAtZero: true, title: axisTitle(spec.horizontal ? undefined : spec.yTitle) } },
-          plugins: { ...base.plugins, tooltip: spec.tooltip } } };
+        options: { ...base, indexAxis: plan.horizontal || many ? 'y' : 'x',
+          scales: { x: { beginAtZero: true, title: axisTitle(plan.horizontal ? plan.yTitle : undefined) }, y: { beginAtZero: true, title: axisTitle(plan.horizontal ? undefined : plan.yTitle) } },
+          plugins: { ...base.plugins, tooltip: plan.tooltip } } };
   }
 }
 
 const axisTitle = (text) => (text ? { display: true, text } : undefined);
 
 // A chart card: title, canvas (drawn later by drawCharts), PNG download; or a note when empty.
-// spec: {title, kind: 'bar'|'pie'|'line'|'stacked', labels, datasets, note, tall, yTitle, tooltip}
-export function chartCard(spec) {
-  const empty = !spec.labels || spec.labels.length === 0 || spec.datasets.length === 0;
-  const figure = el('figure', { class: 'chart' + (empty ? ' empty' : '') + (spec.tall ? ' tall' : ''), dataset: { chart: spec.title } });
-  const caption = el('figcaption', {}, el('span', { class: 'chart-title' }, spec.title));
+// plan: {title, kind: 'bar'|'pie'|'line'|'stacked', labels, datasets, note, tall, yTitle, tooltip}
+export function chartCard(plan) {
+  const empty = !plan.labels || plan.labels.length === 0 || plan.datasets.length === 0;
+  const figure = el('figure', { class: 'chart' + (empty ? ' empty' : '') + (plan.tall ? ' tall' : ''), dataset: { chart: plan.title } });
+  const caption = el('figcaption', {}, el('span', { class: 'chart-title' }, plan.title));
   figure.append(caption);
   if (empty) {
-    figure.append(el('p', { class: 'empty-note' }, spec.emptyText || 'Nothing to draw for this period.'));
+    figure.append(el('p', { class: 'empty-note' }, plan.emptyText || 'Nothing to draw for this period.'));
     return figure;
   }
-  const canvas = el('canvas', { role: 'img', 'aria-label': spec.title });
+  const canvas = el('canvas', { role: 'img', 'aria-label': plan.title });
   const box = el('div', { class: 'chart-box' }, canvas);
-  if (spec.kind === 'stacked' || spec.kind === 'bar') {
-    const rows = spec.labels.length;
+  if (plan.kind === 'stacked' || plan.kind === 'bar') {
+    const rows = plan.labels.length;
     if (rows > 10) box.style.height = Math.min(1600, 60 + rows * 18) + 'px';
   }
   figure.append(box);
   caption.append(el('button', {
-    type: 'button', class: 'small secondary png', 'aria-label': `Download the chart ${spec.title} as PNG`,
-    onclick: () => saveCanvasPng(canvas, fileSafe(spec.fileName || spec.title) + '.png'),
+    type: 'button', class: 'small secondary png', 'aria-label': `Download the chart ${plan.title} as PNG`,
+    onclick: () => saveCanvasPng(canvas, fileSafe(plan.fileName || plan.title) + '.png'),
   }, 'PNG'));
-  if (spec.note) figure.append(el('p', { class: 'chart-note' }, spec.note));
-  pending.set(canvas, spec);
+  if (plan.note) figure.append(el('p', { class: 'chart-note' }, plan.note));
+  pending.set(canvas, plan);
   return figure;
 }
 
@@ -158,10 +158,10 @@ function closedDetails(node) {
 // Draws every waiting chart under root that the user can see (not inside a closed <details>).
 export function drawCharts(root) {
   for (const canvas of root.querySelectorAll('canvas')) {
-    const spec = pending.get(canvas);
-    if (!spec || closedDetails(canvas)) continue;
+    const plan = pending.get(canvas);
+    if (!plan || closedDetails(canvas)) continue;
     pending.delete(canvas);
-    drawn.add(new Chart(canvas, configFor(spec)));
+    drawn.add(new Chart(canvas, configFor(plan)));
   }
 }
 
