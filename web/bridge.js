@@ -3,7 +3,8 @@
 //                                been delivered, rejects with the command's error message.
 //   Callbacks call the page's global functions of the same name with their arguments.
 //   quarvex.onProgress(fn)       fn(kind, text) for each progress line ("line") or detail ("detail").
-//   quarvex.onStatus(fn)         fn(state) with "connected", "reconnecting" or "closed".
+//   quarvex.onStatus(fn)         fn(state) with "connected", "reconnecting" or "closed"; a listener
+//                                added late hears the current state at once.
 (function () {
   'use strict';
 
@@ -26,6 +27,7 @@
   const statusListeners = [];
   const waiting = [];
   let lastSeen = 0;
+  let status = null;
 
   function announce(listeners, ...values) {
     for (const listener of listeners) {
@@ -49,9 +51,14 @@
   }
 
   const events = new EventSource('/bridge/events?key=' + encodeURIComponent(key));
-  events.addEventListener('open', () => announce(statusListeners, 'connected'));
+  function setStatus(state) {
+    status = state;
+    announce(statusListeners, state);
+  }
+
+  events.addEventListener('open', () => setStatus('connected'));
   events.addEventListener('error', () =>
-    announce(statusListeners, events.readyState === EventSource.CLOSED ? 'closed' : 'reconnecting'));
+    setStatus(events.readyState === EventSource.CLOSED ? 'closed' : 'reconnecting'));
 
   events.addEventListener('callback', (event) => {
     try {
@@ -111,6 +118,9 @@
   window.quarvex = {
     call,
     onProgress: (listener) => progressListeners.push(listener),
-    onStatus: (listener) => statusListeners.push(listener),
+    onStatus: (listener) => {
+      statusListeners.push(listener);
+      if (status) announce([listener], status);
+    },
   };
 })();

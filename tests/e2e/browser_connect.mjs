@@ -1,28 +1,16 @@
 // Drives the page in headless chromium (the system's own, never a downloaded one).
 //   node browser_connect.mjs PAGE_URL GITLAB_URL SCREENSHOT_DIR
-import { execFileSync } from 'node:child_process';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
+import { launch } from './browser.mjs';
 
 const [pageUrl, gitlabUrl, shots] = process.argv.slice(2);
 
-function systemChromium() {
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      return execFileSync('sh', ['-c', 'command -v "$0"', name]).toString().trim();
-    } catch {
-      // not this one
-    }
-  }
-  throw new Error('no chromium on PATH');
-}
-
 function rows(page) {
-  return page.$$eval('#listing tbody tr', (trs) => trs.map((tr) => [...tr.cells].map((td) => td.textContent)));
+  return page.$$eval('#listing tbody tr', (trs) => trs.map((tr) => [...tr.cells].slice(0, 3).map((td) => td.textContent)));
 }
 
-const browser = await chromium.launch({ executablePath: systemChromium(), headless: true });
+const browser = await launch();
 try {
   const page = await browser.newPage();
   const pageErrors = [];
@@ -53,6 +41,7 @@ try {
   await page.fill('#server-url', 'http://127.0.0.1:1/');
   await page.click('#connect');
   await page.locator('#log li.error', { hasText: 'No valid token found for GitLab Url: http://127.0.0.1:1/' }).waitFor();
+  await page.locator('body:not(.busy)').waitFor();
   await page.fill('#server-url', gitlabUrl);
   await page.click('#list-projects');
   await page.locator('#listing-title', { hasText: 'Projects (2)' }).waitFor();

@@ -1,0 +1,42 @@
+// Taking results away: JSON, CSV and PNG files made in the page.
+
+export function saveBlob(blob, fileName) {
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = fileName;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+}
+
+export function saveJson(value, fileName) {
+  saveBlob(new Blob([JSON.stringify(value, null, 2)], { type: 'application/json' }), fileName);
+}
+
+function csvField(value) {
+  const text = value === null || value === undefined ? '' : String(value);
+  return /[",\r\n]/.test(text) ? '"' + text.replace(/"/g, '""') + '"' : text;
+}
+
+export function toCsv(rows) {
+  return rows.map((row) => row.map(csvField).join(',')).join('\r\n') + '\r\n';
+}
+
+// The table as the user sees it: header row, then the body's rows.
+export function tableRows(table) {
+  return [...table.rows].map((row) => [...row.cells].map((cell) => cell.dataset.value ?? cell.textContent.trim()));
+}
+
+export function saveTableCsv(table, fileName) {
+  saveBlob(new Blob([toCsv(tableRows(table))], { type: 'text/csv' }), fileName);
+}
+
+export function saveCanvasPng(canvas, fileName) {
+  canvas.toBlob((blob) => blob && saveBlob(blob, fileName), 'image/png');
+}
+
+export function fileSafe(text) {
+  return String(text).replace(/[^\w.-]+/g, '_').replace(/^_+|_+$/g, '') || 'result';
+}

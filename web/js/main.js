@@ -1,0 +1,32 @@
+// The dashboard: wires the panels together and offers the callbacks that Quarvex calls by name.
+import { holdWhileBusy, wireProgress } from './activity.js';
+import { setupCharts } from './charts.js';
+import { initConnect } from './connect.js';
+import { callbackProjects, initFinder } from './finder.js';
+import { callbackGroupAnalysis, callbackProjectAnalysis, callbackVisualizationData, initResults } from './results.js';
+import { initTimeBoxes } from './timeBoxEditor.js';
+import { callbackRepoPath, callbackWikiPath, initWorkflows } from './workflows.js';
+
+Object.assign(window, {
+  callbackProjects,
+  callbackRepoPath,
+  callbackWikiPath,
+  callbackProjectAnalysis,
+  callbackVisualizationData,
+  callbackGroupAnalysis,
+});
+
+setupCharts();
+wireProgress();
+holdWhileBusy();
+quarvex.onStatus((state) => {
+  const status = document.getElementById('status');
+  status.textContent = { connected: 'Quarvex is running', reconnecting: 'reconnecting to Quarvex…', closed: 'Quarvex has ended' }[state] || state;
+  status.dataset.state = state;
+});
+initConnect();
+initFinder();
+initTimeBoxes();
+initWorkflows();
+initResults();
+document.body.dataset.ready = 'true';

@@ -1,0 +1,108 @@
+// One project in one period: the ten charts of its chart data and its raw statistics as tables.
+import { el, show } from './dom.js';
+import { chartCard, durationSeconds, isNameValueList, isSeriesList, nameValueCard, stackedUserData } from './charts.js';
+import { heat, recordRows, tableCard } from './tables.js';
+
+function userStackCard(title, list, fileName) {
+  if (!isSeriesList(list) || list.length === 0) {
+    return chartCard({ title, labels: [], datasets: [], emptyText: 'No user activity in this period.' });
+  }
+  return chartCard({ title, kind: 'stacked', fileName, ...stackedUserData(list) });
+}
+
+function durationCard(list, fileName) {
+  if (!isNameValueList(list)) return chartCard({ title: 'Durations', labels: [], datasets: [] });
+  const hours = list.map((e) => (durationSeconds(e.value) ?? 0) / 3600);
+  return chartCard({
+    title: 'Durations', kind: 'bar', fileName, yTitle: 'hours',
+    labels: list.map((e) => `${e.name} (${e.value})`),
+    datasets: [{ label: 'hours', data: hours, backgroundColor: '#2f6fb3' }],
+    note: 'Each duration text gives only its largest unit.',
+  });
+}
+
+// The chart containers of one chart-data record, in the record's order.
+export function projectCharts(visual, prefix) {
+  const v = visual || {};
+  const participation = v._participation_stats_data;
+  return [
+    nameValueCard('Issue states', v._issue_chart_data, 'pie', { fileName: prefix + '_issue_states' }),
+    nameValueCard('General figures', v._general_stats_data, 'bar', { fileName: prefix + '_general_figures' }),
+    durationCard(v._time_stats_data, prefix + '_durations'),
+    nameValueCard('Tasks', v._task_chart_data, 'pie', { fileName: prefix + '_tasks' }),
+    nameValueCard('GitLab features', v._feature_stats_data, 'bar', { fileName: prefix + '_features' }),
+    Array.isArray(participation) && participation.length
+      ? nameValueCard('Participation (issues per person)', participation, 'bar', { fileName: prefix + '_participation', horizontal: true })
+      : chartCard({ title: 'Participation (issues per person)', labels: [], datasets: [], emptyText: 'No issues, so no participants.' }),
+    userStackCard('Opened, closed, commented per user', v._statistic_open_closed_comment, prefix + '_open_closed_comment'),
+    userStackCard('Commits per user', v._statistic_pushed_commit, prefix + '_pushed_commit'),
+    userStackCard('Assigned, unassigned, mentioned per user', v._statistic_assignment_mentioned, prefix + '_assignment_mentioned'),
+    nameValueCard('Milestone figures', v._milestone_statistics_data, 'bar', { fileName: prefix + '_milestones' }),
+  ];
+}
+
+function branchTable(info, prefix) {
+  const branches = info && info._branch_information;
+  return tableCard('Branch figures', ['Figure', 'Value'], recordRows(branches), {
+    fileName: prefix + '_branches', note: branches ? null : 'No branch figures: the period holds no issues.',
+  });
+}
+
+// Commits per user and branch: users down, branches across, darker is more.
+function userBranchTable(info, prefix) {
+  const entries = (info && info._user_branch_commit_stat) || [];
+  const branches = [];
+  for (const entry of entries) for (const b of entry.branches || []) if (!branches.includes(b.branch_name)) branches.push(b.branch_name);
+  const max = Math.max(0, ...entries.flatMap((e) => (e.branches || []).map((b) => b.commits)));
+  const rows = entries.map((entry) => {
+    const counts = new Map((entry.branches || []).map((b) => [b.branch_name, b.commits]));
+    return [entry.user, ...branches.map((name) => {
+      const value = counts.get(name) ?? 0;
+      return { value, style: heat(value, max), title: `${entry.user} on ${name}: ${value}` };
+    })];
+  });
+  return tableCard('Commits per user and branch', ['User', ...branches], rows, { fileName: prefix + '_user_branch_commits', className: 'heat' });
+}
+
+function membersTable(info, prefix) {
+  const members = Array.isArray(info && info._members) ? info._members : [];
+  const others = Array.isArray(info && info._other_members_found) ? info._other_members_found : [];
+  const card = tableCard('Members', ['Name', 'Username', 'State', 'Access level'],
+    members.map((m) => [m.name, m.username, m.state, m.access_level]), { fileName: prefix + '_members' });
+  if (others.length) card.append(el('p', { class: 'hint' }, 'Mentioned but not members: ', others.join(', ')));
+  return card;
+}
+
+function milestonesTable(raw, prefix) {
+  const milestones = Array.isArray(raw._milestones) ? raw._milestones : [];
+  return tableCard('Milestones', ['Title', 'State', 'Start', 'Due', 'Issues', 'Updated'],
+    milestones.map((m) => [m._title, m._state, m._start_date, m._due_date, m._assigend_issues, m._updated_at]),
+    { fileName: prefix + '_milestones' });
+}
+
+// The raw statistics of one project and period as tables.
+export function projectTables(raw, prefix) {
+  const r = raw || {};
+  const info = r._general_project_info || {};
+  const general = [
+    ...recordRows(info, ['_project_name']),
+    ...recordRows(r._project_time_infos, ['_project_name']),
+    ...recordRows(r._used_features, ['_project_name']),
+  ];
+  return [
+    tableCard('General information', ['Figure', 'Value'], general, { fileName: prefix + '_general' }),
+    branchTable(info, prefix),
+    tableCard('Milestone statistics', ['Figure', 'Value'], recordRows(r._milestone_statistics), {
+      fileName: prefix + '_milestone_statistics', note: r._milestone_statistics ? null : 'No milestone statistics for this period.',
+    }),
+    userBranchTable(info, prefix),
+    membersTable(info, prefix),
+    milestonesTable(r, prefix),
+  ];
+}
+
+export function projectSummary(raw) {
+  const info = (raw && raw._general_project_info) || {};
+  const features = (raw && raw._used_features) || {};
+  return `${show(info._total_issues)} issues (${show(info._open_issues)} open), ${show(features._total_commits)} commits, ${show(features._merge_requests)} merge requests`;
+}

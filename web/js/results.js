@@ -1,0 +1,211 @@
+// The results of the analysis commands: kept as they arrived, drawn for the chosen project and
+// period, compared across projects and periods, and downloadable.
+import { byId, el } from './dom.js';
+import { drawCharts, releaseCharts } from './charts.js';
+import { comparisonTable, comparisonView, figureOptions } from './comparison.js';
+import { fileSafe, saveJson } from './downloads.js';
+import { projectCharts, projectSummary, projectTables } from './projectView.js';
+import { repositoryView } from './repository.js';
+
+const ui = {
+  section: byId('results'),
+  empty: byId('results-empty'),
+  body: byId('results-body'),
+  summary: byId('results-summary'),
+  period: byId('result-period'),
+  project: byId('result-project'),
+  figure: byId('result-figure'),
+  figureLabel: byId('result-figure-label'),
+  comparison: byId('comparison'),
+  details: byId('details'),
+  repository: byId('repository-results'),
+};
+
+const state = {
+  kind: null,
+  periods: [],
+  projects: [],
+  raw: [],
+  visual: [],
+  repo: {},
+  period: 0,
+  project: 0,
+  figure: '',
+  request: null,
+  shownRequest: null,
+  received: null,
+};
+
+// The analysis page tells what it asked for, so that results can name their periods.
+export function expectResults(request) {
+  state.request = request;
+}
+
+// Single-project commands answer with callbackProjectAnalysis, the others with callbackGroupAnalysis.
+const requestKind = (request) => (request && /^start_single_/.test(request.command) ? 'project' : 'group');
+
+function matchingRequest(kind) {
+  return state.request && requestKind(state.request) === kind ? state.request : null;
+}
+
+function periodLabels(count, request) {
+  if (request && request.periodLabels && request.periodLabels.length === count) return request.periodLabels;
+  if (count === 1 && (!request || !request.periodLabels)) return ['Whole history'];
+  return Array.from({ length: count }, (_, i) => `Period ${i + 1}`);
+}
+
+function projectLabels(rows) {
+  const first = rows.find((row) => row.length) || [];
+  const seen = new Map();
+  return first.map((raw, index) => {
+    const name = raw?._general_project_info?._project_name || raw?._used_features?._project_name || `Project ${index + 1}`;
+    const times = (seen.get(name) || 0) + 1;
+    seen.set(name, times);
+    return times > 1 ? `${name} (${times})` : name;
+  });
+}
+
+function fill(select, labels, selected) {
+  select.replaceChildren(...labels.map((label, index) => el('option', { value: index, selected: index === selected }, label)));
+  select.disabled = labels.length < 2;
+}
+
+function prefix() {
+  return fileSafe(`${state.projects[state.project] || 'project'}_${state.periods[state.period] || ''}`);
+}
+
+function replace(container, nodes) {
+  releaseCharts(container);
+  container.replaceChildren(...nodes);
+  drawCharts(container);
+}
+
+function renderComparison() {
+  const many = state.projects.length > 1;
+  const over = state.periods.length > 1;
+  ui.comparison.hidden = !many && !over;
+  ui.figure.hidden = !many;
+  ui.figureLabel.hidden = !many;
+  if (ui.comparison.hidden) {
+    replace(ui.comparison, []);
+    return;
+  }
+  const view = { periods: state.periods, projects: state.projects, visual: state.visual, period: state.period, figure: state.figure };
+  const title = many ? `Comparison of ${state.projects.length} projects${over ? ` over ${state.periods.length} periods` : ''}` : `${state.projects[0]} over ${state.periods.length} periods`;
+  replace(ui.comparison, [
+    el('h3', {}, title),
+    el('div', { class: 'charts' }, comparisonView(view)),
+    comparisonTable(view),
+  ]);
+}
+
+function renderDetails() {
+  const raw = state.raw[state.period]?.[state.project];
+  const visual = state.visual[state.period]?.[state.project];
+  const name = state.projects[state.project];
+  replace(ui.details, [
+    el('h3', {}, `${name} — ${state.periods[state.period]}`),
+    el('p', { class: 'hint' }, projectSummary(raw)),
+    el('div', { class: 'charts', id: 'project-charts' }, projectCharts(visual, prefix())),
+    el('h4', {}, 'Raw statistics'),
+    el('div', { class: 'tables' }, projectTables(raw, prefix())),
+  ]);
+}
+
+function renderRepository() {
+  const show = state.kind === 'project';
+  ui.repository.hidden = !show;
+  replace(ui.repository, show ? [el('h3', {}, 'Local repositories'), ...repositoryView(state.repo, state.period, prefix())] : []);
+}
+
+function renderAll() {
+  ui.empty.hidden = true;
+  ui.body.hidden = false;
+  const kind = state.kind === 'project' ? 'Single project' : `${state.projects.length} project(s)`;
+  ui.summary.textContent = `${kind}, ${state.periods.length === 1 ? state.periods[0].toLowerCase() : state.periods.length + ' periods'}`
+    + (state.shownRequest ? ` — from ${state.shownRequest.command}` : '');
+  fill(ui.period, state.periods, state.period);
+  fill(ui.project, state.projects, state.project);
+  ui.figure.replaceChildren(...figureOptions(state.visual.flat(), state.figure));
+  state.figure = ui.figure.value;
+  renderComparison();
+  renderDetails();
+  renderRepository();
+}
+
+function reset(kind, raw, visual) {
+  state.kind = kind;
+  state.raw = raw;
+  state.visual = visual;
+  state.shownRequest = matchingRequest(kind);
+  state.periods = periodLabels(raw.length, state.shownRequest);
+  state.projects = projectLabels(raw);
+  state.period = 0;
+  state.project = 0;
+  state.repo = {};
+}
+
+function showEmpty(message) {
+  releaseCharts(ui.body);
+  ui.body.hidden = true;
+  ui.empty.hidden = false;
+  ui.empty.textContent = message;
+}
+
+const asList = (value) => (Array.isArray(value) ? value : []);
+
+export function callbackProjectAnalysis(raw, visual, gitReports, wikiReports, wikiPageCounts) {
+  state.received = { callbackProjectAnalysis: [raw, visual, gitReports, wikiReports, wikiPageCounts] };
+  const rows = asList(raw).map((r) => [r]);
+  if (!rows.length) {
+    showEmpty('The analysis sent no periods (no time boxes were given).');
+    return;
+  }
+  reset('project', rows, asList(visual).map((v) => [v]));
+  state.repo = { gitReports: asList(gitReports), wikiReports: asList(wikiReports), wikiPageCounts: asList(wikiPageCounts) };
+  renderAll();
+  ui.section.scrollIntoView?.({ block: 'start' });
+}
+
+export function callbackVisualizationData(gitStatistics, wikiStatistics, gitUsers, gitGroups, wikiUsers, wikiGroups) {
+  if (state.received) state.received.callbackVisualizationData = [gitStatistics, wikiStatistics, gitUsers, gitGroups, wikiUsers, wikiGroups];
+  Object.assign(state.repo, {
+    gitStatistics: asList(gitStatistics), wikiStatistics: asList(wikiStatistics), gitUsers: asList(gitUsers),
+    gitGroups: asList(gitGroups), wikiUsers: asList(wikiUsers), wikiGroups: asList(wikiGroups),
+  });
+  if (state.kind === 'project') renderRepository();
+}
+
+export function callbackGroupAnalysis(raw, visual) {
+  state.received = { callbackGroupAnalysis: [raw, visual] };
+  const rows = asList(raw).map(asList);
+  if (!rows.length || !rows.some((row) => row.length)) {
+    showEmpty(rows.length ? 'The group has no projects.' : 'The analysis sent no periods (no time boxes were given).');
+    return;
+  }
+  reset('group', rows, asList(visual).map(asList));
+  renderAll();
+  ui.section.scrollIntoView?.({ block: 'start' });
+}
+
+export function initResults() {
+  ui.period.addEventListener('change', () => {
+    state.period = Number(ui.period.value);
+    if (state.projects.length > 1) renderComparison();
+    renderDetails();
+    renderRepository();
+  });
+  ui.project.addEventListener('change', () => {
+    state.project = Number(ui.project.value);
+    renderDetails();
+  });
+  ui.figure.addEventListener('change', () => {
+    state.figure = ui.figure.value;
+    renderComparison();
+  });
+  byId('download-json').addEventListener('click', () => {
+    if (!state.received) return;
+    saveJson({ request: state.shownRequest, periods: state.periods, projects: state.projects, callbacks: state.received },
+      fileSafe(`quarvex_${state.projects[0] || 'results'}_${state.kind}`) + '.json');
+  });
+}

@@ -1,0 +1,70 @@
+// Time boxes as calendar days, and the GitLab timestamps the commands receive for them.
+// Dates are 'YYYY-MM-DD' texts; all arithmetic is on UTC calendar days, so the machine's own
+// zone never shifts a day.
+
+const DAY_MS = 86400000;
+
+export function parseDay(text) {
+  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text || '');
+  if (!match) return null;
+  const ms = Date.UTC(Number(match[1]), Number(match[2]) - 1, Number(match[3]));
+  return formatDay(ms) === text ? ms : null; // rejects 2020-02-30
+}
+
+export function formatDay(ms) {
+  return new Date(ms).toISOString().slice(0, 10);
+}
+
+// The same day n months later, or the month's last day when it is shorter (31 Jan -> 29 Feb).
+function addMonths(ms, months, day) {
+  const date = new Date(ms);
+  const first = Date.UTC(date.getUTCFullYear(), date.getUTCMonth() + months, 1);
+  const last = new Date(Date.UTC(date.getUTCFullYear(), date.getUTCMonth() + months + 1, 0)).getUTCDate();
+  return first + (Math.min(day, last) - 1) * DAY_MS;
+}
+
+// Consecutive boxes from `from` to `to` (both included): step 'week', 'two-weeks', 'month' or
+// 'days' (with `days` per box). The last box ends at `to`.
+export function generateBoxes(from, to, step, days = 7) {
+  const start = parseDay(from);
+  const end = parseDay(to);
+  if (start === null || end === null) throw new Error('Both dates are needed, as YYYY-MM-DD');
+  if (end < start) throw new Error('The end date lies before the start date');
+  const length = { week: 7, 'two-weeks': 14, days: Math.floor(Number(days)) }[step];
+  if (step !== 'month' && !(length >= 1)) throw new Error('The number of days must be at least 1');
+  const startDay = new Date(start).getUTCDate();
+  const boxes = [];
+  for (let index = 0, boxStart = start; boxStart <= end; ++index) {
+    const next = step === 'month' ? addMonths(start, index + 1, startDay) : boxStart + length * DAY_MS;
+    boxes.push({ from: formatDay(boxStart), to: formatDay(Math.min(next - DAY_MS, end)) });
+    if (boxes.length > 5000) throw new Error('Too many time boxes: choose a longer step');
+    boxStart = next;
+  }
+  return boxes;
+}
+
+// A zone is 'Z' (UTC) or an offset such as '+01:00' or '-05:30'.
+export function isZone(zone) {
+  return zone === 'Z' || /^[+-](0\d|1[0-4]):[0-5]\d$/.test(zone);
+}
+
+// The time-range object of a box: its first day from 00:00:00.000, its last day to 23:59:59.999.
+export function toTimeRange(box, zone = 'Z') {
+  if (!isZone(zone)) throw new Error('Not a time zone offset: ' + zone);
+  if (parseDay(box.from) === null || parseDay(box.to) === null) throw new Error('A time box needs two dates');
+  if (box.to < box.from) throw new Error(`The time box ${box.from} – ${box.to} ends before it starts`);
+  return { fromVal: `${box.from}T00:00:00.000${zone}`, toVal: `${box.to}T23:59:59.999${zone}` };
+}
+
+// This computer's offset on a given day, as a zone text.
+export function localZone(ms = Date.now()) {
+  const minutes = -new Date(ms).getTimezoneOffset();
+  if (minutes === 0) return 'Z';
+  const sign = minutes > 0 ? '+' : '-';
+  const abs = Math.abs(minutes);
+  return `${sign}${String(Math.floor(abs / 60)).padStart(2, '0')}:${String(abs % 60).padStart(2, '0')}`;
+}
+
+export function boxLabel(box) {
+  return box.from === box.to ? box.from : `${box.from} – ${box.to}`;
+}

@@ -1,0 +1,101 @@
+// Mining and analysing: which command runs for the chosen scope and period, with its arguments.
+import { byId, el } from './dom.js';
+import { runCommand } from './activity.js';
+import { groupId, projectId, projectInfos } from './finder.js';
+import { timeBoxLabels, timeRanges } from './timeBoxEditor.js';
+import { expectResults } from './results.js';
+
+const MINING = {
+  project: { name: 'start_mining_project', label: (id) => `Mine project ${id}` },
+  group: { name: 'start_mining_group', label: (id) => `Mine group ${id}` },
+  list: { name: 'start_mining_individual_projects', label: (list) => `Mine ${list.length} listed project(s)` },
+};
+
+const ANALYSIS = {
+  project: { whole: 'start_single_project_analysis', boxes: 'start_single_time_boxed_project_analysis' },
+  group: { whole: 'start_group_analysis', boxes: 'start_time_boxed_group_analysis' },
+  list: { whole: 'start_individual_projects_analysis', boxes: 'start_time_boxed_individual_projects_analysis' },
+};
+
+const checked = (name) => document.querySelector(`input[name="${name}"]:checked`).value;
+
+function failInPlace(box, message) {
+  box.replaceChildren(el('strong', {}, message));
+  box.hidden = false;
+  return null;
+}
+
+// The first argument of a command of this scope, or null after saying what is missing.
+function target(scope, errorBox) {
+  if (scope === 'project') {
+    const id = projectId();
+    return id === '' ? failInPlace(errorBox, 'Choose a project first: use one from the listing or type its id.') : id;
+  }
+  if (scope === 'group') {
+    const id = groupId();
+    return id === '' ? failInPlace(errorBox, 'Choose a group first: use one from the listing or type its id.') : id;
+  }
+  const list = projectInfos();
+  return list.length ? list : failInPlace(errorBox, 'Add projects to the project list first.');
+}
+
+async function mine() {
+  const errorBox = byId('mine-error');
+  const scope = checked('mine-scope');
+  const first = target(scope, errorBox);
+  if (first === null) return;
+  const command = MINING[scope];
+  await runCommand({ label: command.label(first), name: command.name, args: [first], errorBox });
+}
+
+async function analyse() {
+  const errorBox = byId('analyse-error');
+  const scope = checked('analyse-scope');
+  const period = checked('analyse-period');
+  const first = target(scope, errorBox);
+  if (first === null) return;
+  const args = [first];
+  let periodLabels = null;
+  if (period === 'boxes') {
+    try {
+      args.push(timeRanges());
+      periodLabels = timeBoxLabels();
+    } catch (error) {
+      failInPlace(errorBox, error.message);
+      return;
+    }
+  }
+  const name = ANALYSIS[scope][period];
+  expectResults({ command: name, periodLabels });
+  const what = scope === 'list' ? `${first.length} listed project(s)` : `${scope} ${first}`;
+  await runCommand({ label: `Analyse ${what}${period === 'boxes' ? ` in ${args[1].length} time box(es)` : ''}`, name, args, errorBox });
+}
+
+function folderPicker(kind) {
+  const command = kind === 'git' ? 'select_git_path' : 'select_wiki_path';
+  byId(`choose-${kind}`).addEventListener('click', () =>
+    runCommand({ label: `Choose the ${kind} folder`, name: command, errorBox: byId('folders-error') }));
+}
+
+function showFolder(kind, path) {
+  const shown = byId(`${kind}-path`);
+  shown.textContent = path || 'none chosen';
+  shown.classList.toggle('chosen', Boolean(path));
+}
+
+export const callbackRepoPath = (path) => showFolder('git', path);
+export const callbackWikiPath = (path) => showFolder('wiki', path);
+
+function showScopeHelp() {
+  const single = checked('analyse-scope') === 'project';
+  byId('folders').hidden = !single;
+}
+
+export function initWorkflows() {
+  byId('mine').addEventListener('click', mine);
+  byId('analyse').addEventListener('click', analyse);
+  folderPicker('git');
+  folderPicker('wiki');
+  document.querySelectorAll('input[name="analyse-scope"]').forEach((input) => input.addEventListener('change', showScopeHelp));
+  showScopeHelp();
+}
