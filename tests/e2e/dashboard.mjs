@@ -125,14 +125,9 @@ try {
   await finished(page);
   assert.deepEqual(calls.at(-1), { command: 'start_mining_project', args: [7] });
   const mineError = (await page.locator('#mine-error').isVisible()) ? await page.textContent('#mine-error') : '';
-  if (/unknown command/.test(mineError)) {
-    console.log('note: start_mining_project is not registered yet; mining step skipped');
-    assert.match(mineError, /The command start_mining_project failed: unknown command/);
-  } else {
-    assert.equal(mineError, '', 'mining failed: ' + mineError);
-    await page.locator('#log li.done', { hasText: 'Mine project 7: done' }).waitFor();
-    assert.match(await page.textContent('#activity-label'), /Mine project 7 — ended/);
-  }
+  assert.equal(mineError, '', 'mining failed: ' + mineError);
+  await page.locator('#log li.done', { hasText: 'Mine project 7: done' }).waitFor();
+  assert.match(await page.textContent('#activity-label'), /Mine project 7 — ended/);
 
   // --- time boxes: three months in UTC, and the pure date stepping
   await page.fill('#generate-from', '2020-01-01');
@@ -178,13 +173,9 @@ try {
   await finished(page);
   assert.deepEqual(calls.at(-1), { command: 'start_single_time_boxed_project_analysis', args: [7, MONTHS] });
   const analyseError = (await page.locator('#analyse-error').isVisible()) ? await page.textContent('#analyse-error') : '';
-  if (/unknown command/.test(analyseError)) {
-    console.log('note: start_single_time_boxed_project_analysis is not registered yet; results come from the sample payloads');
-  } else if (analyseError) {
-    assert.match(analyseError, /The command start_single_time_boxed_project_analysis failed: /);
-  } else {
-    await page.locator('#results-body').waitFor();
-  }
+  assert.equal(analyseError, '', 'analysis failed: ' + analyseError);
+  await page.locator('#results-body').waitFor();
+  await page.screenshot({ path: `${shots}/03a-real-analysis.png`, fullPage: true });
 
   // --- sample payloads of the same request: three months, git and wiki folders chosen
   const report = fixture('gitinspector_report.json');
