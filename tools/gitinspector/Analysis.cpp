@@ -206,7 +206,7 @@ BlameFigures compute_blame(const std::vector<BlamedFile>& files, const History& 
 }
 
 std::string period_name(const std::string& date, bool weeks) {
-  char buffer[32];
+  char buffer[48];
   if (!weeks) {
     std::snprintf(buffer, sizeof buffer, "%.7s", date.c_str());
     return buffer;

@@ -203,7 +203,7 @@ UtcTime to_utc(const Reading& r, std::string_view text, std::string_view pattern
 }
 
 std::string write_date(const CivilDate& d) {
-  char buffer[16];
+  char buffer[40];
   std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", d.year, d.month, d.day);
   return buffer;
 }
