@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "Quarvex/Utils/CivilCalendar.hpp"
 #include "SourceLines.hpp"
 
 namespace gitinspector {
@@ -13,28 +14,6 @@ namespace {
 constexpr double kDaysPerMonth = 30.4167;
 constexpr int kWorkBarWidth = 24;
 constexpr std::size_t kMaxResponsibleFiles = 10;
-
-// Howard Hinnant's days_from_civil.
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void civil_from_days(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
-}
 
 Person person(const History& history, const std::string& name) {
   auto email = history.email_of_name.find(name);
@@ -141,7 +120,7 @@ std::int64_t day_number(const std::string& date) {
   unsigned m = 0;
   unsigned d = 0;
   if (std::sscanf(date.c_str(), "%d-%u-%u", &y, &m, &d) != 3) return 0;
-  return days_from_civil(y, m, d);
+  return quarvex::days_from_civil(y, static_cast<int>(m), static_cast<int>(d));
 }
 
 BlameFigures compute_blame(const std::vector<BlamedFile>& files, const History& history,
@@ -215,11 +194,8 @@ std::string period_name(const std::string& date, bool weeks) {
   std::int64_t day = day_number(date);
   std::int64_t weekday = ((day % 7) + 7 + 3) % 7;  // Monday = 0; 1970-01-01 was a Thursday
   std::int64_t thursday = day - weekday + 3;
-  std::int64_t year = 0;
-  unsigned month = 0;
-  unsigned mday = 0;
-  civil_from_days(thursday, year, month, mday);
-  std::int64_t week = (thursday - days_from_civil(year, 1, 1)) / 7 + 1;
+  const int year = quarvex::civil_from_days(thursday).year;
+  std::int64_t week = (thursday - quarvex::days_from_civil(year, 1, 1)) / 7 + 1;
   std::snprintf(buffer, sizeof buffer, "%04lldW%02lld", static_cast<long long>(year), static_cast<long long>(week));
   return buffer;
 }
