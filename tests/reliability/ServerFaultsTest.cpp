@@ -231,7 +231,7 @@ TEST_P(ServerFaultsTest, MiningEndsWithTheCleanFilesOrANamedError) {
   ASSERT_EQ(run.mine(), "");
   const std::string clean = run.files();
   const long clean_requests = static_cast<long>(run.server().targets().size());
-  EXPECT_EQ(run.matching(c.fault.pattern) > 0, true) << "the pattern must meet a request";
+  ASSERT_GT(run.matching(c.fault.pattern), 0) << "the pattern must meet a request";
 
   run.server().add_fault(c.fault);
   const std::string error = run.mine();
