@@ -100,6 +100,15 @@ TEST(ChangeListParser, OneAuthorFormKeepsOnlyTheExactName) {
   EXPECT_THROW(ChangeAnalyser::parse_change_list("timestamp,2020-03-05T10:00:00Z", std::nullopt), TimeFormatError);
 }
 
+// Found by fuzzing: a digit run beyond 64 bits ended the program instead of counting as no count.
+TEST(ChangeListParser, DigitRunsTooLongForACountAreNoCount) {
+  const std::string output =
+      "timestamp,2020-03-05 10:00:00 +0000\n\n"
+      " 99999999999999999999 files changed, 3 insertions(+), 99999999999999999999 deletions(-)";
+  EXPECT_EQ(ChangeAnalyser::parse_change_list(output, std::nullopt),
+            (std::vector<ChangeRecord>{{"2020-03-05", 0, 3, 0}}));
+}
+
 TEST(ChangesCounter, SumsUntilReset) {
   ChangesCounter counter;
   EXPECT_EQ(counter.get_count(), 0);

@@ -409,6 +409,10 @@ TEST(ApiConnectionServiceCanned, ZeroPagesMeanNoPageRequestAndBadBodiesFail) {
   EXPECT_THAT(error_of([&] { api.get_current_project_name(); }),
               AllOf(HasSubstr("not JSON"), HasSubstr("api/v4/projects/7")));
   EXPECT_THAT(error_of([&] { api.get_current_project_issue_statistics(); }), HasSubstr("statistics"));
+  // A number beyond double range is no JSON we can hold either (it escaped as a library error).
+  canned->answers["api/v4/projects/7/issues/1"] = {200, R"({"iid": 1e999})", {}};
+  EXPECT_THAT(error_of([&] { api.get_single_issue_info(1); }),
+              AllOf(HasSubstr("not JSON"), HasSubstr("api/v4/projects/7/issues/1")));
   platform().http.reset();
 }
 

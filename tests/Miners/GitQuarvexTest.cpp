@@ -116,7 +116,9 @@ TEST_F(MinerTest, ReportsKeepTheirMemberOrderAndLineEnds) {
 
 TEST_F(MinerTest, GitReportsAreReadStrictly) {
   GitQuarvex git;
-  for (const std::string bad : {"", "{\"name\": \"a\xff\"}", "{\"name\": \"tab\there\"}", "{\"a\": 1"}) {
+  // The last one: a number beyond double range (found by fuzzing; it escaped as a library error).
+  for (const std::string bad : {"", "{\"name\": \"a\xff\"}", "{\"name\": \"tab\there\"}", "{\"a\": 1",
+                                "{\"a\": 8e8888}"}) {
     SCOPED_TRACE(bad);
     use_report(bad);
     std::string message = error_of([&] { git.mine_repo(Json::array(), "/r/alpha"); });
@@ -142,9 +144,14 @@ TEST_F(MinerTest, WikiReportsAreRepairedAndReadLeniently) {
 }
 
 TEST_F(MinerTest, AWikiReportThatTheRepairLeavesInvalidFails) {
-  use_report("{\"name\": \"alpha\"}");  // a one-word last value before '}' is repaired away
-  std::string message = error_of([] { WikiMiner{}.mine_wiki(Json::array(), "/w/alpha"); });
-  EXPECT_NE(message.find("AnalysisResults/Wiki_Infos/alpha.json"), std::string::npos) << message;
+  // A one-word last value before '}' is repaired away; a number beyond double range was a
+  // fuzzing find that escaped as a library error without the report's name.
+  for (const std::string bad : {"{\"name\": \"alpha\"}", "{\"list\": 88888888888888e888888888}"}) {
+    SCOPED_TRACE(bad);
+    use_report(bad);
+    std::string message = error_of([] { WikiMiner{}.mine_wiki(Json::array(), "/w/alpha"); });
+    EXPECT_NE(message.find("AnalysisResults/Wiki_Infos/alpha.json"), std::string::npos) << message;
+  }
 }
 
 TEST(WikiQuoteRepair, ChangesOnlySingleQuotedWordsInsideValues) {

@@ -120,6 +120,16 @@ TEST(RetryingHttpClient, PacesRequestsByTheLimitAndTheServersRateLimitWindow) {
   EXPECT_EQ(window.sleeps, (std::vector<long long>{7000, 60000}));
 }
 
+TEST(RetryPolicy, TheRequestLimitComesFromTheEnvironment) {
+  unsetenv("QUARVEX_MAX_REQUESTS_PER_MINUTE");
+  EXPECT_EQ(RetryPolicy::from_environment().max_requests_per_minute, 0);  // no limit
+  const std::pair<const char*, int> cases[] = {{"120", 120}, {"", 0}, {"-5", 0}, {"many", 0}};
+  for (const auto& [text, limit] : cases) {
+    setenv("QUARVEX_MAX_REQUESTS_PER_MINUTE", text, 1);
+    EXPECT_EQ(RetryPolicy::from_environment().max_requests_per_minute, limit) << text;
+  }
+}
+
 TEST(CurlHttpClient, SendsTheHeadersAndKeepsOneConnection) {
   FakeGitLab server(tiny_dataset());
   CurlHttpClient client;

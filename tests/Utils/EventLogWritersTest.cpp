@@ -77,6 +77,32 @@ TEST(NestedObjectJsonConverter, ToFileWritesTheSameTextAndReturnsThePath) {
   EXPECT_EQ(read_file(dir / "b.json").back(), '}');
 }
 
+// The event log is written piece by piece; its bytes must stay those of the whole text.
+TEST(NestedObjectJsonConverter, AStreamedProjectGraphIsTheWholeText) {
+  TempDir dir;
+  auto full = [](std::int64_t id) {
+    GlIssue issue(id);
+    issue.set_general_info(GlGeneralIssueInfo(id, 42, "T \"q\" \U0001F600", "d\n", "closed",
+                                              "2020-03-05 10:00:00.000", "2020-03-05 10:00:00.000",
+                                              "2020-03-06 10:00:00.000", "J\u00fcrgen", 2, true));
+    issue.set_issue_notes({GlNote("a", 1, "2020-03-05 10:00:00.000", "Ann", "commented on"),
+                           GlNote("b", 2, "2020-03-05 10:00:00.000", "Bo", "closed")});
+    issue.set_issue_label_events({GlLabelEvent("bug", 5, "Ann", "2020-03-05 10:00:00.000", "add")});
+    return issue;
+  };
+  const std::vector<GlProjectInfos> graphs = {
+      GlProjectInfos(),
+      GlProjectInfos(Json{{"all", 2}, {"ratio", 1.0}}, std::vector<GlIssue>{full(1), GlIssue(2), full(3)}, 7,
+                     Json::array({{{"id", "c1"}, {"empty", Json::object()}}}), 3, 1, 4,
+                     std::vector<GlMilestoneInfo>{}, std::nullopt, Json::array(),
+                     {BranchModel("f%23x", "2020-03-05T10:00:00.000Z", true, false, 2), BranchModel()}),
+  };
+  for (const auto& graph : graphs) {
+    NestedObjectJsonConverter::to_file(graph, dir / "log.json");
+    EXPECT_EQ(read_file(dir / "log.json"), NestedObjectJsonConverter::to_json(graph));
+  }
+}
+
 TEST(EventLogName, JoinsNameAndIdAndKeepsTheFileInsideTheFolder) {
   EXPECT_EQ(event_log_base_name("Team Board", 42), "Event_Logs_Team Board_42");
   EXPECT_EQ(event_log_base_name("Team Board", "42"), "Event_Logs_Team Board_42");

@@ -71,6 +71,9 @@ TEST_F(GitLabTokenHelperTest, BadFilesGiveErrorsNamingTheFileButNoToken) {
       {nullptr, {"token_info.json", "cannot read"}},
       {"[{\"url\": \"https://a.example/\",\n \"token\": \"s3cret-value", {file, "line 2", "not valid JSON"}},
       {"{\"url\": \"https://a.example/\"}", {file, "array"}},
+      {"[{\"url\": \"https://a.example/\", \"token\": 1e999}]", {file, "not valid JSON"}},
+      {"[{\"url\": \"https://a.example/\", \"token\": 12345}]", {"https://a.example/", "token"}},
+      {"[\"https://a.example/\", {\"url\": 5, \"token\": \"s3cret-x\"}]", {"https://a.example/"}},
       {R"([{"url": "https://a.example/"}, {"url": "https://a.example/", "token": "later"}])",
        {"https://a.example/", "token"}},
   };

@@ -2,12 +2,13 @@
 set -euo pipefail
 QUARVEX=$1
 FAKE_GITLAB="$(dirname "$QUARVEX")/tests/fake_gitlab"
-WORK=$(mktemp -d)
+# E2E_KEEP_WORK_IN=DIR: the scenario works below DIR and leaves its files for a later look.
+WORK=$(mktemp -d ${E2E_KEEP_WORK_IN:+-p "$E2E_KEEP_WORK_IN"})
 FAKE_PIDS=()
 
 cleanup() {
   for pid in "${FAKE_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$WORK"
+  [[ -n "${E2E_KEEP_WORK_IN:-}" ]] || rm -rf "$WORK"
 }
 trap cleanup EXIT
 

@@ -15,12 +15,12 @@ project='{"id": 7, "name": "Team Board", "path_with_namespace": "team/board",
   "branches": [{"name": "main", "default": true, "merged": false,
                 "commit": {"committed_date": "2024-01-02T10:00:00.000Z"}}],
   "commits": [{"id": "a1", "author_name": "Jürgen", "committed_date": "2024-01-02T10:00:00.000Z"}]}'
-start_fake_gitlab "{\"token\": \"tok-a\", \"projects\": [$project]}"
+start_fake_gitlab "{\"token\": \"glpat-SWEEP-a-7f3c91\", \"projects\": [$project]}"
 URL_A=$FAKE_URL
-start_fake_gitlab '{"token": "tok-b", "projects": [{"id": 12, "name": "other", "issues": []}]}'
+start_fake_gitlab '{"token": "glpat-SWEEP-b-9d1e04", "projects": [{"id": 12, "name": "other", "issues": []}]}'
 URL_B=$FAKE_URL
 cd "$WORK"
-printf '[{"url": "%s", "token": "tok-a"}, {"url": "%s", "token": "tok-b"}]' "$URL_A" "$URL_B" > token_info.json
+printf '[{"url": "%s", "token": "glpat-SWEEP-a-7f3c91"}, {"url": "%s", "token": "glpat-SWEEP-b-9d1e04"}]' "$URL_A" "$URL_B" > token_info.json
 
 cat > mine.script <<EOF2
 ["setupApi", "$URL_A", "default"]
@@ -49,5 +49,5 @@ printf '["setupApi", "%s", "default"]\n["start_mining_project", 99]\n' "$URL_A" 
 if "$QUARVEX" --script bad.script > bad-out.txt 2> bad-err.txt; then fail "unknown project accepted"; fi
 grep -q '^error: start_mining_project: .*99' bad-err.txt || { cat bad-err.txt >&2; fail "error does not name the project"; }
 [[ "$(md5sum "$json" "$csv")" == "$before" ]] || fail "earlier files changed"
-! grep -rq 'tok-a\|tok-b' out.txt err.txt bad-out.txt bad-err.txt || fail "token printed"
+! grep -rq 'glpat-SWEEP-a-7f3c91\|glpat-SWEEP-b-9d1e04' out.txt err.txt bad-out.txt bad-err.txt || fail "token printed"
 echo "script_mining: ok"

@@ -379,7 +379,7 @@ void FakeGitLab::set_dataset(Json dataset) {
 
 void FakeGitLab::add_fault(Fault fault) {
   std::lock_guard lock(mutex_);
-  faults_.push_back(std::move(fault));
+  faults_.push_back({std::move(fault)});
 }
 
 std::vector<LoggedRequest> FakeGitLab::requests() const {
@@ -404,24 +404,37 @@ void FakeGitLab::clear_log() {
   log_.clear();
 }
 
-bool FakeGitLab::apply_fault(const std::string& target, httplib::Response& res) {
-  std::optional<Fault> hit;
-  {
-    std::lock_guard lock(mutex_);
-    for (auto& fault : faults_) {
-      if (fault.times == 0 || !std::regex_search(target, std::regex(fault.pattern))) continue;
-      if (fault.times > 0) --fault.times;
-      hit = fault;
-      break;
-    }
+std::optional<Fault> FakeGitLab::take_fault(const std::string& target) {
+  std::lock_guard lock(mutex_);
+  for (auto& armed : faults_) {
+    Fault& fault = armed.fault;
+    if (fault.times == 0 || !std::regex_search(target, std::regex(fault.pattern))) continue;
+    if (++armed.seen % std::max(1, fault.every) != 0) continue;
+    if (fault.times > 0) --fault.times;
+    return fault;
   }
-  if (!hit) return false;
-  if (hit->delay.count() > 0) std::this_thread::sleep_for(hit->delay);
-  if (hit->retry_after) res.set_header("Retry-After", std::to_string(*hit->retry_after));
-  res.status = hit->status;
-  res.set_content(hit->body ? *hit->body : Json{{"message", status_text(hit->status)}}.dump(),
-                  "application/json");
-  return true;
+  return std::nullopt;
+}
+
+void FakeGitLab::change_answer(const Fault& fault, httplib::Response& res) {
+  for (const std::string& name : fault.drop_headers) res.headers.erase(name);
+  for (const auto& [name, value] : fault.add_headers) res.set_header(name, value);
+  if (fault.cut_body) res.body.resize(std::min(res.body.size(), *fault.cut_body));
+  if (fault.reset_after) {
+    // Announces the whole body, sends the first bytes, then gives up: the client sees the
+    // connection end in the middle of the answer.
+    auto body = std::make_shared<std::string>(std::move(res.body));
+    std::size_t sent = std::min(body->size(), *fault.reset_after);
+    std::string type = res.get_header_value("Content-Type");
+    res.body.clear();
+    res.set_content_provider(
+        body->size(), type,
+        [body, sent](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+          if (offset >= sent) return false;
+          sink.write(body->data() + offset, sent - offset);
+          return true;
+        });
+  }
 }
 
 void FakeGitLab::handle(const httplib::Request& req, httplib::Response& res) {
@@ -433,8 +446,21 @@ void FakeGitLab::handle(const httplib::Request& req, httplib::Response& res) {
     log_.push_back(entry);
     snapshot = dataset_;
   }
-  const Json& dataset = *snapshot;
-  if (apply_fault(req.target, res)) return;
+  std::optional<Fault> fault = take_fault(req.target);
+  if (fault && fault->delay.count() > 0) std::this_thread::sleep_for(fault->delay);
+  if (fault && !fault->keep_answer) {
+    if (fault->retry_after) res.set_header("Retry-After", std::to_string(*fault->retry_after));
+    res.status = fault->status;
+    res.set_content(fault->body ? *fault->body : Json{{"message", status_text(fault->status)}}.dump(),
+                    "application/json");
+  } else {
+    answer_normally(*snapshot, entry.private_token, req, res);
+  }
+  if (fault) change_answer(*fault, res);
+}
+
+void FakeGitLab::answer_normally(const Json& dataset, const std::string& private_token,
+                                 const httplib::Request& req, httplib::Response& res) const {
   std::vector<std::string> parts = path_parts(req.path);
   if (parts.size() < 2 || parts[0] != "api" || parts[1] != "v4") {
     res.status = 404;
@@ -443,8 +469,7 @@ void FakeGitLab::handle(const httplib::Request& req, httplib::Response& res) {
   }
   parts.erase(parts.begin(), parts.begin() + 2);
   const std::string expected = dataset.value("token", std::string());
-  bool allowed = entry.private_token == expected ||
-                 (entry.private_token.empty() && is_public_listing(parts));
+  bool allowed = private_token == expected || (private_token.empty() && is_public_listing(parts));
   if (!allowed) {
     res.status = 401;
     res.set_content(R"({"message":"401 Unauthorized"})", "application/json");

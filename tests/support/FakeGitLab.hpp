@@ -42,6 +42,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Quarvex/Utils/Json.hpp"
@@ -65,7 +66,8 @@ struct TlsFiles {
 TlsFiles make_test_certificates(const std::filesystem::path& dir);
 
 // Changes the answer of requests whose path and query (as received) match `pattern` (ECMAScript
-// regex, searched), for the next `times` of them (-1: all).
+// regex, searched), for the next `times` of them (-1: all). With `every` N, only each N-th
+// matching request is hit (a steady share of transient failures).
 struct Fault {
   std::string pattern;
   int status = 503;
@@ -73,6 +75,14 @@ struct Fault {
   std::optional<std::string> body;   // default: {"message": "<status>"}
   std::chrono::milliseconds delay{0};  // before answering
   int times = 1;
+  int every = 1;
+  // The normal answer is sent, changed only by the members below (status and body unused).
+  bool keep_answer = false;
+  std::vector<std::string> drop_headers;                        // names in lower case
+  std::vector<std::pair<std::string, std::string>> add_headers;
+  std::optional<std::size_t> cut_body;     // the body ends after this many bytes, length to match
+  std::optional<std::size_t> reset_after;  // this many bytes of the announced body, then the
+                                           // connection is dropped
 };
 
 struct LoggedRequest {
@@ -110,10 +120,17 @@ class FakeGitLab {
 
  private:
   void handle(const httplib::Request& req, httplib::Response& res);
-  bool apply_fault(const std::string& target, httplib::Response& res);
+  std::optional<Fault> take_fault(const std::string& target);
+  static void change_answer(const Fault& fault, httplib::Response& res);
+  void answer_normally(const Json& dataset, const std::string& private_token,
+                       const httplib::Request& req, httplib::Response& res) const;
 
   std::shared_ptr<const Json> dataset_;  // replaced whole, so a request reads one snapshot
-  std::vector<Fault> faults_;
+  struct ArmedFault {
+    Fault fault;
+    int seen = 0;
+  };
+  std::vector<ArmedFault> faults_;
   std::vector<LoggedRequest> log_;
   mutable std::mutex mutex_;
   bool tls_ = false;

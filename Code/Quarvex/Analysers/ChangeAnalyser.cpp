@@ -1,5 +1,6 @@
 #include "Quarvex/Analysers/ChangeAnalyser.hpp"
 
+#include <charconv>
 #include <sstream>
 
 #include "Quarvex/Analysers/gitLog.hpp"
@@ -12,10 +13,15 @@ bool all_digits(const std::string& token) {
   return !token.empty() && token.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// A run of digits too long for any count (an author's name can hold one) is not a count.
 std::optional<std::int64_t> first_count(const std::string& field) {
   std::istringstream tokens(field);
   for (std::string token; tokens >> token;) {
-    if (all_digits(token)) return std::stoll(token);
+    std::int64_t count = 0;
+    if (all_digits(token) &&
+        std::from_chars(token.data(), token.data() + token.size(), count).ec == std::errc()) {
+      return count;
+    }
   }
   return std::nullopt;
 }

@@ -72,7 +72,7 @@ std::string server_message(const Json& body) {
 Json parse_body(const HttpResponse& answer, const std::string& url) {
   try {
     return Json::parse(answer.body);
-  } catch (const Json::parse_error&) {
+  } catch (const Json::exception&) {  // also a number beyond double range (out_of_range)
     throw GitLabError("the answer of " + url + " is not JSON (HTTP status " +
                       std::to_string(answer.status) + ")");
   }

@@ -27,6 +27,10 @@ class WikiMiner {
   // Raw control characters inside strings written as \u escapes, so the strict parser accepts them.
   static std::string escape_control_characters_in_strings(std::string_view text);
 
+  // The report's bytes repaired and parsed; a failure names the tool and the report file.
+  static Json read_report(std::string_view raw, const std::string& tool,
+                          const std::filesystem::path& report_file);
+
   const std::filesystem::path& report_folder() const { return report_folder_; }
 
  private:

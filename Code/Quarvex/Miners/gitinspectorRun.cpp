@@ -54,7 +54,7 @@ std::string read_file(const std::filesystem::path& file) {
 Json parse(const std::string& text, const std::string& tool, const std::filesystem::path& report_file) {
   try {
     return Json::parse(text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // also a number beyond double range (out_of_range)
     throw QuarvexError(tool + " left no valid JSON in " + report_file.string() + ": " + e.what());
   }
 }

@@ -304,6 +304,18 @@ class CommandQueue {
 
 }  // namespace
 
+BridgeCall parse_bridge_call(const std::string& body, const CommandRegistry& registry) {
+  Json parsed = Json::parse(body, nullptr, false);
+  if (parsed.is_discarded()) throw CommandError("the request body is not JSON");
+  if (!parsed.is_object() || !parsed.contains("command") || !parsed["command"].is_string()) {
+    throw CommandError("the request needs {\"command\": NAME, \"args\": [...]}");
+  }
+  BridgeCall call{parsed["command"].get<std::string>(),
+                  parsed.contains("args") ? parsed["args"] : Json::array()};
+  registry.check(call.command, call.args);
+  return call;
+}
+
 struct WebBridge::State {
   State(const CommandRegistry& registry_in, WebBridgeOptions options_in)
       : registry(registry_in), options(std::move(options_in)), key(random_key()), commands(registry, events) {}
@@ -355,23 +367,13 @@ struct WebBridge::State {
   }
 
   void call(const httplib::Request& req, httplib::Response& res) {
-    Json body;
+    BridgeCall parsed;
     try {
-      body = Json::parse(req.body);
-    } catch (const Json::parse_error&) {
-      return answer(res, 400, failure("the request body is not JSON"));
-    }
-    if (!body.is_object() || !body.contains("command") || !body["command"].is_string()) {
-      return answer(res, 400, failure("the request needs {\"command\": NAME, \"args\": [...]}"));
-    }
-    std::string name = body["command"].get<std::string>();
-    Json args = body.contains("args") ? body["args"] : Json::array();
-    try {
-      registry.check(name, args);
+      parsed = parse_bridge_call(req.body, registry);
     } catch (const CommandError& e) {
       return answer(res, 400, failure(e.what()));
     }
-    Outcome outcome = commands.submit(name, std::move(args)).get();
+    Outcome outcome = commands.submit(parsed.command, std::move(parsed.args)).get();
     res.set_header("X-Quarvex-Last-Event", std::to_string(outcome.last_event));
     answer(res, 200, outcome.ok ? Json{{"ok", true}} : failure(outcome.error));
   }

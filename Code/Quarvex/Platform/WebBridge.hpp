@@ -25,6 +25,14 @@ struct WebBridgeOptions {
   std::size_t max_body = 16 * 1024 * 1024;
 };
 
+// A page's call, the body of POST /bridge/call, read and checked against the registry. Throws
+// CommandError with the message that the page gets in its 400 answer.
+struct BridgeCall {
+  std::string command;
+  Json args;
+};
+BridgeCall parse_bridge_call(const std::string& body, const CommandRegistry& registry);
+
 class WebBridge {
  public:
   // The registry must outlive the bridge.

@@ -17,11 +17,11 @@ std::filesystem::path temporary_beside(const std::filesystem::path& path) {
   return temp;
 }
 
-void write_whole(const std::filesystem::path& temp, std::string_view content,
+void write_whole(const std::filesystem::path& temp, const std::function<void(std::ostream&)>& write,
                  const std::filesystem::path& target) {
   std::ofstream out(temp, std::ios::binary | std::ios::trunc);
   if (!out) throw QuarvexError("Cannot create file: " + target.string());
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  write(out);
   out.close();
   if (!out) throw QuarvexError("Cannot write file: " + target.string());
 }
@@ -29,9 +29,16 @@ void write_whole(const std::filesystem::path& temp, std::string_view content,
 }  // namespace
 
 void write_file_atomically(const std::filesystem::path& path, std::string_view content) {
+  write_file_atomically(path, [content](std::ostream& out) {
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  });
+}
+
+void write_file_atomically(const std::filesystem::path& path,
+                           const std::function<void(std::ostream&)>& write) {
   const std::filesystem::path temp = temporary_beside(path);
   try {
-    write_whole(temp, content, path);
+    write_whole(temp, write, path);
     std::filesystem::rename(temp, path);
   } catch (...) {
     std::error_code ignored;

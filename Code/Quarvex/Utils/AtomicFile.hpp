@@ -1,5 +1,7 @@
 #pragma once
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <string_view>
 
 namespace quarvex {
@@ -9,5 +11,8 @@ namespace quarvex {
 // Throws QuarvexError or std::filesystem::filesystem_error; on failure the old file is untouched
 // and the temporary file is gone.
 void write_file_atomically(const std::filesystem::path& path, std::string_view content);
+// The same, with the content written by `write` into the temporary file's stream.
+void write_file_atomically(const std::filesystem::path& path,
+                           const std::function<void(std::ostream&)>& write);
 
 }  // namespace quarvex

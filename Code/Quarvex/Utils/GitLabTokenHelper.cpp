@@ -35,6 +35,8 @@ Json read_token_file(const std::filesystem::path& file) {
     // Only the place is named: the parser's own message quotes the text near it, maybe a token.
     throw QuarvexError("the token file " + file.string() + " is not valid JSON: it breaks at " +
                        line_and_column(content, error.byte));
+  } catch (const Json::exception&) {
+    throw QuarvexError("the token file " + file.string() + " is not valid JSON: a number is out of range");
   }
 }
 

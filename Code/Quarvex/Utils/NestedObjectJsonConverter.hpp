@@ -1,7 +1,12 @@
 #pragma once
 #include <concepts>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "Quarvex/Utils/Json.hpp"
 #include "Quarvex/Utils/Record.hpp"
@@ -27,10 +32,71 @@ class NestedObjectJsonConverter {
 
   // Creates or replaces the file at `path` with the text of `value`; returns `path`.
   static std::filesystem::path to_file(const Json& value, const std::filesystem::path& path);
+  // The same text as to_json, written record by record and list element by list element, so a
+  // whole project's JSON tree and text never sit in memory at once.
   template <JsonConvertible T>
     requires(!std::same_as<T, Json>)
   static std::filesystem::path to_file(const T& obj, const std::filesystem::path& path) {
-    return to_file(Json(obj), path);
+    write_to(path, [&obj](std::ostream& out) { write_streamed(out, obj, 0); });
+    return path;
+  }
+
+  // `value`'s text as it stands `depth` levels deep inside a larger value.
+  static void write_value(std::ostream& out, const Json& value, unsigned depth);
+
+ private:
+  template <class T>
+  struct is_list : std::false_type {};
+  template <class E, class A>
+  struct is_list<std::vector<E, A>> : std::true_type {};
+  template <class T>
+  struct is_optional : std::false_type {};
+  template <class U>
+  struct is_optional<std::optional<U>> : std::true_type {};
+
+  static void write_to(const std::filesystem::path& path, const std::function<void(std::ostream&)>& write);
+  static void write_indent(std::ostream& out, unsigned depth);
+  static void write_key(std::ostream& out, std::string_view key, unsigned depth);
+
+  template <class T>
+  static void write_streamed(std::ostream& out, const T& value, unsigned depth) {
+    if constexpr (Record<T>) {
+      // Records always have fields, so never the empty object "{}".
+      out << "{\n";
+      bool first = true;
+      std::apply(
+          [&](const auto&... f) {
+            ((out << (first ? "" : ",\n"), first = false, write_key(out, f.key, depth + 1),
+              write_streamed(out, value.*(f.member), depth + 1)),
+             ...);
+          },
+          T::fields());
+      out << '\n';
+      write_indent(out, depth);
+      out << '}';
+    } else if constexpr (is_optional<T>::value) {
+      if (value) {
+        write_streamed(out, *value, depth);
+      } else {
+        out << "null";
+      }
+    } else if constexpr (is_list<T>::value) {
+      if (value.empty()) {
+        out << "[]";
+        return;
+      }
+      out << "[\n";
+      for (std::size_t i = 0; i < value.size(); ++i) {
+        if (i > 0) out << ",\n";
+        write_indent(out, depth + 1);
+        write_streamed(out, value[i], depth + 1);
+      }
+      out << '\n';
+      write_indent(out, depth);
+      out << ']';
+    } else {
+      write_value(out, Json(value), depth);
+    }
   }
 };
 

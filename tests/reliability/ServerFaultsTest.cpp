@@ -1,0 +1,279 @@
+// Mining against a server that misbehaves: every fault either leaves the files of a clean run or
+// ends with an error that names the request, with the earlier files untouched.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
+#include "Quarvex/Miners/GlProjectMiner.hpp"
+#include "Quarvex/Platform/CurlHttpClient.hpp"
+#include "Quarvex/Platform/Platform.hpp"
+#include "Quarvex/Platform/RetryingHttpClient.hpp"
+#include "Quarvex/Utils/Progress.hpp"
+#include "support/FakeGitLab.hpp"
+#include "support/TempDir.hpp"
+
+namespace quarvex {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using test_support::read_file;
+using test_support::TempDir;
+using testing::Fault;
+using testing::FakeGitLab;
+
+constexpr const char* kToken = "glpat-FAULTS-0123456789";
+constexpr int kAttempts = 4;
+
+class FixedClock : public Clock {
+ public:
+  std::chrono::system_clock::time_point now() const override { return {}; }
+  std::string format_local(std::chrono::system_clock::time_point, const char*) const override {
+    return "01/02/2024 10:00";
+  }
+};
+
+class QuietProgress : public ProgressSink {
+ public:
+  QuietProgress() { set_progress_sink(this); }
+  ~QuietProgress() override { set_progress_sink(nullptr); }
+  void line(const std::string&) override {}
+  void detail(const std::string&) override {}
+};
+
+Json user(const std::string& name) { return {{"id", 1}, {"username", "ann"}, {"name", name}}; }
+
+Json issue(int iid, int notes) {
+  Json list = Json::array();
+  for (int n = 1; n <= notes; ++n) {
+    list.push_back({{"id", iid * 1000 + n}, {"body", n % 2 ? "closed" : "a comment"},
+                    {"system", n % 2 == 1}, {"created_at", "2021-05-02T10:00:00.000Z"},
+                    {"author", user("Ann")}});
+  }
+  return {{"iid", iid},
+          {"project_id", 42},
+          {"title", "Issue " + std::to_string(iid)},
+          {"description", nullptr},
+          {"state", iid % 3 ? "opened" : "closed"},
+          {"created_at", "2021-05-01T12:30:45.678+02:00"},
+          {"updated_at", "2021-05-03T08:00:00.000Z"},
+          {"closed_at", nullptr},
+          {"author", user("Ann")},
+          {"user_notes_count", notes},
+          {"has_tasks", false},
+          {"task_completion_status", {{"count", 0}, {"completed_count", 0}}},
+          {"labels", Json::array()},
+          {"assignee", nullptr},
+          {"milestone", nullptr},
+          {"participants", {user("Ann")}},
+          {"notes", list},
+          {"resource_label_events",
+           {{{"id", iid}, {"user", user("Bo")}, {"created_at", "2021-05-04T00:00:00.000Z"},
+             {"label", {{"id", 1}, {"name", "Urgent"}}}, {"action", "add"}}}}};
+}
+
+// Issue 2 has more than one page of notes, so page requests are in the run too.
+Json dataset(int issues) {
+  Json list = Json::array();
+  for (int iid = 1; iid <= issues; ++iid) list.push_back(issue(iid, iid == 2 ? 150 : 2));
+  Json labels = Json::array();
+  for (int id = 1; id <= 25; ++id) labels.push_back({{"id", id}, {"name", "L" + std::to_string(id)}});
+  return {{"token", kToken},
+          {"projects",
+           {{{"id", 42},
+             {"name", "Board"},
+             {"issues", list},
+             {"labels", labels},
+             {"members", {user("Ann")}},
+             {"events", Json::array()},
+             {"milestones", Json::array()},
+             {"branches", {{{"name", "main"}, {"merged", false}, {"default", true},
+                            {"commit", {{"committed_date", "2021-05-01T00:00:00.000+00:00"}}}}}},
+             {"commits", {{{"id", "c1"}, {"committed_date", "2021-05-01T00:00:00.000+00:00"}}}},
+             {"merge_requests", Json::array()}}}}};
+}
+
+// Mines project 42 through the real client stack with short timeouts and recorded pauses.
+class MiningRun {
+ public:
+  explicit MiningRun(Json data) : server_(std::move(data)) {
+    std::ofstream(dir_ / "token_info.json")
+        << Json::array({{{"url", server_.base_url()}, {"token", kToken}}}).dump();
+    platform().clock = std::make_shared<FixedClock>();
+    RetryPolicy policy;
+    policy.max_attempts = kAttempts;
+    policy.first_delay = milliseconds(1);
+    policy.max_delay = milliseconds(4);
+    CurlOptions options;
+    options.connect = milliseconds(1000);
+    options.stall = std::chrono::seconds(1);
+    options.total = std::chrono::seconds(5);
+    platform().http = std::make_shared<RetryingHttpClient>(
+        std::make_shared<CurlHttpClient>(options), policy,
+        [this](milliseconds pause) { sleeps.push_back(pause.count()); });
+    ApiConnectionService::get_instance().set_gitlab_url(server_.base_url());
+    miner_ = std::make_unique<GlProjectMiner>();
+  }
+  ~MiningRun() { platform().http.reset(); }
+
+  // Empty when the run completed, else the error's message.
+  std::string mine() {
+    server_.clear_log();
+    sleeps.clear();
+    try {
+      miner_->collect_all_project_information("42");
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "";
+  }
+  std::string files() const {
+    std::string out;
+    for (const char* folder : {"json", "csv"}) {
+      fs::path path = dir_ / "AnalysisResults/Event_Logs" / folder;
+      for (const auto& entry : fs::directory_iterator(path)) {
+        out += entry.path().filename().string() + "\n" + read_file(entry.path()) + "\n";
+      }
+    }
+    return out;
+  }
+  long matching(const std::string& pattern) const {
+    auto targets = server_.targets();
+    std::regex re(pattern);
+    return std::count_if(targets.begin(), targets.end(),
+                         [&](const std::string& t) { return std::regex_search(t, re); });
+  }
+
+  FakeGitLab& server() { return server_; }
+  std::vector<long long> sleeps;
+
+ private:
+  TempDir dir_{TempDir::Enter::yes};
+  QuietProgress quiet_;
+  FakeGitLab server_;
+  std::unique_ptr<GlProjectMiner> miner_;
+};
+
+std::string rate_reset_in(int seconds) {
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now).count() + seconds);
+}
+
+const std::string kNotes = "issues/2/notes\\?per_page=100&sort=asc$";
+const std::string kNotesPage2 = "issues/2/notes\\?page=2";
+const std::string kLabels = "issues/3/resource_label_events";
+
+struct FaultCase {
+  const char* name;
+  Fault fault;
+  // Completing runs: requests beyond the clean run's. Failing runs: the requests to the pattern.
+  long requests;
+  const char* error = nullptr;  // part of the message; nullptr: the run completes
+  long long pause = -1;         // a pause the client must have taken (milliseconds)
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<FaultCase> fault_cases() {
+  auto status = [](const std::string& pattern, int code, int times = 1) {
+    return Fault{.pattern = pattern, .status = code, .times = times};
+  };
+  const std::string html = "<html><body><h1>502 Bad Gateway</h1></body></html>";
+  return {
+      {"Status429WithRetryAfter", {.pattern = kNotes, .status = 429, .retry_after = 7}, 1, nullptr, 7000},
+      {"Status429WithoutRetryAfter", status(kNotes, 429), 1, nullptr, 1},
+      {"Status429Forever", status(kNotes, 429, -1), kAttempts,
+       "the notes of issue 2 of project 42 is not a list (server said: 429 Too Many Requests)"},
+      {"Status500", status(kNotesPage2, 500), 1, "issues/2/notes?page=2&per_page=100&sort=asc"},
+      {"Status502", status(kNotesPage2, 502), 1},
+      {"Status503", status(kLabels, 503), 1},
+      {"Status504", status("/repository/commits\\?page=1", 504), 1},
+      {"Status503Forever", status(kLabels, 503, -1), kAttempts,
+       "the label events of issue 3 of project 42 is not a list (server said: 503 Service Unavailable)"},
+      {"ResetInTheMiddleOfTheBody", {.pattern = kNotesPage2, .keep_answer = true, .reset_after = 100}, 1},
+      {"ResetEveryTime",
+       {.pattern = kNotesPage2, .times = -1, .keep_answer = true, .reset_after = 100},
+       kAttempts, "issues/2/notes?page=2"},
+      {"StallPastTheTimeout", {.pattern = kNotes, .delay = milliseconds(2500), .keep_answer = true}, 1},
+      {"TruncatedJson", {.pattern = kNotes, .keep_answer = true, .cut_body = 200}, 1,
+       "issues/2/notes?per_page=100&sort=asc is not JSON"},
+      {"HtmlErrorPageRetried", {.pattern = kNotes, .status = 502, .body = html}, 1},
+      {"HtmlErrorPage500",
+       {.pattern = "/merge_requests\\?state=all", .status = 500, .body = html, .times = -1}, 1,
+       "merge_requests?state=all is not JSON (HTTP status 500)"},
+      {"TotalsMissingEverywhere",
+       {.pattern = ".", .times = -1, .keep_answer = true,
+        .drop_headers = {"x-total", "x-total-pages"}},
+       -1},
+      {"RateLimitRunningLow",
+       {.pattern = "issues/1$", .keep_answer = true,
+        .add_headers = {{"RateLimit-Remaining", "0"}, {"RateLimit-Reset", rate_reset_in(30)}}},
+       0, nullptr, 30000},
+  };
+}
+
+class ServerFaultsTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(ServerFaultsTest, MiningEndsWithTheCleanFilesOrANamedError) {
+  const FaultCase& c = GetParam();
+  MiningRun run(dataset(4));
+  ASSERT_EQ(run.mine(), "");
+  const std::string clean = run.files();
+  const long clean_requests = static_cast<long>(run.server().targets().size());
+  ASSERT_GT(run.matching(c.fault.pattern), 0) << "the pattern must meet a request";
+
+  run.server().add_fault(c.fault);
+  const std::string error = run.mine();
+  EXPECT_EQ(run.files(), clean);
+  if (c.error) {
+    EXPECT_THAT(error, AllOf(HasSubstr(c.error), Not(HasSubstr(kToken))));
+    EXPECT_EQ(run.matching(c.fault.pattern), c.requests);
+  } else {
+    EXPECT_EQ(error, "");
+    long extra = static_cast<long>(run.server().targets().size()) - clean_requests;
+    if (c.requests >= 0) {
+      EXPECT_EQ(extra, c.requests);
+    } else {
+      EXPECT_LT(extra, 0);  // counting answers serve as first pages
+    }
+  }
+  for (long long pause : run.sleeps) EXPECT_LE(pause, 60000);
+  if (c.pause >= 0) {
+    bool paused = std::any_of(run.sleeps.begin(), run.sleeps.end(), [&](long long p) {
+      return p <= c.pause && p >= c.pause - 2000;  // a rate-limit reset is counted from now
+    });
+    EXPECT_TRUE(paused) << ::testing::PrintToString(run.sleeps);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ServerFaultsTest, ::testing::ValuesIn(fault_cases()),
+                         [](const ::testing::TestParamInfo<FaultCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
+// One answer in twenty fails for a moment, all through a long run (500 issues keep it to seconds).
+TEST(ServerFaultsSoak, TransientFailuresAllThroughALongRunLeaveTheCleanFiles) {
+  MiningRun run(dataset(500));
+  ASSERT_EQ(run.mine(), "");
+  const std::string clean = run.files();
+  const long clean_requests = static_cast<long>(run.server().targets().size());
+  run.server().add_fault({.pattern = ".", .status = 503, .times = -1, .every = 20});
+  ASSERT_EQ(run.mine(), "");
+  EXPECT_EQ(run.files(), clean);
+  const long requests = static_cast<long>(run.server().targets().size());
+  EXPECT_EQ(requests - clean_requests, requests / 20);
+}
+
+}  // namespace
+}  // namespace quarvex
