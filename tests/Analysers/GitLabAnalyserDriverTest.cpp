@@ -254,3 +254,24 @@ TEST_F(GitLabAnalyserDriver, EventLogErrorsNameTheFileAndTheKey) {
 
 }  // namespace
 }  // namespace quarvex
+
+namespace quarvex {
+namespace {
+
+// A log written by a newer version, with keys this one does not know, reads as before.
+TEST_F(GitLabAnalyserDriver, ExtraKeysOfANewerEventLogAreIgnored) {
+  GitLabAnalyser analyser;
+  auto plain = analyser.get_project_statistics(7);
+  Json newer = stored_log();
+  newer["_format_version"] = 2;
+  newer["_issues"][0]["_general_info"]["_weight"] = 5;
+  newer["_issues"][0]["_issue_notes"][0]["_reactions"] = Json::array({"thumbsup"});
+  newer["_user_events_statistic"][0]["_extra"] = nullptr;
+  write_log("alpha", 7, newer);
+  auto again = analyser.get_project_statistics(7);
+  EXPECT_EQ(again.first, plain.first);
+  EXPECT_EQ(again.second, plain.second);
+}
+
+}  // namespace
+}  // namespace quarvex
