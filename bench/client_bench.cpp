@@ -41,7 +41,7 @@ int main() {
   fs::path dir = fs::temp_directory_path() / "quarvex-client-bench";
   fs::create_directories(dir);
   fs::current_path(dir);
-  quarvex::testing::FakeGitLab server(dataset());
+  quarvex::test_support::FakeGitLab server(dataset());
   std::ofstream(dir / "token_info.json")
       << quarvex::Json::array({{{"url", server.base_url()}, {"token", "bench-token"}}}).dump();
 

@@ -162,7 +162,7 @@ int main() {
   const double file_size = static_cast<double>(fs::file_size(file));
   const double rss_before = peak_resident_bytes();
 
-  quarvex::testing::FakeGitLab server(dataset);
+  quarvex::test_support::FakeGitLab server(dataset);
   std::ofstream("token_info.json") << Json::array({{{"url", server.base_url()}, {"token", "bench-token"}}}).dump();
   std::cout.setstate(std::ios::failbit);  // the ready line is not part of the report
   auto& api = quarvex::ApiConnectionService::get_instance();

@@ -112,7 +112,7 @@ int start_server(pid_t& child, int& stop_fd) {
   if (child == 0) {
     close(port_pipe[0]);
     close(stop_pipe[1]);
-    quarvex::testing::FakeGitLab server(dataset());
+    quarvex::test_support::FakeGitLab server(dataset());
     int port = server.port();
     if (write(port_pipe[1], &port, sizeof port) != sizeof port) _exit(1);
     char byte;

@@ -11,7 +11,7 @@
 namespace quarvex {
 namespace {
 
-using namespace quarvex::testing;
+using namespace quarvex::test_support;
 
 const std::string kReplacement = "\xef\xbf\xbd";
 

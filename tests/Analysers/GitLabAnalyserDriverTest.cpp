@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test_support;
 using ::testing::HasSubstr;
-using testing::FakeGitLab;
+using test_support::FakeGitLab;
 
 const Json kFeb = {{"fromVal", "2024-02-01T00:00:00.000+01:00"}, {"toVal", "2024-02-29T23:59:59.999+01:00"}};
 const Json kMar = {{"fromVal", "2024-03-01T00:00:00.000Z"}, {"toVal", "2024-03-31T23:59:59.999Z"}};

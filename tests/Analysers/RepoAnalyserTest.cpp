@@ -8,7 +8,7 @@
 namespace quarvex {
 namespace {
 
-using namespace quarvex::testing;
+using namespace quarvex::test_support;
 
 Json project_stats(int total_commits, int merged) {
   return {{"_used_features", {{"_total_commits", total_commits}, {"_merge_requests_merged", merged}}}};

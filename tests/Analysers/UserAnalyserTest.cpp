@@ -8,7 +8,7 @@
 namespace quarvex {
 namespace {
 
-using namespace quarvex::testing;
+using namespace quarvex::test_support;
 
 const Json kReport = Json::parse(R"({"gitinspector": {
     "changes": {"authors": [{"name": "bob", "commits": 2, "insertions": 1, "deletions": 0},

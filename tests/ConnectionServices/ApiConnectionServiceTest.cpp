@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using testing::FakeGitLab;
+using test_support::FakeGitLab;
 
 constexpr const char* kToken = "glpat-s3cret";
 

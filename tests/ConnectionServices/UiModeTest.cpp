@@ -106,7 +106,7 @@ TEST(UiMode, ServesCommandsToTheOpenedPageAndEndsWhenItCloses) {
   std::string key = parts[2];
 
   {
-    testing::EventReader page(port, key);
+    test_support::EventReader page(port, key);
     ASSERT_TRUE(page.wait_connected());
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(30, 0);

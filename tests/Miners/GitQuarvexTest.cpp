@@ -11,10 +11,10 @@
 namespace quarvex {
 namespace {
 
-using testing::recorded_arguments;
-using testing::write_fake_gitinspector;
-using testing::write_file;
-using testing::read_text;
+using test_support::recorded_arguments;
+using test_support::write_fake_gitinspector;
+using test_support::write_file;
+using test_support::read_text;
 
 const Json kTimeBox = {{"fromVal", "2020-03-01T00:00:00.000Z"}, {"toVal", "2020-03-31T23:59:59.999+01:00"}};
 

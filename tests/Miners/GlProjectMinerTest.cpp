@@ -25,7 +25,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using test_support::read_file;
 using test_support::TempDir;
-using testing::FakeGitLab;
+using test_support::FakeGitLab;
 
 constexpr const char* kToken = "glpat-a";
 

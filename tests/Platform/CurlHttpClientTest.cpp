@@ -15,7 +15,7 @@ namespace quarvex {
 namespace {
 
 using std::chrono::milliseconds;
-using testing::FakeGitLab;
+using test_support::FakeGitLab;
 
 Json tiny_dataset() {
   return {{"token", "tok"}, {"projects", {{{"id", 7}, {"name", "alpha"}}}}};
@@ -180,14 +180,14 @@ class CurlTlsTest : public ::testing::Test {
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
            ("quarvex-tls-" + std::to_string(std::random_device{}()));
-    tls_ = testing::make_test_certificates(dir_);
+    tls_ = test_support::make_test_certificates(dir_);
   }
   void TearDown() override {
     unsetenv("QUARVEX_CA_BUNDLE");
     std::filesystem::remove_all(dir_);
   }
   std::filesystem::path dir_;
-  testing::TlsFiles tls_;
+  test_support::TlsFiles tls_;
 };
 
 TEST_F(CurlTlsTest, RefusesAnUntrustedServerAndTrustsTheExtraBundle) {
@@ -215,7 +215,7 @@ TEST_F(CurlTlsTest, RefusesAnUntrustedServerAndTrustsTheExtraBundle) {
 // The extra bundle adds to the system store instead of replacing it: a server signed by a CA of
 // the (stand-in) system folder and one signed by the extra CA are both accepted.
 TEST_F(CurlTlsTest, TheExtraBundleKeepsTheSystemStore) {
-  auto system_side = testing::make_test_certificates(dir_ / "system");
+  auto system_side = test_support::make_test_certificates(dir_ / "system");
   std::filesystem::path store = dir_ / "store";
   std::filesystem::create_directories(store);
   std::filesystem::copy_file(system_side.ca_cert, store / "system-ca.pem");

@@ -18,7 +18,7 @@
 namespace quarvex {
 namespace {
 
-using testing::EventReader;
+using test_support::EventReader;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -13,7 +13,7 @@
 namespace quarvex {
 namespace {
 
-using namespace quarvex::testing;
+using namespace quarvex::test_support;
 
 class GitInputTest : public ::testing::Test {
  protected:

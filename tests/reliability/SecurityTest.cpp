@@ -51,25 +51,25 @@ TEST(BranchCheckout, NamesThatReadAsOptionsAreNeverRun) {
 
 TEST(BranchCheckout, ANameThatIsAlsoAFileLeavesTheModifiedFileAlone) {
   TempDir dir;
-  testing::GitRepo repo(dir / "clone");
-  repo.commit(testing::kAlice, "2020-03-01 10:00:00 +0000", {{"notes.txt", "committed\n"}});
+  test_support::GitRepo repo(dir / "clone");
+  repo.commit(test_support::kAlice, "2020-03-01 10:00:00 +0000", {{"notes.txt", "committed\n"}});
   repo.git({"branch", "shared.txt"});
-  testing::write_file(repo.path() / "notes.txt", "my unsaved work\n");
-  testing::write_file(repo.path() / "shared.txt", "untracked\n");
+  test_support::write_file(repo.path() / "notes.txt", "my unsaved work\n");
+  test_support::write_file(repo.path() / "shared.txt", "untracked\n");
   auto& helper = RepoCheckoutHelper::get_instance();
 
   // Only a file of that name: without "--" git would restore it from the index.
   helper.set_brach_to_analyse("notes.txt");
   helper.checkout_branch_on_patch(repo.folder());
-  EXPECT_EQ(testing::read_text(repo.path() / "notes.txt"), "my unsaved work\n");
+  EXPECT_EQ(test_support::read_text(repo.path() / "notes.txt"), "my unsaved work\n");
   EXPECT_EQ(repo.git({"rev-parse", "--abbrev-ref", "HEAD"}), "master\n");
 
   // A branch of that name: it is checked out, the work in progress stays.
   helper.set_brach_to_analyse("shared.txt");
   helper.checkout_branch_on_patch(repo.folder());
   EXPECT_EQ(repo.git({"rev-parse", "--abbrev-ref", "HEAD"}), "shared.txt\n");
-  EXPECT_EQ(testing::read_text(repo.path() / "notes.txt"), "my unsaved work\n");
-  EXPECT_EQ(testing::read_text(repo.path() / "shared.txt"), "untracked\n");
+  EXPECT_EQ(test_support::read_text(repo.path() / "notes.txt"), "my unsaved work\n");
+  EXPECT_EQ(test_support::read_text(repo.path() / "shared.txt"), "untracked\n");
 }
 
 class QuietProgress : public ProgressSink {
@@ -89,7 +89,7 @@ TEST(ProjectNames, ServerChosenNamesStayInsideTheEventLogFolders) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     projects.push_back({{"id", static_cast<int>(i + 1)}, {"name", names[i]}});
   }
-  testing::FakeGitLab server({{"token", "tok-names"}, {"projects", projects}});
+  test_support::FakeGitLab server({{"token", "tok-names"}, {"projects", projects}});
   std::ofstream("token_info.json")
       << Json::array({{{"url", server.base_url()}, {"token", "tok-names"}}}).dump();
   QuietProgress quiet;

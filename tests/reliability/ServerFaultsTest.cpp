@@ -30,8 +30,8 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using test_support::read_file;
 using test_support::TempDir;
-using testing::Fault;
-using testing::FakeGitLab;
+using test_support::Fault;
+using test_support::FakeGitLab;
 
 constexpr const char* kToken = "glpat-FAULTS-0123456789";
 constexpr int kAttempts = 4;

@@ -14,7 +14,7 @@
 
 #include "Quarvex/Utils/Json.hpp"
 
-namespace quarvex::testing {
+namespace quarvex::test_support {
 
 struct Event {
   std::string id;
@@ -84,4 +84,4 @@ class EventReader {
   std::vector<Event> events_;
 };
 
-}  // namespace quarvex::testing
+}  // namespace quarvex::test_support

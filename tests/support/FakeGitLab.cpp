@@ -11,7 +11,7 @@
 
 #include "Quarvex/Platform/ProcessRunner.hpp"
 
-namespace quarvex::testing {
+namespace quarvex::test_support {
 namespace {
 
 // Keys of a project in the dataset that are its lists, not members of the project object.
@@ -484,4 +484,4 @@ void FakeGitLab::answer_normally(const Json& dataset, const std::string& private
   }
 }
 
-}  // namespace quarvex::testing
+}  // namespace quarvex::test_support

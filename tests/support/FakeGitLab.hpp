@@ -53,7 +53,7 @@ struct Request;
 struct Response;
 }  // namespace httplib
 
-namespace quarvex::testing {
+namespace quarvex::test_support {
 
 // Files of a throw-away certificate authority and a server certificate for 127.0.0.1/localhost.
 struct TlsFiles {
@@ -139,4 +139,4 @@ class FakeGitLab {
   int port_ = 0;
 };
 
-}  // namespace quarvex::testing
+}  // namespace quarvex::test_support

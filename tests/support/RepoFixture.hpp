@@ -11,7 +11,7 @@
 
 #include "Quarvex/Platform/ProcessRunner.hpp"
 
-namespace quarvex::testing {
+namespace quarvex::test_support {
 
 namespace fs = std::filesystem;
 
@@ -99,9 +99,9 @@ inline std::vector<std::string> recorded_arguments(const fs::path& folder) {
   return lines;
 }
 
-}  // namespace quarvex::testing
+}  // namespace quarvex::test_support
 
-namespace quarvex::testing {
+namespace quarvex::test_support {
 
 const Author kAlice{"Alice", "alice@example.com"};
 const Author kAlly{"Ally", "alice@example.com"};  // mapped to Alice by the mailmap
@@ -136,4 +136,4 @@ inline void build_sample_history(const GitRepo& repo) {
   repo.commit(kAlly, "2020-03-11 23:30:00 -0200", {{"a.txt", "one\n"}}, "trim");
 }
 
-}  // namespace quarvex::testing
+}  // namespace quarvex::test_support

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   sigaddset(&stop_signals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-  quarvex::testing::FakeGitLab server(std::move(dataset));
+  quarvex::test_support::FakeGitLab server(std::move(dataset));
   {
     // Written whole under another name first, so a reader never sees a half-written number.
     std::filesystem::path port_file(argv[2]);
