@@ -54,7 +54,8 @@ try {
   const largeMs = await renderTime(page, large, 5);
   const charts = await page.locator('#results canvas').count();
   console.log(`dashboard_render: 50 projects x 12 boxes / 1 x 1 = ${(largeMs / smallMs).toFixed(2)} `
-    + `(${largeMs.toFixed(0)} ms vs ${smallMs.toFixed(0)} ms, ${charts} charts drawn; target: comparison view under 1000 ms)`);
+    + `(${largeMs.toFixed(0)} ms vs ${smallMs.toFixed(0)} ms, ${charts} charts drawn)`);
+  console.log(`dashboard_comparison_seconds: ${(largeMs / 1000).toFixed(3)} (target <= 1: the 50 x 12 comparison view drawn)`);
 } finally {
   await browser.close();
 }

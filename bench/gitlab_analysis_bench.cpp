@@ -191,10 +191,10 @@ int main() {
   });
   const double peak = peak_resident_bytes();
 
-  std::printf("gitlab_analysis whole history / parse alone: %.2f (target <= 1.5; %.2f s / %.2f s, %.0f MB)\n",
+  std::printf("gitlab_analysis: %.2f (target <= 1.5: whole history over parse alone, %.2f s / %.2f s, %.0f MB)\n",
               whole / parse, whole, parse, file_size / 1e6);
-  std::printf("gitlab_analysis 12 time boxes / whole history: %.2f (%.2f s)\n", twelve / whole, twelve);
-  std::printf("gitlab_analysis peak resident / file size: %.2f (peak %.0f MB, %.0f MB while writing the log)\n",
+  std::printf("gitlab_analysis_time_boxes: %.2f (reported: 12 time boxes over whole history, %.2f s)\n", twelve / whole, twelve);
+  std::printf("gitlab_analysis_memory: %.2f (reported: peak resident over file size, peak %.0f MB, %.0f MB while writing the log)\n",
               peak / file_size, peak / 1e6, rss_before / 1e6);
   return 0;
 }
