@@ -13,7 +13,11 @@ namespace {
 std::filesystem::path temporary_beside(const std::filesystem::path& path) {
   static thread_local std::mt19937_64 random{std::random_device{}()};
   std::filesystem::path temp = path;
-  temp.replace_filename("." + path.filename().string() + ".tmp-" + std::to_string(random()));
+  std::string name = ".";
+  name += path.filename().string();
+  name += ".tmp-";
+  name += std::to_string(random());
+  temp.replace_filename(name);
   return temp;
 }
 

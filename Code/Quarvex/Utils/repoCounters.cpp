@@ -37,8 +37,10 @@ std::string file_type_text(const Json& name) { return name.is_string() ? name.ge
 
 void append_file_types(std::string& text, const Json& names, bool skip_star) {
   for (const auto& name : names) {
-    if (skip_star && name == "*") continue;
-    text += " " + file_type_text(name) + ",";
+    if (skip_star && name.is_string() && name.get_ref<const std::string&>() == "*") continue;
+    text += ' ';
+    text += file_type_text(name);
+    text += ',';
   }
 }
 
