@@ -52,7 +52,7 @@ std::vector<std::string> participant_names(const Json& participants, const std::
 
 }  // namespace
 
-IssueCollector::IssueCollector() : apiService(ApiConnectionService::get_instance()) {}
+IssueCollector::IssueCollector() = default;
 
 ContentContainer<GlGeneralIssueInfo> IssueCollector::collect_general_single_issue_info(
     std::int64_t iid) {

@@ -6,8 +6,7 @@
 
 namespace quarvex {
 
-IssueLabelEventCollector::IssueLabelEventCollector()
-    : apiService(ApiConnectionService::get_instance()) {}
+IssueLabelEventCollector::IssueLabelEventCollector() = default;
 
 ContentContainer<std::vector<GlLabelEvent>> IssueLabelEventCollector::collect_single_issue_labels(
     std::int64_t iid) {

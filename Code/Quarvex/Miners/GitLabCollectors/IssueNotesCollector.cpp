@@ -81,7 +81,7 @@ ParsedActivity parse_activity(const Json& note, const std::vector<GlLabelModel>&
   return system_note_activity(body);
 }
 
-NotesCollector::NotesCollector() : apiService(ApiConnectionService::get_instance()) {}
+NotesCollector::NotesCollector() = default;
 
 ParsedActivity NotesCollector::activity_parser(const Json& activity) const {
   return parse_activity(activity, labels_collector.project_labels_collection(),

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
+#include "Quarvex/Miners/GitLabCollectors/GitLabCollector.hpp"
 #include "Quarvex/Miners/GitLabCollectors/LabelsCollector.hpp"
 #include "Quarvex/Models/AnalysisModels/ContentContainer.hpp"
 #include "Quarvex/Models/AnalysisModels/GlAssignmentTypeModel.hpp"
@@ -35,7 +35,7 @@ ParsedActivity parse_activity(const Json& note, const std::vector<GlLabelModel>&
                               const std::string& what);
 
 // The classified notes of one issue. Built anew per issue: each one loads the project's labels.
-class NotesCollector {
+class NotesCollector : public GitLabCollector {
  public:
   NotesCollector();
 
@@ -43,7 +43,6 @@ class NotesCollector {
   ParsedActivity activity_parser(const Json& activity) const;
 
  private:
-  ApiConnectionService& apiService;
   LabelsCollector labels_collector;
 };
 

@@ -15,7 +15,7 @@ std::vector<GlLabelModel> find_label_name(const std::vector<GlLabelModel>& label
   return found;
 }
 
-LabelsCollector::LabelsCollector() : apiService(ApiConnectionService::get_instance()) {
+LabelsCollector::LabelsCollector() {
   collect_all_project_labels();
 }
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
+#include "Quarvex/Miners/GitLabCollectors/GitLabCollector.hpp"
 #include "Quarvex/Models/GitLabModels/GlLabelModel.hpp"
 #include "Quarvex/Utils/Json.hpp"
 
@@ -14,7 +14,7 @@ std::vector<GlLabelModel> find_label_name(const std::vector<GlLabelModel>& label
                                           const std::vector<std::int64_t>& label_ids);
 
 // A snapshot of the current project's labels, taken at construction, to turn ids into names.
-class LabelsCollector {
+class LabelsCollector : public GitLabCollector {
  public:
   LabelsCollector();  // loads the labels of the client's current project
 
@@ -27,7 +27,6 @@ class LabelsCollector {
   }
 
  private:
-  ApiConnectionService& apiService;
   std::vector<GlLabelModel> project_labels_collection_;
 };
 
