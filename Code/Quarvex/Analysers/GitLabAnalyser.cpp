@@ -9,7 +9,7 @@
 #include "Quarvex/Utils/EventLogName.hpp"
 #include "Quarvex/Utils/StatisticNumbers.hpp"
 #include "Quarvex/Utils/TimeStringParser.hpp"
-#include "Quarvex/Utils/UnicodeRegex.hpp"
+#include "Quarvex/Utils/Mentions.hpp"
 #include "Quarvex/Utils/UserIssueStatisitcHelper.hpp"
 
 namespace quarvex {
@@ -280,7 +280,6 @@ IssueUserEventStatisticModel GitLabAnalyser::issue_user_event_analysis(const Jso
     if (!on_note && action == "pushed to") make_known(text_at(event, "_author"));
   }
 
-  static const UnicodeRegex mention("@\\w+");
   for (const auto& issue : data.at("_issues")) {
     const Json& info = issue.at("_general_info");
     const bool assigned = has_assignee(info);
@@ -289,8 +288,8 @@ IssueUserEventStatisticModel GitLabAnalyser::issue_user_event_analysis(const Jso
     for (std::size_t i = 0; i < notes.size(); ++i) {
       const Json& note = notes[i];
       const std::string activity = text_at(note, "_activity");
-      for (const auto& match : mention.find_all(text_at(note, "_content"))) {
-        const auto member = members.find_username(match.text().substr(1));
+      for (const auto& mention : find_mentions(text_at(note, "_content"))) {
+        const auto member = members.find_username(mention.substr(1));
         if (member) make_known(*member);
         if (!assigned && !member) continue;
         // A mention of no member still moves the flag, but credits nobody.

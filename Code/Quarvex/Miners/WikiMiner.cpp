@@ -37,10 +37,6 @@ std::vector<CodePoint> code_points(std::string_view text) {
   return out;
 }
 
-bool is_word_character(char32_t c) {
-  return c == U'_' || (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
-}
-
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || u_isUWhiteSpace(static_cast<UChar32>(c));
 }
@@ -51,7 +47,7 @@ std::size_t occurrence_end(const std::vector<CodePoint>& cps, std::size_t start)
   while (i < cps.size() && cps[i].value == U'"') ++i;
   if (i == start) return 0;
   std::size_t word_start = i;
-  while (i < cps.size() && is_word_character(cps[i].value)) ++i;
+  while (i < cps.size() && utf8::is_word_character(cps[i].value)) ++i;
   if (i == word_start || i >= cps.size() || cps[i].value != U'"') return 0;
   return i + 1;
 }

@@ -6,6 +6,9 @@
 
 namespace quarvex::utf8 {
 
+// A letter or digit of any script, or the underscore: what a mention or a quoted wiki word is made of.
+bool is_word_character(char32_t code_point);
+
 // Appends the UTF-8 form of a code point (no checks: callers pass values up to U+10FFFF).
 void append(std::string& out, char32_t code_point);
 

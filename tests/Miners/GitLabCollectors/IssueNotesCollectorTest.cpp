@@ -5,7 +5,7 @@
 
 #include "Quarvex/Miners/GitLabCollectors/IssueNotesCollector.hpp"
 #include "Quarvex/Miners/GitLabCollectors/LabelsCollector.hpp"
-#include "Quarvex/Miners/GitLabCollectors/Mentions.hpp"
+#include "Quarvex/Utils/Mentions.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 
 namespace quarvex {
@@ -87,6 +87,8 @@ TEST(Mentions, TakeWordCharactersOfEveryScript) {
   EXPECT_EQ(find_mentions("cc @john.doe, @J\u00fcrgen and @@bob_2 @ x@y"),
             (std::vector<std::string>{"@john", "@J\u00fcrgen", "@bob_2", "@y"}));
   EXPECT_EQ(remove_mentions("cc @john.doe, @J\u00fcrgen and @ @\u0662\u0663!"), "cc .doe,  and @ !");
+  EXPECT_EQ(find_mentions("hi @Jürgen and @正男, mail bob@ex-ample.org @_x1"),
+            (std::vector<std::string>{"@Jürgen", "@正男", "@ex", "@_x1"}));
   // Bytes that are not UTF-8 end a mention.
   EXPECT_EQ(find_mentions("@ab\xff" "cd"), (std::vector<std::string>{"@ab"}));
 }

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "Quarvex/Miners/GitLabCollectors/GitLabAnswer.hpp"
-#include "Quarvex/Miners/GitLabCollectors/Mentions.hpp"
+#include "Quarvex/Utils/Mentions.hpp"
 
 namespace quarvex {
 namespace {

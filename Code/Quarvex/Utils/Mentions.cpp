@@ -1,19 +1,17 @@
-#include "Quarvex/Miners/GitLabCollectors/Mentions.hpp"
+#include "Quarvex/Utils/Mentions.hpp"
 
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <cstddef>
 #include <cstdint>
 
+#include "Quarvex/Utils/utf8Text.hpp"
+
 namespace quarvex {
 namespace {
 
-bool is_word_character(UChar32 c) {
-  if (c < 0) return false;
-  if (c == '_') return true;
-  return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
-}
+// A byte that is not UTF-8 decodes as negative: never a word character.
+bool is_word_character(UChar32 c) { return c >= 0 && utf8::is_word_character(static_cast<char32_t>(c)); }
 
 // End of the mention that starts with the "@" at `at`, or `at` when none starts there.
 std::size_t mention_end(std::string_view text, std::size_t at) {
