@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "Quarvex/Miners/WikiMiner.hpp"
 #include "Quarvex/Platform/ProcessRunner.hpp"
 #include "Quarvex/Utils/Json.hpp"
 
@@ -36,36 +37,6 @@ void replace_all(std::string& text, const std::string& from, const std::string& 
 std::string mask_date(std::string text) {
   std::size_t at = text.find("\"report_date\": \"");
   if (at != std::string::npos) text.replace(at + 16, 10, "YYYY/MM/DD");
-  return text;
-}
-
-// The quote repair the wiki reader runs: a run of quotes, one word, one quote, not followed by
-// ':' or ',' or by one blank and ']', gets single quotes. Bytes >= 0x80 count as letters.
-std::string quote_repair(std::string text) {
-  auto is_word = [](unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; };
-  std::size_t i = 0;
-  while ((i = text.find('"', i)) != std::string::npos) {
-    std::size_t j = i;
-    while (j < text.size() && text[j] == '"') ++j;
-    std::size_t word_start = j;
-    while (j < text.size() && is_word(static_cast<unsigned char>(text[j]))) ++j;
-    if (j == word_start || j >= text.size() || text[j] != '"') {
-      ++i;
-      continue;
-    }
-    std::size_t after = j + 1;
-    bool spared = after < text.size() && (text[after] == ':' || text[after] == ',' ||
-                                          (std::isspace(static_cast<unsigned char>(text[after])) &&
-                                           after + 1 < text.size() && text[after + 1] == ']'));
-    if (spared) {
-      ++i;
-      continue;
-    }
-    for (std::size_t k = i; k <= j; ++k) {
-      if (text[k] == '"') text[k] = '\'';
-    }
-    i = after;
-  }
   return text;
 }
 
@@ -251,7 +222,7 @@ TEST_F(GitinspectorSamples, ReportsMatchUpstreamSamplesExceptTheDeliberateDiffer
     }
     Json parsed;
     ASSERT_NO_THROW(parsed = Json::parse(ours.out)) << ours.out;
-    EXPECT_EQ(quote_repair(ours.out), ours.out);
+    EXPECT_EQ(WikiMiner::repair_quotes(ours.out), ours.out);
     std::string masked = mask_date(ours.out);
     // Header, exception form and file-type lines are fixed text.
     EXPECT_EQ(masked.substr(0, masked.find("\"report_date\"")),
@@ -385,7 +356,7 @@ TEST(Gitinspector, AwkwardNamesAndPathsGiveStrictlyValidJson) {
   ASSERT_EQ(run.exit_code, 0) << run.err;
   Json report;
   ASSERT_NO_THROW(report = Json::parse(run.out)) << run.out;
-  EXPECT_EQ(quote_repair(run.out), run.out);
+  EXPECT_EQ(WikiMiner::repair_quotes(run.out), run.out);
   EXPECT_EQ(author(report, "changes", "Bob \"B\" Builder")["insertions"], 5);
   EXPECT_EQ(author(report, "blame", "DOMAIN\\user Ünï")["rows"], 1);
   std::set<std::string> paths;
