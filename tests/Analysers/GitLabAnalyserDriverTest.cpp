@@ -7,6 +7,7 @@
 #include "Quarvex/Analysers/GitLabAnalyser.hpp"
 #include "Quarvex/Platform/CurlHttpClient.hpp"
 #include "Quarvex/Platform/Platform.hpp"
+#include "support/ErrorText.hpp"
 #include "support/FakeGitLab.hpp"
 #include "support/TempDir.hpp"
 
@@ -87,15 +88,6 @@ class GitLabAnalyserDriver : public ::testing::Test {
     for (char& c : safe) c = c == '/' ? '_' : c;
     std::ofstream("AnalysisResults/Event_Logs/json/Event_Logs_" + safe + "_" + std::to_string(id) + ".json")
         << log.dump(4);
-  }
-  template <class F>
-  static std::string error_of(F&& call) {
-    try {
-      call();
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "(no error)";
   }
 
   TempDir dir_{TempDir::Enter::yes};

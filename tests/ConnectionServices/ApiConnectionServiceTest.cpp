@@ -12,6 +12,7 @@
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Platform/RetryingHttpClient.hpp"
 #include "Quarvex/Utils/Errors.hpp"
+#include "support/ErrorText.hpp"
 #include "support/FakeGitLab.hpp"
 
 namespace quarvex {
@@ -110,15 +111,7 @@ class ApiConnectionServiceTest : public ::testing::Test {
   std::vector<long long> sleeps_;
 };
 
-template <typename F>
-std::string error_of(F&& call) {
-  try {
-    call();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using test_support::error_of;
 
 TEST(ApiConnectionServiceSetup, BuildsTheBaseUrlsFromServerAndProject) {
   // A folder without token_info.json.

@@ -14,6 +14,7 @@
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/Progress.hpp"
+#include "support/ErrorText.hpp"
 #include "support/FakeGitLab.hpp"
 #include "support/TempDir.hpp"
 
@@ -115,15 +116,7 @@ class RecordingProgress : public ProgressSink {
   std::vector<std::string> details;
 };
 
-template <typename F>
-std::string error_of(F&& call) {
-  try {
-    call();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using test_support::error_of;
 
 class GlProjectMinerTest : public ::testing::Test {
  protected:
