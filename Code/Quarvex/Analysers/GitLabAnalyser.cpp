@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "Quarvex/Utils/EventLogName.hpp"
 #include "Quarvex/Utils/StatisticNumbers.hpp"
 #include "Quarvex/Utils/TimeStringParser.hpp"
 #include "Quarvex/Utils/Mentions.hpp"
+#include "Quarvex/Utils/TextFile.hpp"
 #include "Quarvex/Utils/UserIssueStatisitcHelper.hpp"
 
 namespace quarvex {
@@ -490,17 +490,10 @@ std::string GitLabAnalyser::event_log_path(const std::string& project_name, cons
 }
 
 Json GitLabAnalyser::load_project_data_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::error_code size_error;
-  const auto size = std::filesystem::file_size(path, size_error);
-  if (!file || size_error) throw EventLogError("Cannot read event log " + path);
-  // One copy of the text: the logs are large and held whole while parsing.
-  std::string text(size, '\0');
-  if (!file.read(text.data(), static_cast<std::streamsize>(size))) {
-    throw EventLogError("Cannot read event log " + path);
-  }
+  const std::optional<std::string> text = read_whole_file(path);
+  if (!text) throw EventLogError("Cannot read event log " + path);
   try {
-    return Json::parse(text);
+    return Json::parse(*text);
   } catch (const Json::parse_error& e) {
     throw EventLogError("Event log " + path + " is not JSON: " + e.what());
   }

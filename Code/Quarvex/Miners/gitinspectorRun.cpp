@@ -1,11 +1,10 @@
 #include "Quarvex/Miners/gitinspectorRun.hpp"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/Errors.hpp"
+#include "Quarvex/Utils/TextFile.hpp"
 
 namespace quarvex::gitinspector_run {
 namespace {
@@ -44,11 +43,9 @@ void run(const std::string& tool, const std::vector<std::string>& arguments,
 }
 
 std::string read_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw QuarvexError("cannot read gitinspector report " + file.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::optional<std::string> text = read_whole_file(file);
+  if (!text) throw QuarvexError("cannot read gitinspector report " + file.string());
+  return std::move(*text);
 }
 
 Json parse(const std::string& text, const std::string& tool, const std::filesystem::path& report_file) {

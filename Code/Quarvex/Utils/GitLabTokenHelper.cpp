@@ -1,9 +1,8 @@
 #include "Quarvex/Utils/GitLabTokenHelper.hpp"
 
-#include <fstream>
-#include <sstream>
 
 #include "Quarvex/Utils/Errors.hpp"
+#include "Quarvex/Utils/TextFile.hpp"
 #include "Quarvex/Utils/Json.hpp"
 
 namespace quarvex {
@@ -24,11 +23,9 @@ std::string line_and_column(const std::string& text, std::size_t byte) {
 }
 
 Json read_token_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw QuarvexError("cannot read the token file " + file.string());
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string content = text.str();
+  const std::optional<std::string> text = read_whole_file(file);
+  if (!text) throw QuarvexError("cannot read the token file " + file.string());
+  const std::string& content = *text;
   try {
     return Json::parse(content);
   } catch (const Json::parse_error& error) {

@@ -1,10 +1,9 @@
 #include "Quarvex/Utils/jsonCreator.hpp"
 
-#include <fstream>
-#include <iterator>
 
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/Progress.hpp"
+#include "Quarvex/Utils/TextFile.hpp"
 
 namespace quarvex {
 
@@ -25,10 +24,9 @@ void JsonCreator::save_event_log_json(const std::string& file_name,
 
 Json JsonCreator::load_json(const std::string& file_name) const {
   const std::filesystem::path path = path_dir_ / (file_name + ".json");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw QuarvexError("No such file or directory: '" + path.string() + "'");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return Json::parse(text);
+  const std::optional<std::string> text = read_whole_file(path);
+  if (!text) throw QuarvexError("No such file or directory: '" + path.string() + "'");
+  return Json::parse(*text);
 }
 
 }  // namespace quarvex

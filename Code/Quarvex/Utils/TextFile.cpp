@@ -1,0 +1,17 @@
+#include "Quarvex/Utils/TextFile.hpp"
+
+#include <fstream>
+
+namespace quarvex {
+
+std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(file, error);
+  std::ifstream in(file, std::ios::binary);
+  if (error || !in) return std::nullopt;
+  std::string text(size, '\0');
+  if (!in.read(text.data(), static_cast<std::streamsize>(size))) return std::nullopt;
+  return text;
+}
+
+}  // namespace quarvex
