@@ -230,7 +230,9 @@ TEST_F(GlProjectMinerTest, AsksGitLabInTheContractOrder) {
     const std::string i = p + "/issues/" + iid;
     return std::vector<std::string>{i, i + "/participants", p + "/labels", p + "/labels?page=1",
                                     i + "/notes?per_page=100&sort=asc",
-                                    i + "/resource_label_events?per_page=100"};
+                                    i + "/resource_label_events?per_page=100",
+                                    i + "/resource_state_events?per_page=100",
+                                    i + "/resource_milestone_events?per_page=100"};
   };
   std::vector<std::string> expected = {p + "/issues_statistics",
                                        p + "/repository/commits",
@@ -263,6 +265,120 @@ TEST_F(GlProjectMinerTest, AsksGitLabInTheContractOrder) {
     EXPECT_THAT(*it, HasSubstr(p + "/repository/"));
   }
   EXPECT_EQ(seen.back(), p);
+}
+
+// A state event as gitlab.com sends it (2024: no "closed" note is written any more).
+Json state_event(int id, const std::string& state, const std::string& who, const std::string& at) {
+  return {{"id", id},
+          {"user", {{"id", 548513}, {"username", "u"}, {"name", who}, {"state", "active"}}},
+          {"created_at", at},
+          {"resource_type", "Issue"},
+          {"resource_id", 152568900},
+          {"state", state}};
+}
+
+Json milestone_event(int id, const std::string& action, const std::string& at) {
+  return {{"id", id},
+          {"user", user("Ann")},
+          {"created_at", at},
+          {"resource_type", "Issue"},
+          {"resource_id", 152568900},
+          {"milestone", {{"id", 3}, {"iid", 1}, {"title", "Sprint 1"}}},
+          {"action", action}};
+}
+
+TEST_F(GlProjectMinerTest, CurrentServersCloseReopenAndMilestoneEventsBecomeRows) {
+  Json current = issue(3, {note(1, false, "Done?")}, {label_event("add", {{"id", 12}, {"name", "Urgent"}})});
+  current["resource_state_events"] = {state_event(7, "closed", "Moritz", "2024-09-03T14:43:10.947Z"),
+                                      state_event(8, "reopened", "Ann", "2024-09-04T08:00:00.000+02:00")};
+  current["resource_milestone_events"] = {milestone_event(9, "add", "2024-09-01T00:00:00.000Z"),
+                                          milestone_event(10, "remove", "2024-09-05T00:00:00.000Z")};
+  Json data = dataset();
+  data["projects"][0]["issues"] = {current};
+  server_->set_dataset(data);
+  miner().collect_all_project_information("42");
+  const std::string base = "Event_Logs_Team Board_42";
+  EXPECT_EQ(read_file(csv_file(base)),
+            "ID,Activity,Time,Actor\r\n"
+            "3,created,2021-05-01 10:30:45.678,Ann\r\n"
+            "3,commented on,2021-05-02 10:00:00.000,Ann\r\n"
+            "3,Urgent,2021-05-04 00:00:00.000,Ann\r\n"
+            "3,closed,2024-09-03 14:43:10.947,Moritz\r\n"
+            "3,reopened,2024-09-04 06:00:00.000,Ann\r\n"
+            "3,changed milestone,2024-09-01 00:00:00.000,Ann\r\n"
+            "3,changed milestone,2024-09-05 00:00:00.000,Ann\r\n");
+  const Json stored = mined_json(base)["_issues"][0];
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : stored.items()) keys.push_back(key);
+  EXPECT_THAT(keys, ElementsAre("_issue_id", "_general_info", "_issue_notes", "_issue_label_events",
+                                "_issue_state_events", "_issue_milestone_events"));
+  EXPECT_EQ(stored["_issue_state_events"], current["resource_state_events"]);
+  EXPECT_EQ(stored["_issue_milestone_events"], current["resource_milestone_events"]);
+}
+
+TEST_F(GlProjectMinerTest, AChangeToldByANoteAndAnEventGivesOneRow) {
+  Json both = issue(4, {note(1, true, "closed", "Ann", "2021-05-02T10:00:00.000Z"),
+                        note(2, true, "changed milestone to %3", "Ann", "2021-05-02T11:00:00.000Z")});
+  both["resource_state_events"] = {state_event(1, "closed", "Ann", "2021-05-02T10:00:01.200Z"),
+                                   state_event(2, "reopened", "Ann", "2021-05-02T10:30:00.000Z")};
+  both["resource_milestone_events"] = {milestone_event(3, "add", "2021-05-02T11:00:00.000Z")};
+  Json data = dataset();
+  data["projects"][0]["issues"] = {both};
+  server_->set_dataset(data);
+  miner().collect_all_project_information("42");
+  const std::string base = "Event_Logs_Team Board_42";
+  EXPECT_EQ(read_file(csv_file(base)),
+            "ID,Activity,Time,Actor\r\n"
+            "4,created,2021-05-01 10:30:45.678,Ann\r\n"
+            "4,closed,2021-05-02 10:00:00.000,Ann\r\n"
+            "4,changed milestone,2021-05-02 11:00:00.000,Ann\r\n"
+            "4,reopened,2021-05-02 10:30:00.000,Ann\r\n");
+  // The JSON event log keeps both records of each change.
+  const Json stored = mined_json(base)["_issues"][0];
+  EXPECT_EQ(stored["_issue_notes"].size(), 2u);
+  EXPECT_EQ(stored["_issue_state_events"].size(), 2u);
+  EXPECT_EQ(stored["_issue_milestone_events"].size(), 1u);
+}
+
+TEST_F(GlProjectMinerTest, OlderServersWithoutResourceEventsGiveWhatTheyGaveBefore) {
+  Json data = dataset();
+  data["resource_events"] = false;
+  server_->set_dataset(data);
+  miner().collect_all_project_information("42");
+  const std::string base = "Event_Logs_Team Board_42";
+  const std::string row_time = "2021-05-02 10:00:00.000";
+  EXPECT_EQ(read_file(csv_file(base)),
+            "ID,Activity,Time,Actor\r\n"
+            "1,created,2021-05-01 10:30:45.678,Ann\r\n"
+            "1,commented on," + row_time + ",J\u00fcrgen\r\n"
+            "1,unassigned," + row_time + ",Ann\r\n"
+            "1,assigned to," + row_time + ",Ann\r\n"
+            "1,Urgent," + row_time + ",Ann\r\n"
+            "1,Doing," + row_time + ",Ann\r\n"
+            "1,closed," + row_time + ",Ann\r\n"
+            "1,Urgent,2021-05-04 00:00:00.000,Ann\r\n");
+  const Json stored = mined_json(base)["_issues"][0];
+  EXPECT_EQ(stored["_issue_state_events"], nullptr);
+  EXPECT_EQ(stored["_issue_milestone_events"], nullptr);
+}
+
+TEST_F(GlProjectMinerTest, TakesEveryPageOfStateEvents) {
+  Json many = issue(5);
+  many["resource_state_events"] = Json::array();
+  for (int i = 0; i < 130; ++i) {
+    many["resource_state_events"].push_back(
+        state_event(i, i % 2 ? "reopened" : "closed", "Ann", "2022-01-01T00:00:00.000Z"));
+  }
+  Json data = dataset();
+  data["projects"][0]["issues"] = {many};
+  server_->set_dataset(data);
+  miner().collect_all_project_information("42");
+  EXPECT_EQ(mined_json("Event_Logs_Team Board_42")["_issues"][0]["_issue_state_events"],
+            many["resource_state_events"]);
+  auto targets = server_->targets();
+  EXPECT_NE(std::find(targets.begin(), targets.end(),
+                      "/api/v4/projects/42/issues/5/resource_state_events?page=2&per_page=100"),
+            targets.end());
 }
 
 TEST_F(GlProjectMinerTest, ProjectWithoutIssuesGivesEmptyLists) {
@@ -404,6 +520,10 @@ TEST_F(GlProjectMinerTest, AFailureHalfwayLeavesTheOldFilesAlone) {
        "the notes of issue 1 of project 42: field \"created_at\""},
       {[](Json& p) { p["issues"][0]["resource_label_events"][0].erase("user"); },
        "the label events of issue 1 of project 42: field \"user\" is missing"},
+      {[](Json& p) { p["issues"][0]["resource_state_events"] = {{{"state", "closed"}, {"user", user("Ann")}, {"created_at", "3 Sep 2024"}}}; },
+       "the state events of issue 1 of project 42: field \"created_at\""},
+      {[](Json& p) { p["issues"][0]["resource_milestone_events"] = {{{"created_at", "2024-09-03T14:43:10.947Z"}}}; },
+       "the milestone events of issue 1 of project 42: field \"user\" is missing"},
       {[](Json& p) { p["events"] = {{{"action_name", "closed"}}}; },
        "the events of project 42: field \"target_type\" is missing"},
   };

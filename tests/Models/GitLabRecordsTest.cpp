@@ -145,7 +145,9 @@ TEST_F(GitLabRecords, IssueWritesItsIdFirstAndUnsetPartsAsNull) {
     "_issue_id": 3,
     "_general_info": null,
     "_issue_notes": null,
-    "_issue_label_events": null
+    "_issue_label_events": null,
+    "_issue_state_events": null,
+    "_issue_milestone_events": null
 })");
   issue.set_general_info(open_issue_without_assignee());
   issue.set_issue_notes({GlNote("a \"quoted\" body", 11, "2020-03-05 10:22:33.123", "Bob", "commented on")});

@@ -18,7 +18,8 @@ namespace {
 const std::set<std::string> kProjectLists = {
     "issues",   "labels",  "members",        "events",          "wikis",           "milestones",
     "branches", "commits", "merge_requests", "issues_statistics", "wiki_enabled"};
-const std::set<std::string> kIssueLists = {"notes", "resource_label_events", "participants"};
+const std::set<std::string> kIssueLists = {"notes", "resource_label_events", "resource_state_events",
+                                            "resource_milestone_events", "participants"};
 
 struct Answer {
   int status = 200;
@@ -129,12 +130,17 @@ Json merge_requests_for(const Json& project, const httplib::Request& req) {
   return within(out, "updated_at", param(req, "updated_after"), param(req, "updated_before"));
 }
 
-Answer issue_answer(const Json& issue, const std::vector<std::string>& rest,
+Answer issue_answer(const Json& dataset, const Json& issue, const std::vector<std::string>& rest,
                     const httplib::Request& req) {
   if (rest.empty()) return {200, without(issue, kIssueLists)};
   if (rest.size() > 1) return not_found();
   if (rest[0] == "participants") return {200, list_of(issue, "participants")};
   if (rest[0] == "resource_label_events") return list(list_of(issue, "resource_label_events"));
+  if (rest[0] == "resource_state_events" || rest[0] == "resource_milestone_events") {
+    // Servers before GitLab 13.1/13.2 do not know the route.
+    if (!dataset.value("resource_events", true)) return {404, Json{{"error", "404 Not Found"}}};
+    return list(list_of(issue, rest[0].c_str()));
+  }
   if (rest[0] == "notes") {
     Json notes = list_of(issue, "notes");
     // GitLab lists notes newest first unless asked otherwise.
@@ -158,7 +164,7 @@ Answer project_answer(const Json& dataset, const Json& project, const std::vecto
     auto iid = number(rest[1]);
     const Json* issue = iid ? find_by(issues, "iid", *iid) : nullptr;
     if (!issue) return not_found("404 Issue Not Found");
-    return issue_answer(*issue, {rest.begin() + 2, rest.end()}, req);
+    return issue_answer(dataset, *issue, {rest.begin() + 2, rest.end()}, req);
   }
   if (rest.size() == 1) {
     if (what == "labels" || what == "members" || what == "events" || what == "milestones") {
@@ -200,6 +206,14 @@ Answer route(const Json& dataset, const std::vector<std::string>& parts,
     const Json* project = id ? find_by(projects, "id", *id) : nullptr;
     if (!project) return not_found("404 Project Not Found");
     return project_answer(dataset, *project, {parts.begin() + 2, parts.end()}, req);
+  }
+  if (parts.size() == 1 && parts[0] == "version") {
+    return {200, Json{{"version", dataset.value("version", "16.10.0-pre")}, {"revision", "7da39369465"}}};
+  }
+  if (parts.size() == 1 && parts[0] == "user") {
+    auto found = dataset.find("user");
+    if (found == dataset.end()) return {200, Json{{"id", 1}, {"username", "tester"}, {"name", "Test User"}}};
+    return {200, *found};
   }
   if (parts[0] == "groups") {
     const Json& groups = list_of(dataset, "groups");

@@ -7,12 +7,17 @@
 //     "token": "glpat-test",             // the Private-Token it accepts; any other gets 401
 //     "commits_without_totals": false,   // repository/commits without x-total / x-total-pages,
 //                                        // as current gitlab.com answers
+//     "resource_events": true,           // false: resource state/milestone events answer 404,
+//                                        // as servers before GitLab 13.1 do
+//     "version": "16.10.0-pre",          // served by /version
+//     "user": {"username": ..., ...},    // served by /user (the token's owner)
 //     "projects": [{
 //       "id": 7, "name": "alpha", ...,   // served as the project object (list keys below removed)
 //       "wiki_enabled": true,            // false: /wikis answers 403 like GitLab
 //       "issues": [{"iid": 1, "state": "opened", ...,
 //                   "notes": [...],                  // oldest first; sort=asc keeps this order
 //                   "resource_label_events": [...],
+//                   "resource_state_events": [...], "resource_milestone_events": [...],
 //                   "participants": [...]}],
 //       "labels": [...], "members": [...], "events": [...], "wikis": [...],
 //       "milestones": [{"id": 11, ..., "issues_count": 3}],  // /milestones/11/issues lists 3

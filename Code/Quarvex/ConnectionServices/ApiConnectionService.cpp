@@ -208,7 +208,18 @@ Json ApiConnectionService::counted_pages(const std::string& counting_url,
 
 Json ApiConnectionService::pages_from_first(const std::string& first_url,
                                             const PageUrl& page_url) const {
+  return pages_after(send(first_url), first_url, page_url);
+}
+
+std::optional<Json> ApiConnectionService::pages_if_offered(const std::string& first_url,
+                                                           const PageUrl& page_url) const {
   HttpResponse answer = send(first_url);
+  if (answer.status == 404) return std::nullopt;
+  return pages_after(answer, first_url, page_url);
+}
+
+Json ApiConnectionService::pages_after(const HttpResponse& answer, const std::string& first_url,
+                                       const PageUrl& page_url) const {
   Json first = parse_body(answer, first_url);
   if (!first.is_array()) return first;  // an error body goes back as it came
   Json items = Json::array();
@@ -283,11 +294,32 @@ Json ApiConnectionService::get_issue_notes(std::int64_t iid) {
   });
 }
 
+namespace {
+// `{issue}/resource_KIND_events?per_page=100` is page 1; `...?page=n&per_page=100` the others.
+struct EventPages {
+  std::string first;
+  std::function<std::string(std::int64_t)> page;
+};
+EventPages resource_event_pages(const std::string& issue_url, const char* kind) {
+  const std::string events = issue_url + "/resource_" + kind + "_events?";
+  return {events + "per_page=100",
+          [events](std::int64_t n) { return events + "page=" + std::to_string(n) + "&per_page=100"; }};
+}
+}  // namespace
+
 Json ApiConnectionService::get_issue_label_events(std::int64_t iid) {
-  const std::string events = base_issue_url_ + std::to_string(iid) + "/resource_label_events?";
-  return pages_from_first(events + "per_page=100", [&](std::int64_t n) {
-    return events + "page=" + std::to_string(n) + "&per_page=100";
-  });
+  auto pages = resource_event_pages(base_issue_url_ + std::to_string(iid), "label");
+  return pages_from_first(pages.first, pages.page);
+}
+
+std::optional<Json> ApiConnectionService::get_issue_state_events(std::int64_t iid) {
+  auto pages = resource_event_pages(base_issue_url_ + std::to_string(iid), "state");
+  return pages_if_offered(pages.first, pages.page);
+}
+
+std::optional<Json> ApiConnectionService::get_issue_milestone_events(std::int64_t iid) {
+  auto pages = resource_event_pages(base_issue_url_ + std::to_string(iid), "milestone");
+  return pages_if_offered(pages.first, pages.page);
 }
 
 std::vector<std::int64_t> ApiConnectionService::get_all_issue_ids() {

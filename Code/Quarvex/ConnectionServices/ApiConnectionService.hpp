@@ -43,6 +43,10 @@ class ApiConnectionService {
   Json get_issue_participants(std::int64_t iid);
   Json get_issue_notes(std::int64_t iid);
   Json get_issue_label_events(std::int64_t iid);
+  // The issue's close/reopen and milestone events, all pages; absent when the server has no such
+  // endpoint (404: servers older than GitLab 13.2 and 13.1).
+  std::optional<Json> get_issue_state_events(std::int64_t iid);
+  std::optional<Json> get_issue_milestone_events(std::int64_t iid);
   std::vector<std::int64_t> get_all_issue_ids();
   Json get_project_labels();
   Json get_project_members();
@@ -89,6 +93,10 @@ class ApiConnectionService {
   Json counted_pages(const std::string& counting_url, const PageUrl& page_url) const;
   // The first request is page 1 itself; pages 2 to X-Total-Pages (or X-Next-Page) follow.
   Json pages_from_first(const std::string& first_url, const PageUrl& page_url) const;
+  Json pages_after(const HttpResponse& first, const std::string& first_url,
+                   const PageUrl& page_url) const;
+  // pages_from_first, or absent when the first request answers 404.
+  std::optional<Json> pages_if_offered(const std::string& first_url, const PageUrl& page_url) const;
   void follow_next_pages(Json& items, const HttpResponse& answer, const PageUrl& page_url) const;
   // X-Total, or the elements counted over all pages of the same request when it is missing.
   std::int64_t total_count(const std::string& url) const;

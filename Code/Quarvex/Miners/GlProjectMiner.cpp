@@ -92,16 +92,25 @@ IssueInformation GlProjectMiner::collect_all_issue_information() {
     auto general = issue_collector.collect_general_single_issue_info(iid);
     auto notes = NotesCollector().collect_single_issue_notes(iid);
     auto label_events = issue_label_events_collector.collect_single_issue_labels(iid);
+    auto state_events = issue_resource_events_collector.collect_single_issue_state_events(iid);
+    auto milestone_events =
+        issue_resource_events_collector.collect_single_issue_milestone_events(iid);
 
     GlIssue issue(iid);
     // Each rvalue accessor moves out only its own side, so both sides can be taken.
     issue.set_general_info(std::move(general).json_content());
     issue.set_issue_notes(std::move(notes).json_content());
     issue.set_issue_label_events(std::move(label_events).json_content());
+    issue.set_issue_state_events(std::move(state_events).json_content());
+    issue.set_issue_milestone_events(std::move(milestone_events).json_content());
     result.json_data.push_back(std::move(issue));
+    std::vector<ActivityRow> event_rows = std::move(state_events).csv_content();
+    for (ActivityRow& row : std::move(milestone_events).csv_content()) event_rows.push_back(std::move(row));
+    event_rows = rows_not_noted(notes.csv_content(), std::move(event_rows));
     result.csv_data.push_back(std::move(general).csv_content());
     result.csv_data.push_back(std::move(notes).csv_content());
     result.csv_data.push_back(std::move(label_events).csv_content());
+    result.csv_data.push_back(std::move(event_rows));
   }
   return result;
 }

@@ -5,6 +5,7 @@
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
 #include "Quarvex/Miners/GitLabCollectors/IssueCollector.hpp"
 #include "Quarvex/Miners/GitLabCollectors/IssueLabelEventCollector.hpp"
+#include "Quarvex/Miners/GitLabCollectors/IssueResourceEventCollector.hpp"
 #include "Quarvex/Models/AnalysisModels/ActivityRow.hpp"
 #include "Quarvex/Models/GitLabModels/GlIssue.hpp"
 #include "Quarvex/Models/GitLabModels/GlMilestoneInfo.hpp"
@@ -16,8 +17,8 @@
 
 namespace quarvex {
 
-// The issue pass of one project: the issue records, and three row groups per issue (general
-// information, notes, label events).
+// The issue pass of one project: the issue records, and four row groups per issue (general
+// information, notes, label events, then the state and milestone events no note told).
 struct IssueInformation {
   std::vector<GlIssue> json_data;
   std::vector<std::vector<ActivityRow>> csv_data;
@@ -47,6 +48,7 @@ class GlProjectMiner {
   ApiConnectionService& apiService;
   IssueCollector issue_collector;
   IssueLabelEventCollector issue_label_events_collector;
+  IssueResourceEventCollector issue_resource_events_collector;
   CsvCreator csv_creator;
   JsonCreator json_creator;
   GitLabTokenHelper token_helper;

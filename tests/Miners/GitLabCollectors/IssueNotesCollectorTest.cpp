@@ -57,6 +57,10 @@ TEST(ActivityParser, ClassifiesTypicalNotes) {
       {true, "changed title from removed to kept", {"(dropped)"}},
       {true, "changed milestone to %3", {"changed milestone|="}},
       {true, "marked the task Write docs as completed", {"marked the task|="}},
+      {true, "marked the checklist item **Write docs** as completed", {"marked the task|="}},
+      {true, "marked the checklist item Write docs as incomplete", {"marked the task|="}},
+      // Still below "assigned to" in the table, as the task it replaces.
+      {true, "assigned to @alice and marked the checklist item x as completed", {"assigned to|="}},
       {true, "added 2h of time spent", {"time spent|="}},
       {true, "changed time estimate to 3h", {"changed time estimate|="}},
       {true, "mentioned in commit 1a2b3c", {"mentioned in commit|="}},

@@ -65,7 +65,9 @@ ParsedActivity system_note_activity(const std::string& body) {
     }
   }
   for (std::string_view type : ACTIVITY_TYPES) {
-    if (contains(filtered, type)) return std::string(type);
+    // GitLab 15 renamed tasks to checklist items; the activity keeps its older name.
+    bool renamed = type == "marked the task" && contains(filtered, "marked the checklist item");
+    if (contains(filtered, type) || renamed) return std::string(type);
   }
   return body;
 }

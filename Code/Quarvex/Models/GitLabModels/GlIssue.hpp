@@ -7,11 +7,14 @@
 #include "Quarvex/Models/GitLabModels/GlGeneralIssueInfo.hpp"
 #include "Quarvex/Models/GitLabModels/GlLabelEvent.hpp"
 #include "Quarvex/Models/GitLabModels/GlNote.hpp"
+#include "Quarvex/Utils/Json.hpp"
 #include "Quarvex/Utils/Record.hpp"
 
 namespace quarvex {
 
-// One issue; its three content parts are set once, right after construction.
+// One issue; its content parts are set once, right after construction. The resource state and
+// milestone events are kept as GitLab sent them (null: the server has no such endpoint); they
+// come after the older keys, so readers of those are unaffected.
 class GlIssue {
  public:
   explicit GlIssue(std::int64_t issue_id) : issue_id_(issue_id) {}
@@ -26,12 +29,18 @@ class GlIssue {
   void set_issue_label_events(std::vector<GlLabelEvent> issue_label_events) {
     issue_label_events_ = std::move(issue_label_events);
   }
+  const Json& issue_state_events() const { return issue_state_events_; }
+  void set_issue_state_events(Json events) { issue_state_events_ = std::move(events); }
+  const Json& issue_milestone_events() const { return issue_milestone_events_; }
+  void set_issue_milestone_events(Json events) { issue_milestone_events_ = std::move(events); }
 
   static constexpr auto fields() {
     return std::tuple{field("_issue_id", &GlIssue::issue_id_),
                       field("_general_info", &GlIssue::general_info_),
                       field("_issue_notes", &GlIssue::issue_notes_),
-                      field("_issue_label_events", &GlIssue::issue_label_events_)};
+                      field("_issue_label_events", &GlIssue::issue_label_events_),
+                      field("_issue_state_events", &GlIssue::issue_state_events_),
+                      field("_issue_milestone_events", &GlIssue::issue_milestone_events_)};
   }
 
  private:
@@ -39,6 +48,8 @@ class GlIssue {
   std::optional<GlGeneralIssueInfo> general_info_;
   std::optional<std::vector<GlNote>> issue_notes_;
   std::optional<std::vector<GlLabelEvent>> issue_label_events_;
+  Json issue_state_events_;
+  Json issue_milestone_events_;
 };
 
 }  // namespace quarvex

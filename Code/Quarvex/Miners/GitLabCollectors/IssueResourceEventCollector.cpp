@@ -1,0 +1,95 @@
+#include "Quarvex/Miners/GitLabCollectors/IssueResourceEventCollector.hpp"
+
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "Quarvex/Miners/GitLabCollectors/GitLabAnswer.hpp"
+#include "Quarvex/Utils/TimeStringParser.hpp"
+
+namespace quarvex {
+namespace {
+
+namespace answer = gitlab_answer;
+
+constexpr double kSameChangeSeconds = 5.0;
+
+ActivityRow event_row(std::int64_t iid, std::string activity, const Json& event,
+                      const std::string& what) {
+  return ActivityRow{iid, std::move(activity), answer::stored_time(event, "created_at", what),
+                     answer::text(answer::member(event, "user", what), "name", what)};
+}
+
+// The change a row stands for, in the terms of the event rows; empty for any other row.
+std::string_view change_kind(std::string_view activity) {
+  if (activity == "closed" || activity.starts_with("closed via ")) return "closed";
+  if (activity == "reopened") return "reopened";
+  if (activity == "changed milestone") return "changed milestone";
+  return {};
+}
+
+bool same_change(const ActivityRow& note, const ActivityRow& event) {
+  return !change_kind(event.activity).empty() &&
+         change_kind(note.activity) == change_kind(event.activity) && note.actor == event.actor &&
+         std::abs(TimeStringParser::calculate_time_diff(note.time, event.time)) <= kSameChangeSeconds;
+}
+
+std::string issue_part(const char* part, std::int64_t iid, const std::string& project) {
+  return std::string("the ") + part + " of issue " + std::to_string(iid) + " of project " + project;
+}
+
+}  // namespace
+
+IssueResourceEventCollector::IssueResourceEventCollector() = default;
+
+ContentContainer<Json> IssueResourceEventCollector::collect_single_issue_state_events(
+    std::int64_t iid) {
+  const std::string what = issue_part("state events", iid, apiService.current_project());
+  Json events = apiService.get_issue_state_events(iid).value_or(Json());
+  std::vector<ActivityRow> rows = state_event_rows(iid, events, what);
+  return {std::move(events), std::move(rows)};
+}
+
+ContentContainer<Json> IssueResourceEventCollector::collect_single_issue_milestone_events(
+    std::int64_t iid) {
+  const std::string what = issue_part("milestone events", iid, apiService.current_project());
+  Json events = apiService.get_issue_milestone_events(iid).value_or(Json());
+  std::vector<ActivityRow> rows = milestone_event_rows(iid, events, what);
+  return {std::move(events), std::move(rows)};
+}
+
+std::vector<ActivityRow> state_event_rows(std::int64_t iid, const Json& events,
+                                          const std::string& what) {
+  std::vector<ActivityRow> rows;
+  if (events.is_null()) return rows;
+  for (const Json& event : answer::list(events, what)) {
+    rows.push_back(event_row(iid, answer::text(event, "state", what), event, what));
+  }
+  return rows;
+}
+
+std::vector<ActivityRow> milestone_event_rows(std::int64_t iid, const Json& events,
+                                              const std::string& what) {
+  std::vector<ActivityRow> rows;
+  if (events.is_null()) return rows;
+  for (const Json& event : answer::list(events, what)) {
+    rows.push_back(event_row(iid, "changed milestone", event, what));
+  }
+  return rows;
+}
+
+std::vector<ActivityRow> rows_not_noted(const std::vector<ActivityRow>& note_rows,
+                                        std::vector<ActivityRow> event_rows) {
+  std::vector<bool> note_used(note_rows.size(), false);
+  std::vector<ActivityRow> kept;
+  for (ActivityRow& event : event_rows) {
+    bool noted = false;
+    for (std::size_t i = 0; i < note_rows.size() && !noted; ++i) {
+      if (!note_used[i] && same_change(note_rows[i], event)) note_used[i] = noted = true;
+    }
+    if (!noted) kept.push_back(std::move(event));
+  }
+  return kept;
+}
+
+}  // namespace quarvex
