@@ -216,17 +216,15 @@ std::vector<TimelinePeriod> compute_timeline(const History& history, bool weeks)
   std::vector<TimelinePeriod> timeline;
   for (const auto& [name, authors] : periods) {
     TimelinePeriod period{name, {}, 0};
-    // The scale grows over the authors in the order they first worked in the period.
-    std::vector<std::pair<std::string, const std::string*>> walk;
+    // The scale grows over the authors in the order they first worked in the period (then by name).
+    std::vector<const Work*> walk;
     for (const auto& [author, work] : authors) {
-      walk.emplace_back(work.first_date, &author);
+      walk.push_back(&work);
       period.modified_rows += work.insertions + work.deletions;
     }
-    std::sort(walk.begin(), walk.end(), [](const auto& a, const auto& b) {
-      return a.first != b.first ? a.first < b.first : *a.second < *b.second;
-    });
+    std::stable_sort(walk.begin(), walk.end(), [](const Work* a, const Work* b) { return a->first_date < b->first_date; });
     std::vector<int> changed;
-    for (const auto& [date, author] : walk) changed.push_back(authors.at(*author).insertions + authors.at(*author).deletions);
+    for (const Work* work : walk) changed.push_back(work->insertions + work->deletions);
     double scale = work_scale(changed, period.modified_rows);
     for (const auto& [author, work] : authors) {
       period.authors.push_back(
