@@ -417,12 +417,12 @@ TEST_F(ApiConnectionServiceTest, SearchPagesStopAtTheBound) {
   EXPECT_EQ(targets().size(), 14u);
 }
 
-TEST_F(ApiConnectionServiceTest, ASearchErrorAnswerComesBackWhole) {
+TEST_F(ApiConnectionServiceTest, ASearchWithARefusedTokenSaysSo) {
   auto& api = api_on_project();
-  api.set_token("wrong");
-  ApiConnectionService::SearchResult found = api.search_projects(url_, "x", SearchScope::MyProjects);
-  EXPECT_EQ(found.items, (Json{{"message", "401 Unauthorized"}}));
-  EXPECT_FALSE(found.more);
+  api.set_token("glpat-REFUSED-42");
+  EXPECT_THAT(error_of([&] { api.search_projects(url_, "x", SearchScope::MyProjects); }),
+              AllOf(HasSubstr("GitLab at " + url_ + " refused the access token (401 Unauthorized)"),
+                    HasSubstr("token_info.json"), Not(HasSubstr("REFUSED"))));
 }
 
 TEST_F(ApiConnectionServiceTest, AFailedTokenLookUpEmptiesTheTokenAfterSwitching) {
@@ -432,20 +432,18 @@ TEST_F(ApiConnectionServiceTest, AFailedTokenLookUpEmptiesTheTokenAfterSwitching
   EXPECT_EQ(api.gl_home_url(), other);
   EXPECT_EQ(api.base_project_url(), other + "api/v4/projects/7");
   EXPECT_EQ(api.header().front().second, "");
-  // The previous server's token is not sent to the new one; its error answer comes back whole.
-  EXPECT_EQ(api.get_single_issue_info(1), (Json{{"message", "401 Unauthorized"}}));
+  // The previous server's token is not sent to the new one.
+  EXPECT_THAT(error_of([&] { api.get_single_issue_info(1); }),
+              HasSubstr("GitLab at " + other + " asks for an access token (401 Unauthorized)"));
   EXPECT_EQ(server_->requests().back().private_token, "");
 
   api.set_token("wrong");
-  EXPECT_EQ(api.get_projects(other), (Json{{"message", "401 Unauthorized"}}));
-  EXPECT_EQ(api.get_issue_notes(1), (Json{{"message", "401 Unauthorized"}}));
-  EXPECT_THAT(error_of([&] { api.get_current_project_name(); }),
-              AllOf(HasSubstr("\"name\""), HasSubstr(other + "api/v4/projects/7"),
-                    HasSubstr("401 Unauthorized")));
-  EXPECT_THAT(error_of([&] { api.get_project_labels(); }),
-              AllOf(HasSubstr("X-Total-Pages"), HasSubstr(other + "api/v4/projects/7/labels")));
-  EXPECT_THAT(error_of([&] { api.get_number_of_project_commits(); }),
-              AllOf(HasSubstr("X-Total"), HasSubstr("/repository/commits")));
+  for (const auto& call : std::vector<std::function<void()>>{
+           [&] { api.get_projects(other); }, [&] { api.get_issue_notes(1); },
+           [&] { api.get_current_project_name(); }, [&] { api.get_project_labels(); },
+           [&] { api.get_number_of_project_commits(); }}) {
+    EXPECT_THAT(error_of(call), HasSubstr("GitLab at " + other + " refused the access token (401 Unauthorized)"));
+  }
 }
 
 TEST_F(ApiConnectionServiceTest, RetriesThenAnswersAndNeverShowsTheToken) {
@@ -460,8 +458,7 @@ TEST_F(ApiConnectionServiceTest, RetriesThenAnswersAndNeverShowsTheToken) {
   server_->add_fault({.pattern = "issues/3$", .status = 502, .body = "<html>bad gateway</html>", .times = -1});
   server_->clear_log();
   std::string message = error_of([&] { api.get_single_issue_info(3); });
-  EXPECT_THAT(message, AllOf(HasSubstr("not JSON"), HasSubstr(url_ + "api/v4/projects/7/issues/3"),
-                             Not(HasSubstr(kToken))));
+  EXPECT_EQ(message, "GET api/v4/projects/7/issues/3 answered 502 Bad Gateway");
   EXPECT_EQ(targets().size(), 5u);  // bounded
 
   const std::string gone = "http://127.0.0.1:" + std::to_string(server_->port()) + "/";
@@ -495,17 +492,22 @@ TEST(ApiConnectionServiceCanned, ZeroPagesMeanNoPageRequestAndBadBodiesFail) {
   auto canned = std::make_shared<CannedHttp>();
   platform().http = canned;
   auto& api = ApiConnectionService::get_instance();
-  api.set_project_id("7");  // no server: the URLs start at the path
-  canned->answers["api/v4/projects/7/labels"] = {200, "[]", {{"X-TOTAL-PAGES", "0"}}};
-  canned->answers["api/v4/projects/7"] = {200, "<html>", {}};
-  canned->answers["api/v4/projects/7/issues_statistics"] = {200, R"({"counts": {}})", {}};
+  api.set_project_id("7");
+  // No server yet: nothing is sent.
+  EXPECT_EQ(error_of([&] { api.get_project_labels(); }), "Not connected to a GitLab server yet: connect to one first");
+  EXPECT_TRUE(canned->asked.empty());
+  const std::string s = "http://canned/";
+  error_of([&] { api.set_gitlab_url(s); });  // no token file: the URLs are switched all the same
+  canned->answers[s + "api/v4/projects/7/labels"] = {200, "[]", {{"X-TOTAL-PAGES", "0"}}};
+  canned->answers[s + "api/v4/projects/7"] = {200, "<html>", {}};
+  canned->answers[s + "api/v4/projects/7/issues_statistics"] = {200, R"({"counts": {}})", {}};
   EXPECT_EQ(api.get_project_labels(), Json::array());
-  EXPECT_EQ(canned->asked, std::vector<std::string>{"api/v4/projects/7/labels"});
+  EXPECT_EQ(canned->asked, std::vector<std::string>{s + "api/v4/projects/7/labels"});
   EXPECT_THAT(error_of([&] { api.get_current_project_name(); }),
               AllOf(HasSubstr("not JSON"), HasSubstr("api/v4/projects/7")));
   EXPECT_THAT(error_of([&] { api.get_current_project_issue_statistics(); }), HasSubstr("statistics"));
   // A number beyond double range is no JSON we can hold either (it escaped as a library error).
-  canned->answers["api/v4/projects/7/issues/1"] = {200, R"({"iid": 1e999})", {}};
+  canned->answers[s + "api/v4/projects/7/issues/1"] = {200, R"({"iid": 1e999})", {}};
   EXPECT_THAT(error_of([&] { api.get_single_issue_info(1); }),
               AllOf(HasSubstr("not JSON"), HasSubstr("api/v4/projects/7/issues/1")));
   platform().http.reset();

@@ -536,9 +536,9 @@ TEST_F(GlProjectMinerTest, AFailureHalfwayLeavesTheOldFilesAlone) {
     EXPECT_EQ(read_file(json_file(base)), old_json);
     EXPECT_EQ(read_file(csv_file(base)), old_csv);
   }
-  // A project the server does not know: its request named, nothing written.
-  EXPECT_THAT(error_of([&] { miner().collect_all_project_information("99"); }),
-              HasSubstr("/api/v4/projects/99/issues_statistics"));
+  // A project the server does not know: said so, nothing written.
+  EXPECT_EQ(error_of([&] { miner().collect_all_project_information("99"); }),
+            "Project 99 was not found on " + server_->base_url() + ", or the token cannot see it");
   auto entries = fs::directory_iterator(dir_ / "AnalysisResults/Event_Logs/json");
   EXPECT_EQ(std::distance(fs::begin(entries), fs::end(entries)), 1);
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "Quarvex/ConnectionServices/AnswerStatus.hpp"
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/RepoCheckoutHelper.hpp"
@@ -157,8 +158,23 @@ void ApiConnectionService::set_project_id(std::int64_t p_id) { set_project_id(st
 
 void ApiConnectionService::set_token(const std::string& token) { header_ = make_header(token); }
 
-HttpResponse ApiConnectionService::send(const std::string& url, const Headers& headers) const {
+HttpResponse ApiConnectionService::send_unchecked(const std::string& url, const Headers& headers) const {
+  answer_status::check_address(url);
   return http_client().get(url, headers);
+}
+
+namespace {
+void check_status(const std::string& url, const HttpResponse& answer, const Headers& headers) {
+  const bool token_sent = !headers.empty() && headers.front().first == kPrivateToken &&
+                          !headers.front().second.empty();
+  answer_status::check(url, answer, token_sent);
+}
+}  // namespace
+
+HttpResponse ApiConnectionService::send(const std::string& url, const Headers& headers) const {
+  HttpResponse answer = send_unchecked(url, headers);
+  check_status(url, answer, headers);
+  return answer;
 }
 
 Json ApiConnectionService::answer_json(const std::string& url, const Headers& headers) const {
@@ -167,7 +183,9 @@ Json ApiConnectionService::answer_json(const std::string& url, const Headers& he
 
 Json ApiConnectionService::get_content_json(const std::string& url) { return answer_json(url, header_); }
 
-HttpResponse ApiConnectionService::get_content_raw(const std::string& url) { return send(url); }
+HttpResponse ApiConnectionService::get_content_raw(const std::string& url) {
+  return send_unchecked(url, header_);
+}
 
 std::int64_t ApiConnectionService::total_pages(const std::string& url) const {
   HttpResponse answer = send(url);
@@ -227,8 +245,9 @@ Json ApiConnectionService::pages_from_first(const std::string& first_url,
 
 std::optional<Json> ApiConnectionService::pages_if_offered(const std::string& first_url,
                                                            const PageUrl& page_url) const {
-  HttpResponse answer = send(first_url);
+  HttpResponse answer = send_unchecked(first_url, header_);
   if (answer.status == 404) return std::nullopt;
+  check_status(first_url, answer, header_);
   return pages_after(answer, first_url, page_url);
 }
 
@@ -271,6 +290,51 @@ std::string ApiConnectionService::member_text(const std::string& url, const char
                       server_message(body));
   }
   return found->get<std::string>();
+}
+
+namespace {
+std::string host_of(const std::string& url) {
+  std::size_t start = url.find("://");
+  start = start == std::string::npos ? 0 : start + 3;
+  return url.substr(start, url.find('/', start) - start);
+}
+
+// A member text of a GitLab answer, or the reason the server is no GitLab server.
+std::string gitlab_text(const HttpResponse& answer, const std::string& url, const char* member) {
+  Json body = Json::parse(answer.body, nullptr, false);
+  auto found = body.is_object() ? body.find(member) : body.end();
+  if (found == body.end() || !found->is_string()) {
+    throw GitLabError(answer_status::server_of(url) + " does not answer like a GitLab server (" +
+                      answer_status::request_name(url) + " gave no \"" + member + "\")");
+  }
+  return found->get<std::string>();
+}
+}  // namespace
+
+Json ApiConnectionService::test_connection(const std::string& url) {
+  Json status = {{"url", url}, {"ok", false}, {"version", nullptr}, {"username", nullptr}, {"error", nullptr}};
+  try {
+    const Headers headers = make_header(token_helper_.get_token_for_url(url));
+    auto ask = [&](const std::string& path, const char* member) {
+      const std::string request = url + "api/v4/" + path;
+      HttpResponse answer = send_unchecked(request, headers);
+      // A missing API is another program; anything else the server turned down says why.
+      if (answer.status == 404) {
+        throw GitLabError(url + " does not answer like a GitLab server (" +
+                          answer_status::request_name(request) + " answered 404 Not Found)");
+      }
+      check_status(request, answer, headers);
+      return gitlab_text(answer, request, member);
+    };
+    status["version"] = ask("version", "version");
+    status["username"] = ask("user", "username");
+    status["ok"] = true;
+  } catch (const HttpTransportError& e) {
+    status["error"] = "Cannot reach the server " + host_of(url) + ": " + e.what();
+  } catch (const QuarvexError& e) {
+    status["error"] = e.what();
+  }
+  return status;
 }
 
 Headers ApiConnectionService::listing_header(const std::string& inserted_url) const {
@@ -534,7 +598,11 @@ std::int64_t ApiConnectionService::get_number_of_current_project_timeboxed_merge
 
 // A project whose wiki is off answers 403 with an object: it has no pages.
 std::int64_t ApiConnectionService::get_number_of_wiki_pages() {
-  Json pages = get_content_json(base_project_url_ + "/wikis");
+  const std::string url = base_project_url_ + "/wikis";
+  HttpResponse answer = send_unchecked(url, header_);
+  if (answer.status == 403 || answer.status == 404) return 0;
+  check_status(url, answer, header_);
+  Json pages = parse_body(answer, url);
   return pages.is_array() ? static_cast<std::int64_t>(pages.size()) : 0;
 }
 

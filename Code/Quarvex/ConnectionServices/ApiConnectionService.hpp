@@ -47,6 +47,11 @@ class ApiConnectionService {
   std::int64_t get_number_of_issue_pages(const std::string& attributes);
   Json get_issues_with_attributes(const std::string& attributes);
 
+  // Asks the server at `url` for its version and the token's user, with the token stored for
+  // that URL, without changing the current server: {"url", "ok", "version", "username",
+  // "error"}; a failure is the answer's error text, never an exception.
+  Json test_connection(const std::string& url);
+
   Json get_projects(const std::string& inserted_url);
   Json get_groups(const std::string& inserted_url);
   // The matches of `text` (all of the scope when empty), most recently active projects first.
@@ -99,7 +104,10 @@ class ApiConnectionService {
   using PageUrl = std::function<std::string(std::int64_t)>;
 
   void rebuild_project_urls();
+  // A request whose answer is a success; any other answer throws in the user's words.
   HttpResponse send(const std::string& url, const Headers& headers) const;
+  // The same, the status left to the caller.
+  HttpResponse send_unchecked(const std::string& url, const Headers& headers) const;
   HttpResponse send(const std::string& url) const { return send(url, header_); }
   Json answer_json(const std::string& url, const Headers& headers) const;
   // Counting request, then pages 1 to X-Total-Pages; without that header the counting answer is

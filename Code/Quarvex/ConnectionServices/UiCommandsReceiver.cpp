@@ -49,6 +49,11 @@ void setupApi(const Json& args, CallbackSink&) {
   RepoCheckoutHelper::get_instance().set_branch_analysis_type(analysis_type);
 }
 
+void test_connection(const Json& args, CallbackSink& callbacks) {
+  Json status = api().test_connection(text_argument(args[0], "url"));
+  callbacks.callback("callbackConnectionStatus", Json::array({status}));
+}
+
 void find_project_names_for_gitlab_url(const Json& args, CallbackSink& callbacks) {
   Json projects = api().get_projects(text_argument(args[0], "url"));
   callbacks.callback("callbackProjects", Json::array({projects}));
@@ -252,6 +257,7 @@ void start_services() {
 CommandRegistry make_command_registry() {
   CommandRegistry registry;
   registry.add("setupApi", 2, setupApi);
+  registry.add("test_connection", 1, test_connection);
   registry.add("find_project_names_for_gitlab_url", 1, find_project_names_for_gitlab_url);
   registry.add("find_group_names_for_gitlab_url", 1, find_group_names_for_gitlab_url);
   registry.add("search_projects", 3, search_projects);

@@ -64,8 +64,14 @@ std::string stored_time(const Json& object, const char* key, const std::string& 
   std::string value = text(object, key, what);
   try {
     return *TimeStringParser::format_time_string(value);
-  } catch (const TimeFormatError& e) {
-    throw TimeFormatError(what + ": field \"" + key + "\": " + e.what());
+  } catch (const TimeFormatError&) {
+    // The user needs the field, the record and the value, not the parser's pattern.
+    auto id = object.find("id");
+    std::string record = id != object.end() && id->is_number_integer()
+                             ? " of the record with id " + std::to_string(id->get<std::int64_t>())
+                             : "";
+    throw TimeFormatError(what + ": field \"" + key + "\"" + record + " holds \"" + value +
+                          "\", which is not a GitLab time such as 2024-09-03T14:43:10.947Z");
   }
 }
 
