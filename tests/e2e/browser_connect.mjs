@@ -20,10 +20,18 @@ try {
   await page.goto(pageUrl);
   await page.locator('#status[data-state="connected"]').waitFor();
 
+  // Before a confirmed connection, mining and analysing say why they wait instead of failing.
+  await page.click('#mine');
+  await page.locator('#mine-waiting', { hasText: 'Waiting for a confirmed connection' }).waitFor();
+  await page.locator('#analyse-waiting', { hasText: 'Waiting for a confirmed connection' }).waitFor();
+  await page.locator('#log li.error', { hasText: 'Mine: Waiting for a confirmed connection' }).waitFor();
+  assert.equal(await page.locator('#log li', { hasText: 'Mine project' }).count(), 0);
+
   await page.fill('#server-url', gitlabUrl);
   await page.selectOption('#analysis-type', 'most');
   await page.click('#connect');
-  await page.locator('#log li.done', { hasText: 'Connect to ' + gitlabUrl }).waitFor();
+  await page.locator('#connected-to', { hasText: `Connected to ${gitlabUrl} as tester (GitLab 16.10.0-pre).` }).waitFor();
+  await page.locator('#mine-waiting').waitFor({ state: 'hidden' });
 
   await page.click('#list-projects');
   await page.locator('#listing-title', { hasText: 'Projects (4)' }).waitFor();
@@ -74,6 +82,15 @@ try {
   await page.click('#list-projects');
   await page.locator('#listing-title', { hasText: 'Projects (4)' }).waitFor();
   await page.screenshot({ path: path.join(shots, 'after-error.png'), fullPage: true });
+
+  // A token the server refuses: the reason in place, and mining waits again.
+  const refusing = gitlabUrl.replace('127.0.0.1', 'localhost');
+  await page.fill('#server-url', refusing);
+  await page.click('#connect');
+  await page.locator('#connect-error', { hasText: `GitLab at ${refusing} refused the access token (401 Unauthorized)` }).waitFor();
+  await page.locator('#connected-to', { hasText: 'Not connected.' }).waitFor();
+  await page.locator('#mine-waiting', { hasText: 'Waiting for a confirmed connection' }).waitFor();
+  await page.screenshot({ path: path.join(shots, 'token-refused.png'), fullPage: true });
 
   assert.deepEqual(pageErrors, []);
   console.log('page test passed');

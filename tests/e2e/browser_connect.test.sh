@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The page in headless chromium against a fake GitLab: connect, list projects and groups, search
+# The page in headless chromium against a fake GitLab: wait for a confirmed connection, connect
+# (and see a refused token explained), list projects and groups, search
 # them as the user types, see a failed command reported, close the page, and Quarvex ends by itself.
 #   browser_connect.test.sh QUARVEX_EXECUTABLE SOURCE_DIR
 source "$(dirname "$0")/browser_lib.sh" "$1" "$2" browser_connect
@@ -17,6 +18,9 @@ cat > "$work/dataset.json" <<'JSON'
 }
 JSON
 start_fake_gitlab "$work/dataset.json"
+# The same server under another name, with a token it refuses.
+printf '[{"url": "%s", "token": "glpat-e2e-token"}, {"url": "%s", "token": "glpat-revoked"}]\n' \
+  "$gitlab_url" "${gitlab_url/127.0.0.1/localhost}" > "$work/run/token_info.json"
 start_quarvex
 node "$source_dir/tests/e2e/browser_connect.mjs" "$(page_url)" "$gitlab_url" "$out_dir" || fail "the page test failed"
 

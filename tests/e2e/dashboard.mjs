@@ -90,7 +90,8 @@ try {
   await page.click('#connect');
   await page.locator('#connected-to', { hasText: `Connected to ${gitlabUrl}` }).waitFor();
   assert.equal(await connectError.isHidden(), true);
-  assert.deepEqual(calls.at(-1), { command: 'setupApi', args: [gitlabUrl, 'most'] });
+  assert.deepEqual(calls.slice(-2), [{ command: 'setupApi', args: [gitlabUrl, 'most'] },
+    { command: 'test_connection', args: [gitlabUrl] }]);
 
   // --- find: list, sort, search, choose, collect
   await page.click('#list-projects');

@@ -1,6 +1,8 @@
-// Connecting: the server URL (recent ones remembered), the branch-analysis type, setupApi.
+// Connecting: the server URL (recent ones remembered), the branch-analysis type, setupApi, then
+// test_connection, whose answer (callbackConnectionStatus) confirms the server and the token.
+// Until a connection is confirmed, mining and analysing wait and say why.
 import { byId, el, storedJson, storeJson } from './dom.js';
-import { runCommand } from './activity.js';
+import { log, runCommand } from './activity.js';
 
 const RECENT_KEY = 'quarvex-recent-urls';
 const TYPE_KEY = 'quarvex-analysis-type';
@@ -19,7 +21,11 @@ const TYPE_TEXT = {
   default: "The project's default branch (usually main or master) is analysed.",
 };
 
+const WAITING_TEXT = 'Waiting for a confirmed connection: connect to a GitLab server in step 1 first.';
+const WAITING_BUTTONS = ['mine', 'analyse'];
+
 let connected = '';
+let confirmed = false;
 
 // Server URLs are a prefix of API paths, so they end in '/'.
 export function serverUrl() {
@@ -53,6 +59,57 @@ function tokenHelp(message) {
     el('pre', {}, example));
 }
 
+function waitingNote(button) {
+  let note = byId(`${button.id}-waiting`);
+  if (!note) {
+    note = el('p', { id: `${button.id}-waiting`, class: 'hint waiting', role: 'status' });
+    button.after(note);
+  }
+  return note;
+}
+
+function showWaiting() {
+  for (const id of WAITING_BUTTONS) {
+    const button = byId(id);
+    const note = waitingNote(button);
+    button.setAttribute('aria-describedby', note.id);
+    note.textContent = confirmed ? '' : WAITING_TEXT;
+    note.hidden = confirmed;
+  }
+}
+
+// Runs before the buttons' own handlers: without a confirmed connection they only say why.
+function holdUntilConfirmed() {
+  for (const id of WAITING_BUTTONS) {
+    byId(id).addEventListener('click', (event) => {
+      if (confirmed) return;
+      event.stopImmediatePropagation();
+      log('error', `${event.currentTarget.textContent}: ${WAITING_TEXT}`);
+    }, { capture: true });
+  }
+}
+
+function setConnected(url) {
+  connected = url;
+  document.dispatchEvent(new CustomEvent('quarvex-connected', { detail: connected }));
+}
+
+// The answer of test_connection: {url, ok, version, username, error}.
+export function callbackConnectionStatus(status) {
+  if (!status || status.url !== connected) return;  // an answer about a server left meanwhile
+  confirmed = Boolean(status.ok);
+  if (confirmed) {
+    connectedTo.textContent = `Connected to ${status.url} as ${status.username} (GitLab ${status.version}).`;
+  } else {
+    connectedTo.textContent = 'Not connected.';
+    errorBox.replaceChildren(el('strong', {}, `Cannot use ${status.url}: `), status.error || 'no reason given');
+    const more = tokenHelp(status.error || '');
+    if (more) errorBox.append(more);
+    errorBox.hidden = false;
+  }
+  showWaiting();
+}
+
 function explainType() {
   typeExplained.textContent = TYPE_TEXT[typeSelect.value] || '';
 }
@@ -64,21 +121,25 @@ export function initConnect() {
   if (!TYPE_TEXT[typeSelect.value]) typeSelect.value = 'default';
   explainType();
   typeSelect.addEventListener('change', explainType);
+  holdUntilConfirmed();
+  showWaiting();
   form.addEventListener('submit', async (event) => {
     event.preventDefault();
     const url = serverUrl();
     if (!url) return;
+    confirmed = false;
+    showWaiting();
     const ok = await runCommand({
       label: 'Connect to ' + url, name: 'setupApi', args: [url, typeSelect.value], errorBox, explain: tokenHelp,
     });
-    if (ok) {
-      connected = url;
-      remember(url);
-      connectedTo.textContent = `Connected to ${url} (branch analysis: ${typeSelect.value}).`;
-    } else {
-      connected = '';
+    if (!ok) {
       connectedTo.textContent = 'Not connected.';
+      setConnected('');
+      return;
     }
-    document.dispatchEvent(new CustomEvent('quarvex-connected', { detail: connected }));
+    remember(url);
+    connectedTo.textContent = `Checking the connection to ${url}…`;
+    setConnected(url);
+    await runCommand({ label: 'Check the connection to ' + url, name: 'test_connection', args: [url], errorBox });
   });
 }

@@ -1,13 +1,14 @@
 // The dashboard: wires the panels together and offers the callbacks that Quarvex calls by name.
 import { holdWhileBusy, wireProgress } from './activity.js';
 import { setupCharts } from './charts.js';
-import { initConnect } from './connect.js';
+import { callbackConnectionStatus, initConnect } from './connect.js';
 import { callbackProjects, initFinder } from './finder.js';
 import { callbackGroupAnalysis, callbackProjectAnalysis, callbackVisualizationData, initResults } from './results.js';
 import { initTimeBoxes } from './timeBoxEditor.js';
 import { callbackRepoPath, callbackWikiPath, initWorkflows } from './workflows.js';
 
 Object.assign(window, {
+  callbackConnectionStatus,
   callbackProjects,
   callbackRepoPath,
   callbackWikiPath,
