@@ -144,13 +144,14 @@ TEST(GitLabAnalyserPeople, CommitsPerUserAndBranch) {
       event("opened", "Issue", "Nobody"),
   });
   Json result = GitLabAnalyser::user_branch_commit_analysis(events, helper);
+  // The listing's "feature%23x" and the pushes' "feature#x" are one branch, shown by its real name.
   EXPECT_EQ(result.dump(),
-            R"([{"user":"Amy","branches":[{"branch_name":"main","commits":0},{"branch_name":"feature%23x","commits":0},)"
-            R"({"branch_name":"gone","commits":4},{"branch_name":"feature#x","commits":1}]},)"
-            R"({"user":"Tag","branches":[{"branch_name":"main","commits":0},{"branch_name":"feature%23x","commits":0},)"
-            R"({"branch_name":"gone","commits":0},{"branch_name":"feature#x","commits":0}]},)"
-            R"({"user":"Zed","branches":[{"branch_name":"main","commits":5},{"branch_name":"feature%23x","commits":0},)"
-            R"({"branch_name":"gone","commits":0},{"branch_name":"feature#x","commits":0}]}])");
+            R"([{"user":"Amy","branches":[{"branch_name":"main","commits":0},{"branch_name":"feature#x","commits":1},)"
+            R"({"branch_name":"gone","commits":4}]},)"
+            R"({"user":"Tag","branches":[{"branch_name":"main","commits":0},{"branch_name":"feature#x","commits":0},)"
+            R"({"branch_name":"gone","commits":0}]},)"
+            R"({"user":"Zed","branches":[{"branch_name":"main","commits":5},{"branch_name":"feature#x","commits":0},)"
+            R"({"branch_name":"gone","commits":0}]}])");
 }
 
 TEST(GitLabAnalyserPeople, BranchFiguresTiesAndTheBranchToAnalyse) {
