@@ -68,6 +68,8 @@ hostile() {  # hostile NAME: the repository that names a program in this one way
     fsmonitor) hook "$dir/fsmonitor" "$name"; $set core.fsmonitor "$dir/fsmonitor" ;;
     filter_process) $set filter.x.process "$MARK $name" ;;
     filter_smudge) $set filter.x.smudge "$MARK $name" ;;
+    filter_included) printf '[filter "x"]\n\tsmudge = %s %s\n' "$MARK" "$name" > "$dir/.git/more.cfg"
+      $set include.path more.cfg ;;
     filter_clean) $set filter.x.clean "$MARK $name"; touch -d '2020-01-01' "$dir/main.c" ;;
     textconv) $set diff.x.textconv "$MARK $name" ;;
     diff_command) $set diff.x.command "$MARK $name" ;;
@@ -83,7 +85,7 @@ hostile() {  # hostile NAME: the repository that names a program in this one way
   echo "$dir"
 }
 
-CASES=(hook hooks_path fsmonitor filter_process filter_smudge filter_clean textconv diff_command
+CASES=(hook hooks_path fsmonitor filter_process filter_smudge filter_included filter_clean textconv diff_command
   diff_external gpg_program ssh_signature pager editor)
 FETCH_CASES=(fetch_ext fetch_ssh)
 mkdir -p "$WORK/repos"

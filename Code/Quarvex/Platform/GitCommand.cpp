@@ -59,19 +59,27 @@ bool ends_with(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-// "filter.NAME.smudge" and the others from `git config -z --name-only`: an empty command is no
-// filter at all, and a driver marked required must not fail the run for being off.
-std::vector<GitSetting> filters_switched_off(std::string_view names) {
+std::string_view next_field(std::string_view& fields) {
+  const std::size_t end = fields.find('\0');
+  const std::string_view field = fields.substr(0, end);
+  fields.remove_prefix(end == std::string_view::npos ? fields.size() : end + 1);
+  return field;
+}
+
+// From `git config -z --show-scope --name-only`: "SCOPE\0filter.NAME.smudge\0" and so on. The
+// repository's own drivers (its config and what that includes) are switched off; the user's and
+// the system's (Git LFS, say) stay. An empty command is no filter at all, and a driver marked
+// required must not fail the run for being off.
+std::vector<GitSetting> repository_filters_switched_off(std::string_view listing) {
   std::vector<GitSetting> settings;
-  while (!names.empty()) {
-    const std::size_t end = names.find('\0');
-    const std::string_view name = names.substr(0, end);
-    names.remove_prefix(end == std::string_view::npos ? names.size() : end + 1);
-    std::string key(name);
+  while (!listing.empty()) {
+    const std::string_view scope = next_field(listing);
+    const std::string_view name = next_field(listing);
+    if (scope == "system" || scope == "global" || scope == "command") continue;
     if (ends_with(name, ".smudge") || ends_with(name, ".clean") || ends_with(name, ".process")) {
-      settings.emplace_back(key, "");
+      settings.emplace_back(std::string(name), "");
     } else if (ends_with(name, ".required")) {
-      settings.emplace_back(key, "false");
+      settings.emplace_back(std::string(name), "false");
     }
   }
   return settings;
@@ -94,14 +102,15 @@ GitCommand::GitCommand(ProcessRunner& runner, std::filesystem::path repository)
 
 const std::vector<GitSetting>& GitCommand::disabled_filters() const {
   std::call_once(filters_read_, [this] {
-    auto listing = runner_.run(spec({.arguments = {"config", "-z", "--name-only", "--get-regexp", "^filter\\."},
+    auto listing = runner_.run(spec({.arguments = {"config", "-z", "--show-scope", "--name-only", "--get-regexp",
+                                                   "^filter\\."},
                                      .capture_stderr = true}));
     // 1: no such key. Anything else leaves us not knowing the drivers: refuse the run.
     if (listing.exit_code != 0 && listing.exit_code != 1) {
       throw QuarvexError("Cannot read the git configuration of " + repository_.string() + ": " +
                          listing.err.substr(0, listing.err.find('\n')));
     }
-    disabled_filters_ = filters_switched_off(listing.out);
+    disabled_filters_ = repository_filters_switched_off(listing.out);
   });
   return disabled_filters_;
 }

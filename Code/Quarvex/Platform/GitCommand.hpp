@@ -34,7 +34,7 @@ class GitCommand {
   ProcessSpec spec(GitRun run) const;
 
  private:
-  // The repository's own filter drivers, each switched off; read once, on the first run that
+  // The filter drivers the repository's own configuration defines, each switched off; read once, on the first run that
   // may touch the work tree.
   const std::vector<GitSetting>& disabled_filters() const;
 
