@@ -23,8 +23,12 @@ std::string reason(int error) { return std::strerror(error); }
 // ".NAME.tmp-PID-N": the process id tells a later run whether the writer is still alive.
 std::filesystem::path temporary_name(const std::filesystem::path& target) {
   static std::atomic<unsigned long> counter{0};
-  std::string name = "." + target.filename().string() + std::string(kTemporaryMark) + std::to_string(::getpid()) +
-                     "-" + std::to_string(counter++);
+  std::string name = ".";
+  name += target.filename().string();
+  name += kTemporaryMark;
+  name += std::to_string(::getpid());
+  name += '-';
+  name += std::to_string(counter++);
   return target.parent_path() / name;
 }
 
