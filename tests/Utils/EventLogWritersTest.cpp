@@ -269,18 +269,25 @@ TEST(AtomicFile, FailedRenameLeavesTheTargetAndNoTemporaryFile) {
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"target.json"}));
 }
 
+// The error of `write` while files may grow to 4 kB only: the write itself fails, also for root.
+template <class F>
+std::string with_small_file_size_limit(F&& write) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string message = error_of(std::forward<F>(write));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  return message;
+}
+
 TEST(AtomicFile, FailedWriteKeepsTheOldFileWhole) {
   TempDir dir;
   write_file_atomically(dir / "log.json", "old content");
-  // A file-size limit makes the write itself fail, also for root.
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string message = error_of([&] { write_file_atomically(dir / "log.json", std::string(1 << 20, 'x')); });
-  setrlimit(RLIMIT_FSIZE, &saved);
+  const std::string message =
+      with_small_file_size_limit([&] { write_file_atomically(dir / "log.json", std::string(1 << 20, 'x')); });
   // The system's reason, as a full disk would give "No space left on device".
   EXPECT_EQ(message, "Cannot write file " + (dir / "log.json").string() + ": " + std::strerror(EFBIG));
   EXPECT_EQ(read_file(dir / "log.json"), "old content");
@@ -353,17 +360,10 @@ TEST(FilesReplacedTogether, AFailedWriteOfAnyFileLeavesEveryOldFile) {
   TempDir dir;
   write_file_atomically(dir / "a.json", "old a");
   write_file_atomically(dir / "b.csv", "old b");
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string message = error_of([&] {
+  const std::string message = with_small_file_size_limit([&] {
     replace_files_together({{dir / "a.json", text("new a")}, {dir / "b.csv", text(std::string(1 << 20, 'b'))}},
                            dir / ".pair.replacing");
   });
-  setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_THAT(message, HasSubstr("Cannot write file " + (dir / "b.csv").string() + ": "));
   EXPECT_EQ(read_file(dir / "a.json"), "old a");
   EXPECT_EQ(read_file(dir / "b.csv"), "old b");
