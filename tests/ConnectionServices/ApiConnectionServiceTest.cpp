@@ -561,6 +561,7 @@ TEST(ApiConnectionServicePaging, ListingsEndAtTheFirstEmptyPageAndRefuseImpossib
   auto scripted = std::make_shared<ScriptedHttp>();
   platform().http = scripted;
   auto& api = ApiConnectionService::get_instance();
+  error_of([&] { api.set_gitlab_url("http://scripted/"); });  // no token file: the URLs switch all the same
   api.set_project_id("7");
   for (const Case& c : cases) {
     scripted->asked.clear();
