@@ -9,7 +9,7 @@ const [pageUrl, gitlabUrl, shots, fixtureDir, repoPath] = process.argv.slice(2);
 const fixture = (name) => JSON.parse(readFileSync(path.join(fixtureDir, name), 'utf8'));
 const shot = (page, name) => page.screenshot({ path: path.join(shots, name), fullPage: true });
 // Parts of the page, without the sticky bars laid over them.
-const UNSTICK = 'header, .activity, .results-controls { position: static !important; }';
+const UNSTICK = '.topbar, .results-controls { position: static !important; }';
 const partShot = (locator, name) => locator.screenshot({ path: path.join(shots, name), style: UNSTICK });
 
 // A second project or period: the same shapes with other numbers.
@@ -80,7 +80,7 @@ try {
   await connectError.waitFor();
   await finished(page);
   const errorText = await connectError.textContent();
-  assert.match(errorText, /The command setupApi failed: No valid token found for GitLab Url: http:\/\/127\.0\.0\.1:1\//);
+  assert.match(errorText, /Connect to http:\/\/127\.0\.0\.1:1\/ failed: No valid token found for GitLab Url: http:\/\/127\.0\.0\.1:1\//);
   assert.match(errorText, /token_info\.json/);
   await shot(page, '01-unknown-server.png');
 
@@ -260,7 +260,7 @@ try {
   await page.selectOption('#result-period', '2');
   assert.equal(await page.locator('#project-charts > figure.chart').count(), 10);
   assert.match(await page.textContent('#project-charts figure[data-chart="Participation (issues per person)"]'), /No issues/);
-  assert.match(await page.textContent('#project-charts figure[data-chart="Issue states"]'), /All Open, Closed: 0\./);
+  assert.match(await page.textContent('#project-charts figure[data-chart="Issue states"]'), /No activity in this period/);
   assert.match(await page.textContent('section[data-table="Branch figures"]'), /No branch figures/);
   assert.match(await page.textContent('.repository[data-repository="git"] figure[data-chart="Surviving rows per author"]'), /exception/);
   assert.match(await page.textContent('.repository[data-repository="git"]'), /No author committed/);
@@ -291,7 +291,7 @@ try {
   assert.deepEqual([across.labels, across.datasets[0].data], [['alpha', 'Beta Tools'], [29, 87]]);
   const overTime = await page.$eval('#comparison figure.chart:nth-child(2) canvas', (c) => Chart.getChart(c).data.datasets.map((d) => d.data));
   assert.deepEqual(overTime, [[29, 58, 0], [87, 0, 87]]);
-  assert.match(await page.textContent('#results-summary'), /2 project\(s\), 3 periods — from start_time_boxed_group_analysis/);
+  assert.match(await page.textContent('#results-summary'), /2 project\(s\), 3 periods — group analysis per time box/);
   await page.selectOption('#result-project', '1');
   assert.match(await page.textContent('#details h3'), /Beta Tools — 2020-01-01 – 2020-01-31/);
   await shot(page, '06-group-comparison.png');

@@ -16,6 +16,11 @@ Object.assign(window, {
   callbackGroupAnalysis,
 });
 
+// Sticky parts below the top bar sit at its real height, whatever wraps inside it.
+new ResizeObserver(([entry]) => {
+  document.documentElement.style.setProperty('--topbar-height', `${Math.ceil(entry.target.getBoundingClientRect().height)}px`);
+}).observe(document.getElementById('topbar'));
+
 setupCharts();
 wireProgress();
 holdWhileBusy();

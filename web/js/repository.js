@@ -1,20 +1,24 @@
 // The local repositories of a single-project analysis, for one period: the git and the wiki
 // folder's figures and charts, the authors, and the gitinspector reports as trees.
 import { el, show } from './dom.js';
-import { chartCard, drawOnOpen, isSeriesList, nameValueCard, seriesData } from './charts.js';
+import { chartCard, dailyData, drawOnOpen, isSeriesList, nameValueCard, seriesData } from './charts.js';
+import { counted, readable } from './labels.js';
 import { recordRows, tableCard } from './tables.js';
 
 const NO_REPORT = 'No gitinspector figures: the report holds an exception.';
 
-function lineCard(title, list, fileName, yTitle) {
+// Per-day series on a day axis.
+function dailyCard(title, list, fileName, yTitle) {
   if (!isSeriesList(list)) return chartCard({ title, labels: [], datasets: [] });
-  return chartCard({ title, kind: 'line', fileName, yTitle, ...seriesData(list, { sortLabels: true }) });
+  return chartCard({ title, kind: 'days', fileName, yTitle, ...dailyData(list) });
 }
 
 // Series entries over a category (Insertions / Deletions per author) as grouped bars.
 function groupedCard(title, list, fileName, emptyText) {
   if (!isSeriesList(list)) return chartCard({ title, labels: [], datasets: [], emptyText });
-  return chartCard({ title, kind: 'bar', fileName, ...seriesData(list) });
+  const data = seriesData(list);
+  data.datasets.forEach((d) => { d.label = readable(d.label); });
+  return chartCard({ title, kind: 'bar', fileName, yTitle: 'lines', ...data });
 }
 
 function optionalPie(title, value, fileName, wiki) {
@@ -39,8 +43,8 @@ function repoFigures(stats, prefix) {
 
 function repoCharts(stats, prefix, wiki) {
   return [
-    lineCard('Commits per day', stats._commit_line_chart_data, prefix + '_commits_per_day', 'commits'),
-    lineCard('Changes per day', stats._changes_line_chart_data, prefix + '_changes_per_day', 'lines / files'),
+    dailyCard('Commits per day', stats._commit_line_chart_data, prefix + '_commits_per_day', 'commits'),
+    dailyCard('Changes per day', stats._changes_line_chart_data, prefix + '_changes_per_day', 'lines or files'),
     wiki ? null : optionalPie('Kinds of commits', stats._commit_pi_chart_data, prefix + '_commit_kinds', wiki),
     optionalPie('Inserted lines: coding related and others', stats._insertions_coding_related_pi_chart, prefix + '_insertions_coding', wiki),
     optionalPie('Deleted lines: coding related and others', stats._deletions_coding_related_pi_chart, prefix + '_deletions_coding', wiki),
@@ -52,7 +56,7 @@ function repoCharts(stats, prefix, wiki) {
 function groupCharts(group, prefix) {
   if (!group) return [];
   return [
-    nameValueCard('Commits per author', group._pi_group_chart_total_commits, 'pie', { fileName: prefix + '_author_commits' }),
+    nameValueCard('Commits per author', group._pi_group_chart_total_commits, 'pie', { fileName: prefix + '_author_commits', unit: 'commits' }),
     groupedCard('Insertions and deletions per author', group._total_insert_deletions_group_bar_chart, prefix + '_author_changes'),
     group._pi_group_chart_coding_related_commits
       ? nameValueCard('Coding-related commits per author', group._pi_group_chart_coding_related_commits, 'pie', { fileName: prefix + '_author_coding_commits' })
@@ -80,15 +84,15 @@ function authorCard(user, prefix) {
   ];
   const filePrefix = `${prefix}_${name}`;
   return drawOnOpen(el('details', { class: 'author', dataset: { author: name } },
-    el('summary', {}, el('strong', {}, name), ` — ${show(user._total_commits)} commits`),
+    el('summary', {}, el('strong', {}, name), ` — ${counted(show(user._total_commits), 'commit')}`),
     el('div', { class: 'author-body' },
       el('div', { class: 'tables' },
         tableCard('Commits', ['Figure', 'Value'], counts, { fileName: filePrefix + '_commits' }),
         tableCard('Insertions and deletions', ['Figure', 'Value'], recordRows(user._insert_deletions_stat), { fileName: filePrefix + '_changes' }),
         tableCard('Commits per day', ['Figure', 'Value'], recordRows(user._commit_stat), { fileName: filePrefix + '_commit_stat' })),
       el('div', { class: 'charts' },
-        lineCard('Commits per day', user._commit_line_chart_data, filePrefix + '_commits_per_day', 'commits'),
-        lineCard('Changes per day', user._changes_line_chart_data, filePrefix + '_changes_per_day', 'lines / files')))));
+        dailyCard('Commits per day', user._commit_line_chart_data, filePrefix + '_commits_per_day', 'commits'),
+        dailyCard('Changes per day', user._changes_line_chart_data, filePrefix + '_changes_per_day', 'lines or files')))));
 }
 
 // Any JSON value as nested <details>, for the gitinspector report.

@@ -2,7 +2,7 @@
 // period, compared across projects and periods, and downloadable.
 import { byId, el } from './dom.js';
 import { drawCharts, releaseCharts } from './charts.js';
-import { comparisonTable, comparisonView, figureOptions } from './comparison.js';
+import { comparisonTable, comparisonView, figureOptions, hasActivity } from './comparison.js';
 import { fileSafe, saveJson } from './downloads.js';
 import { projectCharts, projectSummary, projectTables } from './projectView.js';
 import { repositoryView } from './repository.js';
@@ -118,12 +118,22 @@ function renderRepository() {
   replace(ui.repository, show ? [el('h3', {}, 'Local repositories'), ...repositoryView(state.repo, state.period, prefix())] : []);
 }
 
+// What each analysis command did, as the summary names it.
+const REQUEST_WORDS = {
+  start_single_project_analysis: 'single-project analysis of the whole history',
+  start_single_time_boxed_project_analysis: 'single-project analysis per time box',
+  start_group_analysis: 'group analysis of the whole history',
+  start_time_boxed_group_analysis: 'group analysis per time box',
+  start_individual_projects_analysis: 'project-list analysis of the whole history',
+  start_time_boxed_individual_projects_analysis: 'project-list analysis per time box',
+};
+
 function renderAll() {
   ui.empty.hidden = true;
   ui.body.hidden = false;
   const kind = state.kind === 'project' ? 'Single project' : `${state.projects.length} project(s)`;
   ui.summary.textContent = `${kind}, ${state.periods.length === 1 ? state.periods[0].toLowerCase() : state.periods.length + ' periods'}`
-    + (state.shownRequest ? ` — from ${state.shownRequest.command}` : '');
+    + (state.shownRequest ? ` — ${REQUEST_WORDS[state.shownRequest.command] || 'analysis'}` : '');
   fill(ui.period, state.periods, state.period);
   fill(ui.project, state.projects, state.project);
   ui.figure.replaceChildren(...figureOptions(state.visual.flat(), state.figure));
@@ -140,9 +150,15 @@ function reset(kind, raw, visual) {
   state.shownRequest = matchingRequest(kind);
   state.periods = periodLabels(raw.length, state.shownRequest);
   state.projects = projectLabels(raw);
-  state.period = 0;
+  state.period = firstActivePeriod(visual);
   state.project = 0;
   state.repo = {};
+}
+
+// Results open on the first period in which anything happened.
+function firstActivePeriod(visual) {
+  const index = visual.findIndex((row) => asList(row).some(hasActivity));
+  return index < 0 ? 0 : index;
 }
 
 function showEmpty(message) {

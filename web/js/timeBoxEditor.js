@@ -85,8 +85,9 @@ function zoneMinutes(offset) {
 export function initTimeBoxes() {
   zoneOptions();
   ui.zone.addEventListener('change', () => storeJson(ZONE_KEY, ui.zone.value));
-  ui.step.addEventListener('change', () => { ui.days.disabled = ui.step.value !== 'days'; });
-  ui.days.disabled = ui.step.value !== 'days';
+  const showDays = () => { byId('generate-days-label').hidden = ui.step.value !== 'days'; };
+  ui.step.addEventListener('change', showDays);
+  showDays();
   byId('add-time-box').addEventListener('click', () => {
     const last = boxes[boxes.length - 1];
     const today = new Date().toISOString().slice(0, 10);
