@@ -58,6 +58,8 @@ try {
   const calls = [];
   const foreign = [];
   const origin = new URL(pageUrl).origin;
+  // The page's own reads of the program's state run besides the user's commands.
+  const lastCall = () => calls.filter((c) => !['get_state', 'list_event_logs'].includes(c.command)).at(-1);
   page.on('pageerror', (error) => pageErrors.push(error.message));
   page.on('request', (request) => {
     if (!request.url().startsWith(origin) && !request.url().startsWith('blob:')) foreign.push(request.url());
@@ -90,7 +92,7 @@ try {
   await page.click('#connect');
   await page.locator('#connected-to', { hasText: `Connected to ${gitlabUrl}` }).waitFor();
   assert.equal(await connectError.isHidden(), true);
-  assert.deepEqual(calls.at(-1), { command: 'setupApi', args: [gitlabUrl, 'most'] });
+  assert.deepEqual(lastCall(), { command: 'setupApi', args: [gitlabUrl, 'most'] });
 
   // --- find: list, sort, search, choose, collect
   await page.click('#list-projects');
@@ -123,7 +125,7 @@ try {
   await page.click('#mine');
   await page.locator('#activity').waitFor();
   await finished(page);
-  assert.deepEqual(calls.at(-1), { command: 'start_mining_project', args: [7] });
+  assert.deepEqual(lastCall(), { command: 'start_mining_project', args: [7] });
   const mineError = (await page.locator('#mine-error').isVisible()) ? await page.textContent('#mine-error') : '';
   assert.equal(mineError, '', 'mining failed: ' + mineError);
   await page.locator('#log li.done', { hasText: 'Mine project 7: done' }).waitFor();
@@ -171,7 +173,7 @@ try {
   await page.check('input[name="analyse-period"][value="boxes"]');
   await page.click('#analyse');
   await finished(page);
-  assert.deepEqual(calls.at(-1), { command: 'start_single_time_boxed_project_analysis', args: [7, MONTHS] });
+  assert.deepEqual(lastCall(), { command: 'start_single_time_boxed_project_analysis', args: [7, MONTHS] });
   const analyseError = (await page.locator('#analyse-error').isVisible()) ? await page.textContent('#analyse-error') : '';
   assert.equal(analyseError, '', 'analysis failed: ' + analyseError);
   await page.locator('#results-body').waitFor();
@@ -275,7 +277,7 @@ try {
   assert.equal(await page.locator('#folders').isHidden(), true);
   await page.click('#analyse');
   await finished(page);
-  assert.deepEqual(calls.at(-1), { command: 'start_time_boxed_group_analysis', args: [3, MONTHS] });
+  assert.deepEqual(lastCall(), { command: 'start_time_boxed_group_analysis', args: [3, MONTHS] });
   const beta = (value) => variant(value, 3, 'Beta Tools');
   const group = [
     [[rawFull, beta(rawFull)], [variant(rawFull, 2), rawNone], [rawNone, beta(rawFull)]],

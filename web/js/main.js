@@ -4,6 +4,7 @@ import { setupCharts } from './charts.js';
 import { initConnect } from './connect.js';
 import { callbackProjects, initFinder } from './finder.js';
 import { callbackGroupAnalysis, callbackProjectAnalysis, callbackVisualizationData, initResults } from './results.js';
+import { callbackEventLogs, callbackState, initState } from './state.js';
 import { initTimeBoxes } from './timeBoxEditor.js';
 import { callbackRepoPath, callbackWikiPath, initWorkflows } from './workflows.js';
 
@@ -14,6 +15,8 @@ Object.assign(window, {
   callbackProjectAnalysis,
   callbackVisualizationData,
   callbackGroupAnalysis,
+  callbackState,
+  callbackEventLogs,
 });
 
 // Sticky parts below the top bar sit at its real height, whatever wraps inside it.
@@ -34,4 +37,4 @@ initFinder();
 initTimeBoxes();
 initWorkflows();
 initResults();
-document.body.dataset.ready = 'true';
+initState().finally(() => { document.body.dataset.ready = 'true'; });

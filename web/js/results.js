@@ -6,6 +6,9 @@ import { comparisonTable, comparisonView, figureOptions, hasActivity } from './c
 import { fileSafe, saveJson } from './downloads.js';
 import { projectCharts, projectSummary, projectTables } from './projectView.js';
 import { repositoryView } from './repository.js';
+import { loadSaved, save } from './store.js';
+
+const SAVED_KEY = 'last-results';
 
 const ui = {
   section: byId('results'),
@@ -34,7 +37,36 @@ const state = {
   request: null,
   shownRequest: null,
   received: null,
+  restoring: false,
 };
+
+// The last results and where the user was in them, so that a reload shows them again.
+function keep() {
+  if (state.restoring || !state.received) return;
+  save(SAVED_KEY, {
+    request: state.shownRequest, received: state.received, period: state.period, project: state.project, figure: state.figure,
+    savedAt: new Date().toISOString(),
+  });
+}
+
+export async function restoreResults() {
+  const saved = await loadSaved(SAVED_KEY);
+  if (!saved || !saved.received || state.received) return false;
+  state.restoring = true;
+  try {
+    state.request = saved.request;
+    for (const [name, args] of Object.entries(saved.received)) CALLBACKS[name]?.(...args);
+    const within = (index, list) => (Number.isInteger(index) && index >= 0 && index < list.length ? index : null);
+    state.period = within(saved.period, state.periods) ?? state.period;
+    state.project = within(saved.project, state.projects) ?? state.project;
+    if (saved.figure) state.figure = saved.figure;
+    state.savedAt = saved.savedAt;
+    if (state.periods.length) renderAll();
+  } finally {
+    state.restoring = false;
+  }
+  return true;
+}
 
 // The analysis page tells what it asked for, so that results can name their periods.
 export function expectResults(request) {
@@ -133,7 +165,8 @@ function renderAll() {
   ui.body.hidden = false;
   const kind = state.kind === 'project' ? 'Single project' : `${state.projects.length} project(s)`;
   ui.summary.textContent = `${kind}, ${state.periods.length === 1 ? state.periods[0].toLowerCase() : state.periods.length + ' periods'}`
-    + (state.shownRequest ? ` — ${REQUEST_WORDS[state.shownRequest.command] || 'analysis'}` : '');
+    + (state.shownRequest ? ` — ${REQUEST_WORDS[state.shownRequest.command] || 'analysis'}` : '')
+    + (state.savedAt ? `, kept from ${new Date(state.savedAt).toLocaleString()}` : '');
   fill(ui.period, state.periods, state.period);
   fill(ui.project, state.projects, state.project);
   ui.figure.replaceChildren(...figureOptions(state.visual.flat(), state.figure));
@@ -145,6 +178,7 @@ function renderAll() {
 
 function reset(kind, raw, visual) {
   state.kind = kind;
+  state.savedAt = null;
   state.raw = raw;
   state.visual = visual;
   state.shownRequest = matchingRequest(kind);
@@ -180,7 +214,8 @@ export function callbackProjectAnalysis(raw, visual, gitReports, wikiReports, wi
   reset('project', rows, asList(visual).map((v) => [v]));
   state.repo = { gitReports: asList(gitReports), wikiReports: asList(wikiReports), wikiPageCounts: asList(wikiPageCounts) };
   renderAll();
-  ui.section.scrollIntoView?.({ block: 'start' });
+  if (!state.restoring) ui.section.scrollIntoView?.({ block: 'start' });
+  keep();
 }
 
 export function callbackVisualizationData(gitStatistics, wikiStatistics, gitUsers, gitGroups, wikiUsers, wikiGroups) {
@@ -190,6 +225,7 @@ export function callbackVisualizationData(gitStatistics, wikiStatistics, gitUser
     gitGroups: asList(gitGroups), wikiUsers: asList(wikiUsers), wikiGroups: asList(wikiGroups),
   });
   if (state.kind === 'project') renderRepository();
+  keep();
 }
 
 export function callbackGroupAnalysis(raw, visual) {
@@ -201,8 +237,11 @@ export function callbackGroupAnalysis(raw, visual) {
   }
   reset('group', rows, asList(visual).map(asList));
   renderAll();
-  ui.section.scrollIntoView?.({ block: 'start' });
+  if (!state.restoring) ui.section.scrollIntoView?.({ block: 'start' });
+  keep();
 }
+
+const CALLBACKS = { callbackProjectAnalysis, callbackVisualizationData, callbackGroupAnalysis };
 
 export function initResults() {
   ui.period.addEventListener('change', () => {
@@ -210,14 +249,17 @@ export function initResults() {
     if (state.projects.length > 1) renderComparison();
     renderDetails();
     renderRepository();
+    keep();
   });
   ui.project.addEventListener('change', () => {
     state.project = Number(ui.project.value);
     renderDetails();
+    keep();
   });
   ui.figure.addEventListener('change', () => {
     state.figure = ui.figure.value;
     renderComparison();
+    keep();
   });
   byId('download-json').addEventListener('click', () => {
     if (!state.received) return;

@@ -12,7 +12,9 @@
 #include "Quarvex/Miners/GitQuarvex.hpp"
 #include "Quarvex/Miners/GlProjectMiner.hpp"
 #include "Quarvex/Miners/WikiMiner.hpp"
+#include "Quarvex/Utils/EventLogCatalogue.hpp"
 #include "Quarvex/Utils/RepoCheckoutHelper.hpp"
+#include "Quarvex/Utils/jsonCreator.hpp"
 #include "Quarvex/Utils/repoPathHandler.hpp"
 
 namespace quarvex {
@@ -31,6 +33,7 @@ struct Services {
   RepoPathHandler* path_handler = nullptr;
   RepoCheckoutHelper* repoCheckoutHelper = nullptr;
   std::unique_ptr<UICommandsReceiver> receiver;
+  bool connected = false;  // the last setupApi found a token for its server
 };
 
 Services& services() {
@@ -45,8 +48,26 @@ ApiConnectionService& api() { return ApiConnectionService::get_instance(); }
 void setupApi(const Json& args, CallbackSink&) {
   std::string url = text_argument(args[0], "url");
   std::string analysis_type = text_argument(args[1], "analysis_type");
+  services().connected = false;
   api().set_gitlab_url(url);  // a missing token fails here, before the type is stored
   RepoCheckoutHelper::get_instance().set_branch_analysis_type(analysis_type);
+  services().connected = true;
+}
+
+// What the program holds now, so that a reloaded page shows it instead of its own defaults.
+void get_state(const Json&, CallbackSink& callbacks) {
+  const RepoPathHandler& paths = RepoPathHandler::get_instance();
+  auto folder = [](const std::optional<std::string>& path) { return is_selected(path) ? *path : std::string(); };
+  Json state = {{"server", api().gl_home_url()},
+                {"branchAnalysis", RepoCheckoutHelper::get_instance().get_selected_branch_analysis_type()},
+                {"connected", services().connected},
+                {"gitFolder", folder(paths.get_git_path())},
+                {"wikiFolder", folder(paths.get_wiki_path())}};
+  callbacks.callback("callbackState", Json::array({state}));
+}
+
+void list_event_logs(const Json&, CallbackSink& callbacks) {
+  callbacks.callback("callbackEventLogs", Json::array({event_log_catalogue(JsonCreator().path_dir())}));
 }
 
 void find_project_names_for_gitlab_url(const Json& args, CallbackSink& callbacks) {
@@ -242,6 +263,8 @@ CommandRegistry make_command_registry() {
   registry.add("start_single_project_analysis", 1, start_single_project_analysis);
   registry.add("start_single_time_boxed_project_analysis", 2, start_single_time_boxed_project_analysis);
   registry.add("select_wiki_path", 0, select_wiki_path);
+  registry.add("get_state", 0, get_state);
+  registry.add("list_event_logs", 0, list_event_logs);
   return registry;
 }
 
