@@ -4,22 +4,15 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { launch } from './browser.mjs';
+import { fixtureReader, variant } from './payloads.mjs';
 
 const [pageUrl, gitlabUrl, shots, fixtureDir, repoPath] = process.argv.slice(2);
-const fixture = (name) => JSON.parse(readFileSync(path.join(fixtureDir, name), 'utf8'));
+const fixture = fixtureReader(fixtureDir);
 const shot = (page, name) => page.screenshot({ path: path.join(shots, name), fullPage: true });
 // Parts of the page, without the sticky bars laid over them.
 const UNSTICK = '.topbar, .results-controls { position: static !important; }';
 const partShot = (locator, name) => locator.screenshot({ path: path.join(shots, name), style: UNSTICK });
 
-// A second project or period: the same shapes with other numbers.
-function variant(value, factor, name) {
-  return JSON.parse(JSON.stringify(value), (key, v) => {
-    if (typeof v === 'number' && key !== '_id' && key !== '_project_id' && key !== 'id') return Math.round(v * factor);
-    if (name && key === '_project_name') return name;
-    return v;
-  });
-}
 
 const rawFull = fixture('project_raw.json');
 const visualFull = fixture('project_visual.json');
@@ -293,7 +286,8 @@ try {
   assert.deepEqual([across.labels, across.datasets[0].data], [['alpha', 'Beta Tools'], [29, 87]]);
   const overTime = await page.$eval('#comparison figure.chart:nth-child(2) canvas', (c) => Chart.getChart(c).data.datasets.map((d) => d.data));
   assert.deepEqual(overTime, [[29, 58, 0], [87, 0, 87]]);
-  assert.match(await page.textContent('#results-summary'), /2 project\(s\), 3 periods — group analysis per time box/);
+  assert.match(await page.textContent('#results-summary'), /2 project\(s\), 3 periods/);
+  assert.match(await page.textContent('#results-origin'), /From a group analysis per time box\./);
   await page.selectOption('#result-project', '1');
   assert.match(await page.textContent('#details h3'), /Beta Tools — 2020-01-01 – 2020-01-31/);
   await shot(page, '06-group-comparison.png');

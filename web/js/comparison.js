@@ -118,9 +118,11 @@ export function figureOptions(visuals, selected) {
     names.map((name) => el('option', { value: figureId(group, name), selected: figureId(group, name) === selected }, readable(name)))));
 }
 
-// Whether a period's chart data holds any figure other than 0.
+// Whether anything happened in a period: a figure other than 0, leaving out those that describe
+// the project rather than the period (its labels and milestones).
+const STANDING = new Set(['_milestone_statistics_data']);
 export function hasActivity(visual) {
-  return figuresOf(visual).some((f) => Number.isFinite(f.value) && f.value !== 0);
+  return figuresOf(visual).some((f) => !STANDING.has(f.key) && f.name !== 'Labels' && Number.isFinite(f.value) && f.value !== 0);
 }
 
 // All figures as one table: rows are the projects (of the chosen period) or, for one project,

@@ -1,6 +1,6 @@
 // The results of the analysis commands: kept as they arrived, drawn for the chosen project and
 // period, compared across projects and periods, and downloadable.
-import { byId, el } from './dom.js';
+import { byId, el, storedJson, storeJson } from './dom.js';
 import { drawCharts, releaseCharts } from './charts.js';
 import { comparisonTable, comparisonView, figureOptions, hasActivity } from './comparison.js';
 import { fileSafe, saveJson } from './downloads.js';
@@ -9,12 +9,14 @@ import { repositoryView } from './repository.js';
 import { loadSaved, save } from './store.js';
 
 const SAVED_KEY = 'last-results';
+const PLACE_KEY = 'quarvex-results-place';
 
 const ui = {
   section: byId('results'),
   empty: byId('results-empty'),
   body: byId('results-body'),
   summary: byId('results-summary'),
+  origin: byId('results-origin'),
   period: byId('result-period'),
   project: byId('result-project'),
   figure: byId('result-figure'),
@@ -40,13 +42,16 @@ const state = {
   restoring: false,
 };
 
-// The last results and where the user was in them, so that a reload shows them again.
+// The last results, so that a reload shows them again: the payloads in IndexedDB when they
+// arrive, where the user is in them at once in localStorage (a reload may cut a slow write short).
 function keep() {
   if (state.restoring || !state.received) return;
-  save(SAVED_KEY, {
-    request: state.shownRequest, received: state.received, period: state.period, project: state.project, figure: state.figure,
-    savedAt: new Date().toISOString(),
-  });
+  save(SAVED_KEY, { request: state.shownRequest, received: state.received, savedAt: new Date().toISOString() });
+  keepPlace();
+}
+
+function keepPlace() {
+  if (!state.restoring) storeJson(PLACE_KEY, { period: state.period, project: state.project, figure: state.figure });
 }
 
 export async function restoreResults() {
@@ -56,10 +61,11 @@ export async function restoreResults() {
   try {
     state.request = saved.request;
     for (const [name, args] of Object.entries(saved.received)) CALLBACKS[name]?.(...args);
+    const place = storedJson(PLACE_KEY, {});
     const within = (index, list) => (Number.isInteger(index) && index >= 0 && index < list.length ? index : null);
-    state.period = within(saved.period, state.periods) ?? state.period;
-    state.project = within(saved.project, state.projects) ?? state.project;
-    if (saved.figure) state.figure = saved.figure;
+    state.period = within(place.period, state.periods) ?? state.period;
+    state.project = within(place.project, state.projects) ?? state.project;
+    if (place.figure) state.figure = place.figure;
     state.savedAt = saved.savedAt;
     if (state.periods.length) renderAll();
   } finally {
@@ -164,9 +170,9 @@ function renderAll() {
   ui.empty.hidden = true;
   ui.body.hidden = false;
   const kind = state.kind === 'project' ? 'Single project' : `${state.projects.length} project(s)`;
-  ui.summary.textContent = `${kind}, ${state.periods.length === 1 ? state.periods[0].toLowerCase() : state.periods.length + ' periods'}`
-    + (state.shownRequest ? ` — ${REQUEST_WORDS[state.shownRequest.command] || 'analysis'}` : '')
-    + (state.savedAt ? `, kept from ${new Date(state.savedAt).toLocaleString()}` : '');
+  ui.summary.textContent = `${kind}, ${state.periods.length === 1 ? state.periods[0].toLowerCase() : state.periods.length + ' periods'}`;
+  const words = state.shownRequest ? REQUEST_WORDS[state.shownRequest.command] || 'analysis' : 'analysis';
+  ui.origin.textContent = `From a ${words}` + (state.savedAt ? `, kept from ${new Date(state.savedAt).toLocaleString()}.` : '.');
   fill(ui.period, state.periods, state.period);
   fill(ui.project, state.projects, state.project);
   ui.figure.replaceChildren(...figureOptions(state.visual.flat(), state.figure));
@@ -243,23 +249,32 @@ export function callbackGroupAnalysis(raw, visual) {
 
 const CALLBACKS = { callbackProjectAnalysis, callbackVisualizationData, callbackGroupAnalysis };
 
+// The milestones in the shown results, for the milestone time boxes: {project, milestones}.
+export function shownMilestones() {
+  for (const row of state.raw) {
+    const raw = row?.[state.project];
+    if (Array.isArray(raw?._milestones) && raw._milestones.length) return { project: state.projects[state.project], milestones: raw._milestones };
+  }
+  return null;
+}
+
 export function initResults() {
   ui.period.addEventListener('change', () => {
     state.period = Number(ui.period.value);
     if (state.projects.length > 1) renderComparison();
     renderDetails();
     renderRepository();
-    keep();
+    keepPlace();
   });
   ui.project.addEventListener('change', () => {
     state.project = Number(ui.project.value);
     renderDetails();
-    keep();
+    keepPlace();
   });
   ui.figure.addEventListener('change', () => {
     state.figure = ui.figure.value;
     renderComparison();
-    keep();
+    keepPlace();
   });
   byId('download-json').addEventListener('click', () => {
     if (!state.received) return;
