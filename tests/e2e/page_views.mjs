@@ -226,6 +226,17 @@ try {
     (c) => Chart.getChart(c).data.datasets.map((d) => d.label));
   assert.ok(changes.includes('changed files'));
 
+  // A git folder that is not the project's clone: said beside the figures, negative ones explained.
+  assert.equal(await page.locator('.origin-note').count(), 0);
+  const state = { server: gitlabUrl, branchAnalysis: 'most', connected: true, gitFolder: repoPath, wikiFolder: '' };
+  await page.evaluate((s) => callbackState({ ...s, gitFolderIsProjectClone: false }), state);
+  assert.match(await page.textContent('.repository[data-repository="git"] .origin-note'), /not this project's clone/);
+  assert.match(await page.textContent('.repository[data-repository="git"] figure[data-chart="Deleted lines: coding related and others"] .chart-note'),
+    /Below zero: the git folder is not this project's clone/);
+  await page.locator('.repository[data-repository="git"]').screenshot({ path: path.join(shots, 'light-not-the-clone.png'), style: UNSTICK });
+  await page.evaluate((s) => callbackState({ ...s, gitFolderIsProjectClone: true }), state);
+  assert.equal(await page.locator('.origin-note').count(), 0);
+
   // The month without issues says so instead of drawing empty axes.
   await page.selectOption('#result-period', '0');
   assert.match(await page.textContent('#project-charts figure[data-chart="Issue states"]'), /No activity in this period/);

@@ -40,7 +40,14 @@ const state = {
   shownRequest: null,
   received: null,
   restoring: false,
+  gitIsClone: null, // false: the git folder's remotes name none of the project's repositories
 };
+
+export function showGitOrigin(isClone) {
+  if (state.gitIsClone === isClone) return;
+  state.gitIsClone = isClone;
+  if (state.kind === 'project') renderRepository();
+}
 
 // The last results, so that a reload shows them again: the payloads in IndexedDB when they
 // arrive, where the user is in them at once in localStorage (a reload may cut a slow write short).
@@ -153,7 +160,7 @@ function renderDetails() {
 function renderRepository() {
   const show = state.kind === 'project';
   ui.repository.hidden = !show;
-  replace(ui.repository, show ? [el('h3', {}, 'Local repositories'), ...repositoryView(state.repo, state.period, prefix())] : []);
+  replace(ui.repository, show ? [el('h3', {}, 'Local repositories'), ...repositoryView(state.repo, state.period, prefix(), { gitIsClone: state.gitIsClone })] : []);
 }
 
 // What each analysis command did, as the summary names it.

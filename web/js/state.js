@@ -4,7 +4,7 @@
 import { byId, el, storedJson, storeJson } from './dom.js';
 import { showConnection } from './connect.js';
 import { log } from './activity.js';
-import { restoreResults } from './results.js';
+import { restoreResults, showGitOrigin } from './results.js';
 import { callbackRepoPath, callbackWikiPath } from './workflows.js';
 
 const IDS_KEY = 'quarvex-chosen-ids';
@@ -16,6 +16,7 @@ export function callbackState(state) {
   showConnection(state);
   callbackRepoPath(state.gitFolder || '');
   callbackWikiPath(state.wikiFolder || '');
+  showGitOrigin(state.gitFolderIsProjectClone ?? null);
 }
 
 function sizeText(bytes) {
@@ -100,6 +101,8 @@ function restoreIds() {
 
 export async function initState() {
   restoreIds();
+  // The program compares the git folder with the project during the analysis; the state tells.
+  document.addEventListener('quarvex-analysed-project', () => ask('get_state', "the program's state"));
   document.addEventListener('quarvex-mined', (event) => {
     rememberMined(event.detail || []);
     refreshEventLogs();

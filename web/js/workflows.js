@@ -71,7 +71,8 @@ async function analyse() {
   const name = ANALYSIS[scope][period];
   expectResults({ command: name, periodLabels });
   const what = scope === 'list' ? `${first.length} listed project(s)` : `${scope} ${first}`;
-  await runCommand({ label: `Analyse ${what}${period === 'boxes' ? ` in ${args[1].length} time box(es)` : ''}`, name, args, errorBox });
+  const ok = await runCommand({ label: `Analyse ${what}${period === 'boxes' ? ` in ${args[1].length} time box(es)` : ''}`, name, args, errorBox });
+  if (ok && scope === 'project') document.dispatchEvent(new CustomEvent('quarvex-analysed-project'));
 }
 
 function folderPicker(kind) {

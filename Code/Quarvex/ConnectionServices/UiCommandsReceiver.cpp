@@ -12,6 +12,8 @@
 #include "Quarvex/Miners/GitQuarvex.hpp"
 #include "Quarvex/Miners/GlProjectMiner.hpp"
 #include "Quarvex/Miners/WikiMiner.hpp"
+#include "Quarvex/Platform/Platform.hpp"
+#include "Quarvex/Utils/CloneOrigin.hpp"
 #include "Quarvex/Utils/EventLogCatalogue.hpp"
 #include "Quarvex/Utils/RepoCheckoutHelper.hpp"
 #include "Quarvex/Utils/jsonCreator.hpp"
@@ -34,6 +36,9 @@ struct Services {
   RepoCheckoutHelper* repoCheckoutHelper = nullptr;
   std::unique_ptr<UICommandsReceiver> receiver;
   bool connected = false;  // the last setupApi found a token for its server
+  // Whether the git folder of the last single-project analysis is the project's clone.
+  std::string compared_git_folder;
+  std::optional<bool> git_folder_is_clone;
 };
 
 Services& services() {
@@ -58,11 +63,16 @@ void setupApi(const Json& args, CallbackSink&) {
 void get_state(const Json&, CallbackSink& callbacks) {
   const RepoPathHandler& paths = RepoPathHandler::get_instance();
   auto folder = [](const std::optional<std::string>& path) { return is_selected(path) ? *path : std::string(); };
+  std::string git_folder = folder(paths.get_git_path());
+  const Services& s = services();
+  std::optional<bool> clone;
+  if (!git_folder.empty() && git_folder == s.compared_git_folder) clone = s.git_folder_is_clone;
   Json state = {{"server", api().gl_home_url()},
                 {"branchAnalysis", RepoCheckoutHelper::get_instance().get_selected_branch_analysis_type()},
-                {"connected", services().connected},
-                {"gitFolder", folder(paths.get_git_path())},
-                {"wikiFolder", folder(paths.get_wiki_path())}};
+                {"connected", s.connected},
+                {"gitFolder", git_folder},
+                {"wikiFolder", folder(paths.get_wiki_path())},
+                {"gitFolderIsProjectClone", clone}};
   callbacks.callback("callbackState", Json::array({state}));
 }
 
@@ -177,6 +187,25 @@ void analyse_repositories(const std::string& project_name, const Json& times, co
   lists.wiki_page_counts.push_back(api().get_number_of_wiki_pages());
 }
 
+// Compares the git folder's remotes with the current project's repository URLs. Only a note for
+// the page: whatever fails here leaves the answer unknown and the analysis as it was.
+void compare_git_folder_with_project(const SelectedFolders& folders) {
+  Services& s = services();
+  s.compared_git_folder = folders.git.value_or("");
+  s.git_folder_is_clone.reset();
+  if (!folders.git) return;
+  try {
+    ProcessResult config = process_runner().run({.argv = {"git", "config", "--get-regexp", "^remote\\..*\\.url$"},
+                                                  .cwd = *folders.git, .extra_env = {{"LC_ALL", "C"}},
+                                                  .capture_stderr = true});
+    std::vector<std::string> remotes = config.exit_code == 0 ? remote_urls(config.out) : std::vector<std::string>{};
+    if (remotes.empty()) return;
+    s.git_folder_is_clone = clone_of_project(remotes, project_repository_urls(api().get_content_json(api().base_project_url())));
+  } catch (const std::exception&) {
+    s.git_folder_is_clone.reset();
+  }
+}
+
 SelectedFolders selected_folders() {
   const RepoPathHandler& paths = RepoPathHandler::get_instance();
   SelectedFolders folders;
@@ -197,6 +226,7 @@ void start_single_project_analysis(const Json& args, CallbackSink& callbacks) {
   // The branch analysis has just picked the branch: read the clone on it.
   if (folders.git) RepoCheckoutHelper::get_instance().checkout_branch_on_patch(*folders.git);
   analyse_repositories(project_name, Json::array(), folders, raw, lists);
+  compare_git_folder_with_project(folders);
   lists.send(callbacks);
 }
 
@@ -213,6 +243,7 @@ void start_single_time_boxed_project_analysis(const Json& args, CallbackSink& ca
     lists.project_charts.push_back(charts);
     analyse_repositories(project_name, time_box, folders, raw, lists);
   }
+  compare_git_folder_with_project(folders);
   lists.send(callbacks);
 }
 
