@@ -90,22 +90,47 @@ async function fitsWidth(page, width) {
   assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'the page scrolls sideways');
 }
 
+// The plot itself, not only its canvas, keeps room: legends and labels may not squeeze it.
+async function plotsNotSqueezed(page, where) {
+  const squeezed = await page.$$eval('figure.chart canvas', (canvases) => canvases.map((c) => Chart.getChart(c)).filter(Boolean)
+    .filter((chart) => chart.chartArea.bottom - chart.chartArea.top < 100)
+    .map((chart) => `${chart.canvas.closest('figure').dataset.chart}: ${Math.round(chart.chartArea.bottom - chart.chartArea.top)} px`));
+  assert.deepEqual(squeezed, [], `plots squeezed ${where}`);
+}
+
+// Text squeezed into a column a few characters wide (a URL or a title one letter a line).
+async function noSqueezedText(page, where) {
+  const squeezed = await page.$$eval('td, th, li, p, span, h3, h4', (nodes) => nodes
+    .filter((n) => n.checkVisibility?.() && !n.closest('.visually-hidden'))
+    .filter((n) => { const r = n.getBoundingClientRect(); return n.textContent.trim().length >= 6 && r.width > 0 && r.width < 40; })
+    .map((n) => `${n.tagName}: ${n.textContent.trim().slice(0, 30)}`));
+  assert.deepEqual(squeezed, [], `text squeezed ${where}`);
+}
+
+// No button sticks out of its panel (a cut-off "Remove"), unless it sits in a scrolling table.
+async function buttonsInsidePanels(page, where) {
+  const out = await page.$$eval('.panel button', (buttons) => buttons
+    .filter((b) => b.checkVisibility?.() && !b.closest('.table-scroll, .listing-scroll, .json-tree'))
+    .filter((b) => {
+      const r = b.getBoundingClientRect();
+      const panel = b.closest('.panel').getBoundingClientRect();
+      return r.left < panel.left - 0.5 || r.right > panel.right + 0.5;
+    })
+    .map((b) => b.getAttribute('aria-label') || b.textContent));
+  assert.deepEqual(out, [], `buttons cut off ${where}`);
+}
+
 const shotsTaken = [];
 async function viewShots(page, scheme) {
   await page.emulateMedia({ colorScheme: scheme });
   const views = [
-    ['connect-find', '#connection'], ['find', '#find'], ['mine-time-boxes-analyse', '#time-boxes-panel'],
-    ['event-logs', '#event-logs-panel'], ['comparison', '#comparison'], ['details', '#details'],
-    ['repository', '#repository-results'],
+    ['connect', '#connection'], ['find', '#find'], ['mine', '#mine-panel'], ['time-boxes', '#time-boxes-panel'],
+    ['analyse', '#analyse-panel'], ['event-logs', '#event-logs-panel'], ['comparison', '#comparison'],
+    ['details', '#details'], ['repository', '#repository-results'],
   ];
   for (const [name, selector] of views) {
     const file = `${scheme}-${name}.png`;
-    const locator = page.locator(selector);
-    if (name === 'mine-time-boxes-analyse') {
-      await page.locator('main').screenshot({ path: path.join(shots, file), style: UNSTICK, clip: undefined });
-    } else {
-      await locator.screenshot({ path: path.join(shots, file), style: UNSTICK });
-    }
+    await page.locator(selector).screenshot({ path: path.join(shots, file), style: UNSTICK });
     shotsTaken.push(file);
   }
   await page.screenshot({ path: path.join(shots, `${scheme}-page-top.png`) });
@@ -194,6 +219,7 @@ try {
     .map((c) => [c.closest('figure').dataset.chart, Math.round(c.getBoundingClientRect().height)]));
   assert.ok(heights.length > 20, 'too few charts drawn');
   assert.deepEqual(heights.filter(([, h]) => h < 150), [], 'charts under 150 px');
+  await plotsNotSqueezed(page, 'of the single project');
   const legendFits = await page.$eval('.repository[data-repository="git"] figure[data-chart="Commits per author"] canvas', (c) => {
     const chart = Chart.getChart(c);
     return chart.legend.legendItems.length === chart.data.labels.length && chart.chartArea.bottom - chart.chartArea.top >= 100;
@@ -256,6 +282,8 @@ try {
   await page.click('#use-preset');
   assert.deepEqual(await boxRows(), [['2020-01-06', '2020-02-28']]);
   assert.match(await page.textContent('#preset-note'), /Skipped 1 milestone\(s\): Release 1\.1 \(no start or due date\)/);
+  await buttonsInsidePanels(page, 'at 1440 px');
+  await noSqueezedText(page, 'at 1440 px');
 
   // A reload: the program's connection and folder, the chosen id, the results and the period.
   await page.selectOption('#result-period', '2');
@@ -280,13 +308,8 @@ try {
   await page.locator('#find').screenshot({ path: path.join(shots, 'light-1024-find.png'), style: UNSTICK });
   const urlCell = await page.$eval('#project-list tbody td', (td) => td.getBoundingClientRect().width);
   assert.ok(urlCell >= 150, `server URLs squeezed to ${urlCell} px`);
-  const removeButton = await page.$eval('#project-list tbody button', (b) => {
-    const r = b.getBoundingClientRect();
-    const panel = b.closest('.panel').getBoundingClientRect();
-    return { button: [Math.round(r.left), Math.round(r.right)], panel: [Math.round(panel.left), Math.round(panel.right)] };
-  });
-  assert.ok(removeButton.button[0] >= removeButton.panel[0] && removeButton.button[1] <= removeButton.panel[1],
-    `the Remove button is cut off: ${JSON.stringify(removeButton)}`);
+  await buttonsInsidePanels(page, 'at 1024 px');
+  await noSqueezedText(page, 'at 1024 px');
   await page.locator('#results').scrollIntoViewIfNeeded();
   await page.evaluate(() => window.scrollBy(0, 400));
   const sticky = await page.evaluate(() => {
@@ -325,6 +348,7 @@ try {
   const overTime = page.locator('#comparison figure.chart').nth(1);
   assert.equal(await overTime.locator('.chart-legend li').count(), 12);
   assert.ok((await overTime.locator('canvas').boundingBox()).height >= 150);
+  await plotsNotSqueezed(page, 'of twelve projects');
   await noCommandNames(page, 'with group results');
   await page.locator('#comparison').screenshot({ path: path.join(shots, 'light-group-12-projects.png'), style: UNSTICK });
 

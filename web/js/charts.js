@@ -11,7 +11,8 @@ export const color = (index) => PALETTE[index % PALETTE.length];
 const pending = new WeakMap();
 const drawn = new Map(); // chart -> its plan, to draw it again in the other colour scheme
 const MOST_SLICES = 10;
-const MOST_LEGEND_ENTRIES = 10;
+// More series than this and Chart.js' own legend eats the plot: a list under the chart instead.
+const MOST_LEGEND_ENTRIES = 3;
 const DAY_MS = 86400000;
 
 const cssColour = (name) => getComputedStyle(document.documentElement).getPropertyValue(name).trim();
@@ -176,7 +177,7 @@ function configFor(plan) {
       return { type: 'line', data: { datasets: datasets.map((d) => ({ ...d, fill: false, tension: 0, pointRadius: span > 90 ? 1 : 2, spanGaps: false })) },
         options: { plugins, scales: {
           x: { type: 'linear', offset: true, title: axisTitle('day'),
-            ticks: { stepSize: Math.max(1, Math.ceil(span / 8)), precision: 0, callback: (v) => (Number.isInteger(v) ? dayText(v) : '') } },
+            ticks: { stepSize: Math.max(1, Math.ceil(span / 8)), precision: 0, maxRotation: 0, autoSkipPadding: 12, callback: (v) => (Number.isInteger(v) ? dayText(v) : '') } },
           y: { beginAtZero: true, title: axisTitle(plan.yTitle) } } } };
     }
     case 'line':
@@ -202,7 +203,7 @@ function configFor(plan) {
 const hasValue = (v) => v !== null && v !== undefined && Number(typeof v === 'object' ? v.y : v) !== 0 && !Number.isNaN(Number(typeof v === 'object' ? v.y : v));
 export const NO_ACTIVITY = 'No activity in this period.';
 
-// More series than a legend can hold: a scrollable list under the chart instead.
+// The legend of many series: a scrollable list under the chart, the canvas left to the plot.
 function legendList(datasets) {
   return el('ul', { class: 'chart-legend', 'aria-label': 'Legend' }, datasets.map((d, i) =>
     el('li', {}, el('span', { class: 'swatch', style: `background: ${d.borderColor || d.backgroundColor || color(i)}` }), d.label)));

@@ -84,8 +84,8 @@ function render() {
   ui.empty.hidden = boxes.length > 0;
   ui.table.hidden = boxes.length === 0;
   ui.table.tBodies[0].replaceChildren(...boxes.map((box, index) => el('tr', {},
-    el('td', {}, String(index + 1), box.title ? ` ${box.title}` : ''),
-    el('td', {}, dateInput(index, 'from')),
+    el('td', {}, String(index + 1)),
+    el('td', {}, dateInput(index, 'from'), box.title ? el('div', { class: 'hint' }, box.title) : null),
     el('td', {}, dateInput(index, 'to')),
     el('td', {}, el('button', {
       type: 'button', class: 'small secondary', 'aria-label': `Remove time box ${index + 1}`,
