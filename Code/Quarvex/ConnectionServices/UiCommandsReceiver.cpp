@@ -12,6 +12,7 @@
 #include "Quarvex/Miners/GitQuarvex.hpp"
 #include "Quarvex/Miners/GlProjectMiner.hpp"
 #include "Quarvex/Miners/WikiMiner.hpp"
+#include "Quarvex/Platform/GitCommand.hpp"
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/CloneOrigin.hpp"
 #include "Quarvex/Utils/EventLogCatalogue.hpp"
@@ -218,9 +219,9 @@ void compare_git_folder_with_project(const SelectedFolders& folders) {
   s.git_folder_is_clone.reset();
   if (!folders.git) return;
   try {
-    ProcessResult config = process_runner().run({.argv = {"git", "config", "--get-regexp", "^remote\\..*\\.url$"},
-                                                  .cwd = *folders.git, .extra_env = {{"LC_ALL", "C"}},
-                                                  .capture_stderr = true});
+    ProcessResult config = GitCommand(process_runner(), *folders.git)
+                               .run({.arguments = {"config", "--get-regexp", "^remote\\..*\\.url$"},
+                                     .extra_env = {{"LC_ALL", "C"}}, .capture_stderr = true});
     std::vector<std::string> remotes = config.exit_code == 0 ? remote_urls(config.out) : std::vector<std::string>{};
     if (remotes.empty()) return;
     s.git_folder_is_clone = clone_of_project(remotes, project_repository_urls(api().get_content_json(api().base_project_url())));
