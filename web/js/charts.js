@@ -200,7 +200,11 @@ function configFor(plan) {
   }
 }
 
-const hasValue = (v) => v !== null && v !== undefined && Number(typeof v === 'object' ? v.y : v) !== 0 && !Number.isNaN(Number(typeof v === 'object' ? v.y : v));
+// A data entry (a number or an {x, y} point) that shows something: neither missing nor 0.
+const hasValue = (entry) => {
+  const value = entry !== null && typeof entry === 'object' ? entry.y : entry;
+  return value !== null && value !== undefined && Number.isFinite(Number(value)) && Number(value) !== 0;
+};
 export const NO_ACTIVITY = 'No activity in this period.';
 
 // The legend of many series: a scrollable list under the chart, the canvas left to the plot.
