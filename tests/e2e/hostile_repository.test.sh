@@ -79,6 +79,7 @@ hostile() {  # hostile NAME: the repository that names a program in this one way
     ssh_signature) sign_main "$dir" "SSH SIGNATURE"; $set log.showSignature true; $set gpg.ssh.program "$MARK $name" ;;
     pager) $set core.pager "$MARK $name"; $set pager.log "$MARK $name"; $set pager.blame "$MARK $name" ;;
     editor) $set core.editor "$MARK $name"; $set sequence.editor "$MARK $name" ;;
+    git_in_folder) hook "$dir/git" "$name" ;;  # found through the empty entry of PATH below
     user_filter) printf '*.c filter=users\n' > "$dir/.git/info/attributes" ;;
     fetch_ext) promise_main_blob "$dir" "ext::$MARK $name"; $set protocol.ext.allow always ;;
     fetch_ssh) promise_main_blob "$dir" "ssh://example.invalid/x.git"; $set core.sshCommand "$MARK $name" ;;
@@ -87,7 +88,7 @@ hostile() {  # hostile NAME: the repository that names a program in this one way
   echo "$dir"
 }
 
-CASES=(hook hooks_path fsmonitor filter_process filter_smudge filter_included filter_clean user_filter textconv diff_command
+CASES=(hook hooks_path git_in_folder fsmonitor filter_process filter_smudge filter_included filter_clean user_filter textconv diff_command
   diff_external gpg_program ssh_signature pager editor)
 FETCH_CASES=(fetch_ext fetch_ssh)
 mkdir -p "$WORK/repos"
@@ -122,14 +123,14 @@ export QUARVEX_FOLDER_DIALOG="$WORK/dialog.sh"
   printf '["setupApi", "%s", "most"]\n["start_mining_project", 7]\n' "$FAKE_URL"
   for _ in "${CASES[@]}"; do printf '["select_git_path"]\n["start_single_project_analysis", 7]\n'; done
 } > analyse.script
-"$QUARVEX" --script analyse.script > out.txt 2> err.txt < /dev/null || { grep '^error' err.txt >&2; fail "analysis script failed"; }
+PATH=":$PATH" "$QUARVEX" --script analyse.script > out.txt 2> err.txt < /dev/null || { grep '^error' err.txt >&2; fail "analysis script failed"; }
 analysed=$(grep -c '^\["callbackVisualizationData"' out.txt || true)
 [[ $analysed == "${#CASES[@]}" ]] || fail "analysed $analysed of ${#CASES[@]} repositories"
 
 # A partial clone lacks main's content, which it may not fetch: its analysis ends with an error.
 for name in "${FETCH_CASES[@]}"; do
   printf '["setupApi", "%s", "most"]\n["select_git_path"]\n["start_single_project_analysis", 7]\n' "$FAKE_URL" > fetch.script
-  "$QUARVEX" --script fetch.script > /dev/null 2> fetch-err.txt < /dev/null && fail "$name: analysed without its content"
+  PATH=":$PATH" "$QUARVEX" --script fetch.script > /dev/null 2> fetch-err.txt < /dev/null && fail "$name: analysed without its content"
   grep -q "^error: start_single_project_analysis: .*$name" fetch-err.txt || { cat fetch-err.txt >&2; fail "$name: no error naming it"; }
 done
 
@@ -139,13 +140,13 @@ for name in "${CASES[@]}"; do
 done
 
 for name in "${CASES[@]}"; do
-  "$GITINSPECTOR" --format=json -m -r -l -T -w "repos/$name" > "gitinspector-$name.json" 2>> err.txt < /dev/null ||
+  PATH=":$PATH" "$GITINSPECTOR" --format=json -m -r -l -T -w "repos/$name" > "gitinspector-$name.json" 2>> err.txt < /dev/null ||
     fail "$name: gitinspector failed"
   python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "gitinspector-$name.json" ||
     fail "$name: gitinspector wrote no report"
 done
 for name in "${FETCH_CASES[@]}"; do  # fails for want of the content, fetching nothing
-  "$GITINSPECTOR" --format=json -m -r "repos/$name" > /dev/null 2>&1 < /dev/null && fail "$name: gitinspector read missing content"
+  PATH=":$PATH" "$GITINSPECTOR" --format=json -m -r "repos/$name" > /dev/null 2>&1 < /dev/null && fail "$name: gitinspector read missing content"
 done
 
 [[ -f $OURS/user_filter ]] || fail "the user's own filter driver did not run"
