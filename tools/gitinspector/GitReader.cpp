@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Quarvex/Utils/Errors.hpp"
+#include "Quarvex/Utils/TextFile.hpp"
 #include "SourceLines.hpp"
 
 namespace gitinspector {
@@ -91,15 +92,28 @@ std::vector<std::string> GitReader::tree(const std::string& revision) {
 
 std::vector<BlamedFile> GitReader::blame(const std::string& revision, const std::vector<std::string>& paths,
                                          const std::optional<std::string>& since) {
+  // --root: a root commit inside the time box is not a boundary; lines from before the box are.
+  std::vector<std::string> options{"blame", "--porcelain", "-w", "--root", "--no-textconv"};
+  if (since) options.push_back("--since=" + *since);
+  const std::string key = blame_cache_ && !paths.empty() ? blame_cache_key(revision, options) : "";
   std::vector<BlamedFile> files(paths.size());
   run_parallel(paths.size(), jobs_, [&](std::size_t i) {
-    // --root: a root commit inside the time box is not a boundary; lines from before the box are.
-    std::vector<std::string> args{"blame", "--porcelain", "-w", "--root", "--no-textconv"};
-    if (since) args.push_back("--since=" + *since);
-    args.insert(args.end(), {revision, "--", paths[i]});
-    files[i] = {paths[i], parse_blame(git(std::move(args)).out)};
+    auto run = [&] {
+      std::vector<std::string> args = options;
+      args.insert(args.end(), {revision, "--", paths[i]});
+      return git(std::move(args)).out;
+    };
+    files[i] = {paths[i], parse_blame(blame_cache_ ? blame_cache_->find_or_run(key + paths[i], run) : run())};
   });
   return files;
+}
+
+std::string GitReader::blame_cache_key(const std::string& revision, const std::vector<std::string>& options) {
+  std::string key = first_line(git({"rev-parse", "--verify", revision + "^{commit}"}).out);
+  for (const std::string& option : options) key += '\0' + option;
+  key += '\0' + git({"config", "--get-regexp", "^(mailmap|blame)\\."}, false).out;
+  key += '\0' + quarvex::read_whole_file(root_ / ".mailmap").value_or("");
+  return key + '\0';
 }
 
 std::vector<FileText> GitReader::read_files(const std::string& revision, const std::vector<std::string>& paths) {
