@@ -86,6 +86,7 @@ TEST_F(BlameCacheRuns, ReportsAreTheUncachedOnesAndTheSecondRunBlamesNothing) {
     EXPECT_EQ(blame_runs(), 0);
   }
   EXPECT_FALSE(entries().empty());
+  EXPECT_EQ(fs::status(cache_folder()).permissions() & fs::perms::all, fs::perms::owner_all);
   EXPECT_EQ(repo.git({"status", "--porcelain", "--ignored"}), "");
 }
 

@@ -84,6 +84,8 @@ std::optional<std::string> BlameCache::find(const std::string& key) const {
 void BlameCache::store(const std::string& key, const std::string& output) const {
   const fs::path path = entry_path(key);
   try {
+    // Blame output holds the repository's text: for the user's eyes only.
+    if (fs::create_directories(folder_)) fs::permissions(folder_, fs::perms::owner_all);
     fs::create_directories(path.parent_path());
     quarvex::write_file_atomically(path, entry_text(key, output));
   } catch (const std::exception&) {

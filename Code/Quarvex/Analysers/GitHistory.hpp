@@ -12,10 +12,11 @@
 
 namespace quarvex {
 
-// The commits of one clone and period, read with a single `git log` pass, and the lists the
-// per-author `git log --author=NAME` runs would print, worked out in memory: NAME matched
-// literally anywhere in the author's "Name <e-mail>" as git's filter sees it (the .mailmap
-// applied unless log.mailmap is off), then kept only where the printed name equals NAME.
+// The commits of one clone and period, read with a single `git log` pass (and one look at
+// log.mailmap), and the lists the per-author `git log --author=NAME` runs would print, worked
+// out in memory: NAME matched literally anywhere in the author's "Name <e-mail>" as git's
+// filter sees it (the .mailmap applied unless log.mailmap is off), then kept only where the
+// printed name equals NAME.
 class GitHistory {
  public:
   // `times`: an empty list for the whole history or one time-range object, cut by git itself.

@@ -38,7 +38,7 @@ std::pair<Json, Json> UserAnalyser::get_wiki_user_statistics(const Json& times, 
 std::pair<Json, Json> UserAnalyser::get_git_user_statistics(const GitHistory& history,
                                                             const Json& gitinspector_data) const {
   return user_statistics(history, gitinspector_data, [this](const std::string& user, auto commits,
-                                                                     const auto& changes, std::int64_t total) {
+                                                             const auto& changes, std::int64_t total) {
     return get_all_user_repository_visual_data(user, std::move(commits), changes, total);
   });
 }
@@ -46,7 +46,7 @@ std::pair<Json, Json> UserAnalyser::get_git_user_statistics(const GitHistory& hi
 std::pair<Json, Json> UserAnalyser::get_wiki_user_statistics(const GitHistory& history,
                                                              const Json& wiki_infos) const {
   return user_statistics(history, wiki_infos, [this](const std::string& user, auto commits,
-                                                              const auto& changes, std::int64_t total) {
+                                                      const auto& changes, std::int64_t total) {
     return get_all_user_wiki_repository_visual_data(user, std::move(commits), changes, total);
   });
 }
