@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Md5.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/TextFile.hpp"
 #include "SourceLines.hpp"
@@ -59,7 +60,7 @@ std::optional<Repository> GitReader::locate(quarvex::ProcessRunner& runner, cons
 }
 
 GitReader::GitReader(quarvex::ProcessRunner& runner, std::filesystem::path root, unsigned jobs)
-    : git_(runner, std::move(root)), jobs_(jobs) {}
+    : git_(runner, root), root_(std::move(root)), jobs_(jobs) {}
 
 quarvex::ProcessResult GitReader::git(std::vector<std::string> args, bool must_succeed) {
   std::string command = args.empty() ? "" : args[0];
@@ -110,7 +111,11 @@ std::string GitReader::blame_cache_key(const std::string& revision, const std::v
   std::string key = first_line(git({"rev-parse", "--verify", revision + "^{commit}"}).out);
   for (const std::string& option : options) key += '\0' + option;
   key += '\0' + git({"config", "--get-regexp", "^(mailmap|blame)\\."}, false).out;
-  key += '\0' + quarvex::read_whole_file(root_ / ".mailmap").value_or("");
+  // Like git, a .mailmap that is a symbolic link is no .mailmap.
+  std::error_code ec;
+  const auto mailmap = root_ / ".mailmap";
+  const bool linked = std::filesystem::is_symlink(std::filesystem::symlink_status(mailmap, ec));
+  key += '\0' + md5_hex(linked ? "" : quarvex::read_whole_file(mailmap).value_or(""));
   return key + '\0';
 }
 

@@ -47,6 +47,7 @@ class GitReader {
   const BlameCache* blame_cache_ = nullptr;
 
   quarvex::GitCommand git_;
+  std::filesystem::path root_;
   unsigned jobs_;
 };
 
