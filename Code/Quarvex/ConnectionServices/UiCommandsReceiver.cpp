@@ -6,6 +6,7 @@
 
 #include "Quarvex/Analysers/ChangeAnalyser.hpp"
 #include "Quarvex/Analysers/GitLabAnalyser.hpp"
+#include "Quarvex/Analysers/GitHistory.hpp"
 #include "Quarvex/Analysers/RepoAnalyser.hpp"
 #include "Quarvex/Analysers/UserAnalyser.hpp"
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
@@ -194,17 +195,18 @@ void analyse_repositories(const std::string& project_name, const Json& times, co
   if (folders.git) {
     Json report = s.gitQuarvex->mine_repo(times, *folders.git).value();
     lists.git_reports.push_back(report);
-    lists.git_statistics.push_back(
-        s.repoAnalyser->get_git_repo_statistics(project_name, times, *folders.git, raw_statistics, report));
-    auto [users, group] = s.userAnalyser->get_git_user_statistics(times, *folders.git, report);
+    const GitHistory history = GitHistory::read(*folders.git, times);
+    lists.git_statistics.push_back(s.repoAnalyser->get_git_repo_statistics(project_name, history, raw_statistics, report));
+    auto [users, group] = s.userAnalyser->get_git_user_statistics(history, report);
     lists.git_user_lists.push_back(users);
     lists.git_group_payloads.push_back(group);
   }
   if (folders.wiki) {
     Json report = s.wikiMiner->mine_wiki(times, *folders.wiki).value();
     lists.wiki_reports.push_back(report);
-    lists.wiki_statistics.push_back(s.repoAnalyser->get_wiki_repo_statistics(project_name, times, *folders.wiki));
-    auto [users, group] = s.userAnalyser->get_wiki_user_statistics(times, *folders.wiki, report);
+    const GitHistory history = GitHistory::read(*folders.wiki, times);
+    lists.wiki_statistics.push_back(s.repoAnalyser->get_wiki_repo_statistics(project_name, history));
+    auto [users, group] = s.userAnalyser->get_wiki_user_statistics(history, report);
     lists.wiki_user_lists.push_back(users);
     lists.wiki_group_payloads.push_back(group);
   }
