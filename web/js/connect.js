@@ -143,3 +143,19 @@ export function initConnect() {
     await runCommand({ label: 'Check the connection to ' + url, name: 'test_connection', args: [url], errorBox });
   });
 }
+
+// The connection the program holds (after a reload of the page): shown as if just made.
+export function showConnection({ server, branchAnalysis, connected: isConnected }) {
+  if (server) urlInput.value = server;
+  if (TYPE_TEXT[branchAnalysis]) typeSelect.value = branchAnalysis;
+  explainType();
+  connected = isConnected && server ? server : '';
+  connectedTo.textContent = connected ? `Connected to ${server} (branch analysis: ${branchAnalysis}).` : 'Not connected.';
+  document.dispatchEvent(new CustomEvent('quarvex-connected', { detail: connected }));
+  // Confirmed again, not taken on trust: the token may have changed since.
+  confirmed = false;
+  showWaiting();
+  if (connected) {
+    quarvex.call('test_connection', connected).catch((error) => log('error', `Checking ${connected} failed: ${error.message || error}`));
+  }
+}
