@@ -52,7 +52,7 @@ try {
   const foreign = [];
   const origin = new URL(pageUrl).origin;
   // The page's own reads of the program's state run besides the user's commands.
-  const lastCall = () => calls.filter((c) => !['get_state', 'list_event_logs'].includes(c.command)).at(-1);
+  const lastCall = () => calls.filter((c) => !['get_state', 'list_event_logs', 'test_connection'].includes(c.command)).at(-1);
   page.on('pageerror', (error) => pageErrors.push(error.message));
   page.on('request', (request) => {
     if (!request.url().startsWith(origin) && !request.url().startsWith('blob:')) foreign.push(request.url());

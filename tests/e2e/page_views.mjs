@@ -289,7 +289,8 @@ try {
   await page.selectOption('#result-period', '2');
   await page.reload();
   await ready(page);
-  assert.match(await page.textContent('#connected-to'), new RegExp(`Connected to ${gitlabUrl.replace(/[.]/g, '\\.')} \\(branch analysis: most\\)`));
+  // The held connection is checked again after the reload.
+  await page.locator('#connected-to', { hasText: `Connected to ${gitlabUrl} as tester (GitLab 16.10.0-pre).` }).waitFor();
   assert.equal(await page.inputValue('#analysis-type'), 'most');
   assert.equal(await page.textContent('#git-path'), repoPath);
   assert.equal(await page.inputValue('#project-id'), '7');
