@@ -214,7 +214,8 @@ void run_shape(const Shape& shape, quarvex::GitLabAnalyser& analyser) {
 
 }  // namespace
 
-int main() {
+// With an argument, only the shape of that name ("middle", "small_issues", "many_notes").
+int main(int argc, char** argv) {
   const fs::path dir = fs::temp_directory_path() / "quarvex-analysis-bench";
   fs::remove_all(dir);
   fs::create_directories(dir / "AnalysisResults/Event_Logs/json");
@@ -229,7 +230,10 @@ int main() {
   quarvex::RepoCheckoutHelper::get_instance().set_branch_analysis_type("most");
   quarvex::GitLabAnalyser analyser;
 
-  for (const Shape& shape : kShapes) run_shape(shape, analyser);
+  for (const Shape& shape : kShapes) {
+    const std::string name = *shape.name ? shape.name + 1 : "middle";
+    if (argc < 2 || name == argv[1]) run_shape(shape, analyser);
+  }
   fs::current_path(fs::temp_directory_path());
   fs::remove_all(dir);
   return 0;

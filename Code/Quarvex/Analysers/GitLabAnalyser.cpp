@@ -110,25 +110,22 @@ std::int64_t code_points(const std::string& text) {
 
 std::int64_t count_or_zero(const Json& value) { return value.is_null() ? 0 : value.get<std::int64_t>(); }
 
-// The stored lists a time box cuts, and what places an element in the box (calendar dates, both
-// bounds inclusive).
+// The stored lists a time box cuts, and the date that places an element in a box.
 struct CutList {
   const char* key;
-  bool (*in_box)(const std::string& from_val, const std::string& to_val, const Json& element);
+  tsp::WrittenDate (*date_of)(const Json& element);
 };
 
 const CutList kCutLists[] = {
     {"_issues",
-     [](const std::string& from_val, const std::string& to_val, const Json& issue) {
-       return tsp::is_in_time_range(from_val, to_val, text_at(issue.at("_general_info"), "_update_time"));
+     [](const Json& issue) {
+       return tsp::written_date_of_stored_time(text_at(issue.at("_general_info"), "_update_time"));
      }},
-    {"_user_events_statistic",
-     [](const std::string& from_val, const std::string& to_val, const Json& event) {
-       return tsp::is_in_time_range_user_events(from_val, to_val, text_at(event, "_timestamp"));
-     }},
-    {"_milestone_statistics", [](const std::string& from_val, const std::string& to_val, const Json& milestone) {
-       return tsp::is_in_time_range_user_events(from_val, to_val, text_at(milestone, "_updated_at"));
-     }}};
+    {"_user_events_statistic", [](const Json& event) { return tsp::written_date_of_timestamp(text_at(event, "_timestamp")); }},
+    {"_milestone_statistics",
+     [](const Json& milestone) { return tsp::written_date_of_timestamp(text_at(milestone, "_updated_at")); }}};
+
+std::size_t index_of(const CutList& list) { return static_cast<std::size_t>(&list - kCutLists); }
 
 const CutList* cut_list_of(const std::string& key) {
   for (const auto& list : kCutLists) {
@@ -137,28 +134,38 @@ const CutList* cut_list_of(const std::string& key) {
   return nullptr;
 }
 
+// Calendar dates as written, both bounds inclusive.
+struct BoxDates {
+  tsp::WrittenDate from;
+  tsp::WrittenDate to;
+  BoxDates(const std::string& from_val, const std::string& to_val)
+      : from(tsp::written_date_of_timestamp(from_val)), to(tsp::written_date_of_timestamp(to_val)) {}
+  bool holds(const tsp::WrittenDate& date) const { return from <= date && date <= to; }
+};
+
 // An event log as one time box sees it. The box's elements are moved out of the log, not copied,
-// and moved back when the view ends, so one read of the log serves any number of boxes.
+// and moved back when the view ends, so one read of the log serves any number of boxes; the
+// elements' dates are read by the first box and kept in the log for the others.
 class TimeBoxView {
  public:
-  TimeBoxView(Json& log, const TimeBox& box) : log_(log) {
-    // Everything that can fail (a missing time, a list that is none) is read before anything moves.
+  TimeBoxView(GitLabAnalyser::EventLog& log, const TimeBox& box) : log_(log.data) {
+    if (log.element_dates.empty()) log.element_dates = element_dates(log.data);
+    const BoxDates bounds(box.from_val, box.to_val);
     for (const auto& list : kCutLists) {
-      std::vector<std::size_t>& picked = picked_[static_cast<std::size_t>(&list - kCutLists)];
-      const auto& elements = log.at(list.key).get_ref<const Json::array_t&>();
-      for (std::size_t i = 0; i < elements.size(); ++i) {
-        if (list.in_box(box.from_val, box.to_val, elements[i])) picked.push_back(i);
+      const auto& dates = log.element_dates[index_of(list)];
+      for (std::size_t i = 0; i < dates.size(); ++i) {
+        if (bounds.holds(dates[i])) picked_[index_of(list)].push_back(i);
       }
     }
     view_ = Json::object();
-    for (auto entry = log.begin(); entry != log.end(); ++entry) {
+    for (auto entry = log_.begin(); entry != log_.end(); ++entry) {
       const CutList* list = cut_list_of(entry.key());
       if (!list) {
         view_[entry.key()] = std::move(entry.value());
         continue;
       }
       Json elements = Json::array();
-      for (std::size_t i : picked_of(*list)) elements.push_back(std::move(entry.value()[i]));
+      for (std::size_t i : picked_[index_of(*list)]) elements.push_back(std::move(entry.value()[i]));
       view_[entry.key()] = std::move(elements);
     }
   }
@@ -170,7 +177,7 @@ class TimeBoxView {
         entry.value() = std::move(lent);
         continue;
       }
-      const auto& picked = picked_of(*list);
+      const auto& picked = picked_[index_of(*list)];
       for (std::size_t j = 0; j < picked.size(); ++j) entry.value()[picked[j]] = std::move(lent[j]);
     }
   }
@@ -180,8 +187,15 @@ class TimeBoxView {
   const Json& data() const { return view_; }
 
  private:
-  const std::vector<std::size_t>& picked_of(const CutList& list) const {
-    return picked_[static_cast<std::size_t>(&list - kCutLists)];
+  // Everything that can fail (a missing time, a list that is none) is read here, before anything moves.
+  static std::vector<std::vector<tsp::WrittenDate>> element_dates(const Json& data) {
+    std::vector<std::vector<tsp::WrittenDate>> dates(std::size(kCutLists));
+    for (const auto& list : kCutLists) {
+      for (const auto& element : data.at(list.key).get_ref<const Json::array_t&>()) {
+        dates[index_of(list)].push_back(list.date_of(element));
+      }
+    }
+    return dates;
   }
 
   Json& log_;
@@ -582,7 +596,7 @@ Json GitLabAnalyser::load_project_data_file(const std::string& path) {
 }
 
 GitLabAnalyser::EventLog GitLabAnalyser::load_event_log(const std::string& p_id, const std::string& project_name) const {
-  EventLog log{event_log_path(project_name, p_id), Json()};
+  EventLog log{event_log_path(project_name, p_id), Json(), {}};
   if (!std::filesystem::is_regular_file(log.path)) {
     throw EventLogError("No event log " + log.path + " for project " + p_id +
                         ": the project must be mined first, under its current name \"" + project_name + "\"");
@@ -596,9 +610,12 @@ GitLabAnalyser::EventLog GitLabAnalyser::load_event_log(const std::string& p_id,
 }
 
 Json& GitLabAnalyser::get_data_within_time_box(Json& data, const std::string& from_val, const std::string& to_val) {
+  std::optional<BoxDates> bounds;  // read at the first element, as each check read them
   for (const auto& list : kCutLists) {
-    std::erase_if(data.at(list.key).get_ref<Json::array_t&>(),
-                  [&](const Json& element) { return !list.in_box(from_val, to_val, element); });
+    std::erase_if(data.at(list.key).get_ref<Json::array_t&>(), [&](const Json& element) {
+      if (!bounds) bounds.emplace(from_val, to_val);
+      return !bounds->holds(list.date_of(element));
+    });
   }
   return data;
 }
@@ -630,7 +647,7 @@ ProjectStatisticsResultsContainer GitLabAnalyser::perform_time_boxed_issue_analy
   const std::string name = switch_to_project(p_id);
   if (!kept) kept = load_event_log(p_id, name);
   try {
-    const TimeBoxView view(kept->data, box);
+    const TimeBoxView view(*kept, box);
     return run_time_timeboxed_analysis(view.data(), name, box.from_val, box.to_val);
   } catch (const Json::exception& e) {
     throw EventLogError("Event log " + kept->path + " has a missing or unusable value: " + e.what());

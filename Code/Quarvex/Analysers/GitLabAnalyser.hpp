@@ -21,6 +21,7 @@
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/GitLabTokenHelper.hpp"
 #include "Quarvex/Utils/RepoCheckoutHelper.hpp"
+#include "Quarvex/Utils/TimeStringParser.hpp"
 #include "Quarvex/Utils/UserBranchCommitHelper.hpp"
 #include "Quarvex/Utils/dataVisualisation.hpp"
 #include "Quarvex/Utils/jsonCreator.hpp"
@@ -40,6 +41,9 @@ class GitLabAnalyser {
   struct EventLog {
     std::string path;
     Json data;
+    // Per cut list (issues, user events, milestones), each element's date as written: read by the
+    // first time box, kept for the others.
+    std::vector<std::vector<TimeStringParser::WrittenDate>> element_dates;
   };
 
   GitLabAnalyser();
