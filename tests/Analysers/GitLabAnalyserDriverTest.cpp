@@ -283,7 +283,7 @@ TEST_F(GitLabAnalyserDriver, AnEventLogNestedTooDeepIsRefusedNamingTheFile) {
   write_log("alpha", 7, log);
   GitLabAnalyser analyser;
   EXPECT_EQ(error_of([&] { analyser.get_project_statistics(7); }),
-            "Event log " + path + " is nested deeper than 256 levels");
+            "Event log " + path + " nests deeper than 256 levels");
 }
 
 // Each project's log is read once per command: it is removed while the first box of the first

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "Quarvex/Utils/JsonReader.hpp"
 #include "support/ErrorText.hpp"
+#include "support/TempDir.hpp"
 
 namespace quarvex {
 namespace {
@@ -80,8 +82,62 @@ TEST(JsonReader, KeepsIntegerKindsApart) {
 TEST(JsonReader, RefusesNestingBeyondItsDepth) {
   EXPECT_NO_THROW(JsonReader::parse(nested(static_cast<int>(JsonReader::kMaxDepth))));
   EXPECT_EQ(error_of([] { JsonReader::parse(nested(static_cast<int>(JsonReader::kMaxDepth) + 1)); }),
-            "nested deeper than 256 levels");
+            "nests deeper than 256 levels");
   EXPECT_THROW(JsonReader::parse(R"({"a": )" + nested(100000) + "}"), JsonTooDeepError);
+}
+
+// Keeps "id" and "tags" of each issue and "body" of each note; the rest is read, then dropped.
+const JsonShape kIssueShape{{{"issues", {{{"id", {}}, {"notes", {{{"body", {}}}}}, {"tags", {}}}}}, {"count", {}}}};
+
+std::string as_shaped_reads(const std::string& text, const JsonShape& shape) {
+  try {
+    return JsonReader::parse(text, shape).dump();
+  } catch (const JsonSyntaxError& e) {
+    return std::string("error: ") + e.what();
+  }
+}
+
+TEST(JsonReader, KeepsOnlyTheNamedMembersButChecksTheRest) {
+  const std::string text =
+      R"({"count": 2, "extra": {"deep": [1]}, "issues": [{"id": 1, "title": "t", "tags": ["a", {"x": 1}],)"
+      R"( "notes": [{"body": "b", "author": "n"}]}, {"notes": [], "id": 2}], "count": 3})";
+  EXPECT_EQ(JsonReader::parse(text, kIssueShape).dump(),
+            R"({"count":3,"issues":[{"id":1,"tags":["a",{"x":1}],"notes":[{"body":"b"}]},{"notes":[],"id":2}]})");
+  // A fault in what is dropped is still a fault, with nlohmann's message; nlohmann's own reading
+  // of a text, shaped the same way, is what the fast path gives.
+  for (const char* broken : {R"({"extra": tru, "count": 1})", R"({"issues": [{"title": "\q"}]})",
+                                    R"({"issues": [{"title": [1,]}]})", R"({"count": 1, "extra": 01})"}) {
+    EXPECT_EQ(as_shaped_reads(broken, kIssueShape), as_nlohmann_reads(broken)) << broken;
+  }
+  // The repeated key's last value wins even where a dropped member sits between.
+  EXPECT_EQ(JsonReader::parse(R"({"count": 1, "x": 0, "count": 2})", kIssueShape).dump(), R"({"count":2})");
+}
+
+// Large files give their text back while they are read; a fault found after that is still
+// reported as nlohmann reports it, from the file read again.
+TEST(JsonReader, LargeFilesReadTheSameAndReportFaultsTheSame) {
+  test_support::TempDir dir;
+  std::string text = "{\"count\": 1, \"issues\": [";
+  const std::string long_title(2500, 't');
+  for (int i = 0; i < 4000; ++i) {
+    text += (i ? ",\n" : "") + std::string(R"({"id": )") + std::to_string(i) + R"(, "title": ")" + long_title +
+            R"( \u00fc", "notes": [{"body": "a note body", "author": "x"}]})";
+  }
+  const std::string good = text + "]}";
+  ASSERT_GT(good.size(), 8u << 20);
+  std::ofstream(dir / "good.json") << good;
+  Json expected = Json::parse(good);
+  for (auto& issue : expected["issues"]) {
+    issue.erase("title");
+    issue["notes"][0].erase("author");
+  }
+  EXPECT_EQ(JsonReader::read_file(dir / "good.json", kIssueShape)->dump(), expected.dump());
+
+  const std::string bad = text + ", {\"id\": tru}]}";
+  std::ofstream(dir / "bad.json") << bad;
+  EXPECT_EQ(error_of([&] { JsonReader::read_file(dir / "bad.json", kIssueShape); }),
+            as_nlohmann_reads(bad).substr(std::string("error: ").size()));
+  EXPECT_EQ(JsonReader::read_file(dir / "missing.json"), std::nullopt);
 }
 
 }  // namespace

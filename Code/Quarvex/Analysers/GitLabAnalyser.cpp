@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "Quarvex/Platform/MemoryPages.hpp"
 #include "Quarvex/Utils/EventLogName.hpp"
 #include "Quarvex/Utils/JsonReader.hpp"
 #include "Quarvex/Utils/StatisticNumbers.hpp"
@@ -24,6 +25,30 @@ const char* const kEventLogKeys[] = {"_issue_statistics",     "_project_commits"
                                      "_merge_requests_merged", "_number_of_labels", "_milestone_statistics",
                                      "_user_events_statistic", "_issues",           "_members",
                                      "_branch_info"};
+
+// What the analysis reads of an event log; the rest (titles, labels, note ids, keys of newer
+// versions) is checked as JSON but not kept, which roughly halves the memory a large log takes.
+// A key the analysis starts to read must be named here.
+const JsonShape& event_log_shape() {
+  static const JsonShape shape{{
+      {"_issue_statistics", {}},
+      {"_project_commits", {}},
+      {"_merge_requests_total", {}},
+      {"_merge_requests_merged", {}},
+      {"_number_of_labels", {}},
+      {"_milestone_statistics", {}},
+      {"_user_events_statistic", {}},
+      {"_issues",
+       {{{"_general_info",
+          {{{"_creation_time", {}}, {"_update_time", {}}, {"_closing_time", {}}, {"_description", {}},
+            {"_notes_count", {}}, {"_has_tasks", {}}, {"_total_tasks", {}}, {"_completed_tasks", {}},
+            {"_participants", {}}, {"_assigne", {}}, {"_milestone_assigned", {}}}}},
+         {"_issue_notes", {{{"_timestamp", {}}, {"_activity", {}}, {"_content", {}}}}}}}},
+      {"_members", {}},
+      {"_branch_info", {}},
+  }};
+  return shape;
+}
 
 std::string text_at(const Json& object, const char* key) { return object.at(key).get<std::string>(); }
 
@@ -109,6 +134,15 @@ std::int64_t code_points(const std::string& text) {
 }
 
 std::int64_t count_or_zero(const Json& value) { return value.is_null() ? 0 : value.get<std::int64_t>(); }
+
+// Declared before an event log, so that the log is freed first: its many small allocations then go
+// back to the system instead of staying with the process.
+struct HeapGivenBack {
+  HeapGivenBack() = default;
+  HeapGivenBack(const HeapGivenBack&) = delete;
+  HeapGivenBack& operator=(const HeapGivenBack&) = delete;
+  ~HeapGivenBack() { release_free_heap_memory(); }
+};
 
 // The stored lists a time box cuts, and the date that places an element in a box.
 struct CutList {
@@ -585,11 +619,11 @@ std::string GitLabAnalyser::event_log_path(const std::string& project_name, cons
 Json GitLabAnalyser::load_project_data_file(const std::string& path) {
   std::optional<Json> data;
   try {
-    data = JsonReader::read_file(path);
+    data = JsonReader::read_file(path, event_log_shape());
   } catch (const JsonSyntaxError& e) {
     throw EventLogError("Event log " + path + " is not JSON: " + e.what());
   } catch (const JsonTooDeepError& e) {
-    throw EventLogError("Event log " + path + " is " + e.what());
+    throw EventLogError("Event log " + path + " " + e.what());
   }
   if (!data) throw EventLogError("Cannot read event log " + path);
   return std::move(*data);
@@ -627,6 +661,7 @@ std::string GitLabAnalyser::switch_to_project(const std::string& p_id) {
 
 ProjectStatisticsResultsContainer GitLabAnalyser::perform_issue_analysis_for_project(const std::string& p_id) {
   const std::string name = switch_to_project(p_id);
+  const HeapGivenBack given_back;
   auto log = load_event_log(p_id, name);
   try {
     return run_analysis(log.data, name);
@@ -637,6 +672,7 @@ ProjectStatisticsResultsContainer GitLabAnalyser::perform_issue_analysis_for_pro
 
 ProjectStatisticsResultsContainer GitLabAnalyser::perform_time_boxed_issue_analysis_for_project(const std::string& p_id,
                                                                                                 const Json& times) {
+  const HeapGivenBack given_back;
   std::optional<EventLog> log;
   return perform_time_boxed_issue_analysis_for_project(p_id, times, log);
 }
@@ -776,6 +812,7 @@ GitLabAnalyser::Payloads GitLabAnalyser::get_project_statistics(const Json& p_id
 }
 
 GitLabAnalyser::Payloads GitLabAnalyser::get_time_boxed_project_statistics(const Json& p_id, const Json& times) {
+  const HeapGivenBack given_back;
   std::optional<EventLog> log;
   return get_time_boxed_project_statistics(p_id, times, log);
 }
@@ -817,6 +854,7 @@ GitLabAnalyser::Payloads GitLabAnalyser::perform_timeboxed_group_planning_analys
   auto boxes = lists_per_box(times.size());
   // Project by project, so each event log is read once and only one is held at a time.
   for (const auto& id : ids) {
+    const HeapGivenBack given_back;
     std::optional<EventLog> log;
     for (std::size_t b = 0; b < times.size(); ++b) {
       append_to_box(boxes, b, perform_time_boxed_issue_analysis_for_project(id, times[b], log));
@@ -838,6 +876,7 @@ GitLabAnalyser::Payloads GitLabAnalyser::perform_timeboxed_individual_projects_p
   if (times.empty()) return boxes;
   for (const auto& info : infos) {
     switch_server(info.url, info.token);
+    const HeapGivenBack given_back;
     std::optional<EventLog> log;
     for (std::size_t b = 0; b < times.size(); ++b) {
       append_to_box(boxes, b, perform_time_boxed_issue_analysis_for_project(info.project_id, times[b], log));

@@ -1,12 +1,14 @@
 #pragma once
-// Reads large JSON texts (event logs) fast: simdjson parses, and its document is copied into a
-// Json value exactly as nlohmann's own parser would build it (member order, the last of a repeated
-// key, unsigned for non-negative integers). Text simdjson refuses goes to nlohmann's parser, so
-// what it accepts and the message of what it refuses stay nlohmann's.
+// Reads large JSON texts (event logs) fast: simdjson parses, and the values are built as
+// nlohmann's own parser builds them (member order, the last of a repeated key, unsigned for
+// non-negative integers). Text simdjson refuses goes to nlohmann's parser, so what is accepted and
+// the message of what is refused stay nlohmann's.
 #include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/Json.hpp"
@@ -25,17 +27,21 @@ class JsonTooDeepError : public QuarvexError {
   using QuarvexError::QuarvexError;
 };
 
+// The members a reader keeps, level by level: an object's members not named are still read and
+// checked, but not kept; an array's elements take the shape of the array. No members: all kept.
+struct JsonShape {
+  std::vector<std::pair<std::string, JsonShape>> members;
+};
+
 class JsonReader {
  public:
   static constexpr std::size_t kMaxDepth = 256;
   // Bytes simdjson may read past the text's end.
   static constexpr std::size_t kPadding = 64;
 
-  // nullopt when the file cannot be read.
-  static std::optional<Json> read_file(const std::filesystem::path& file);
-  // `text` needs kPadding bytes of spare capacity for the fast path; it is released as soon as
-  // the parse no longer needs it, before the Json value is built.
-  static Json parse(std::string text);
+  // nullopt when the file cannot be read. The text's memory is given back as it is read.
+  static std::optional<Json> read_file(const std::filesystem::path& file, const JsonShape& shape = {});
+  static Json parse(std::string text, const JsonShape& shape = {});
 };
 
 }  // namespace quarvex
