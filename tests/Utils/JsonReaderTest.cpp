@@ -40,6 +40,7 @@ TEST(JsonReader, ReadsEveryTextAsNlohmannDoes) {
       R"([0, -0, 7, -7, 9223372036854775807, 9223372036854775808, 18446744073709551615])",
       R"([18446744073709551616, -9223372036854775808, -9223372036854775809])",  // beyond 64 bits
       R"([1.0, 1e2, 0.1, -2.5E-3, 1.7976931348623157e308, 5e-324, 1e400])",
+      R"([184467440734407341910321910.3232, 123456789012345678901234567890e-5, 2.2250738585072011e-308])",
       R"(["plain", "tab\there", "quote \" and \\", "\u00fc\u20ac", "\ud83d\ude00", "\/"])",
       "[\"f\xc3\xbcr \xe2\x82\xac\"]",  // UTF-8 as is
       R"(["\ud800"])",                  // lone surrogate
@@ -72,7 +73,9 @@ TEST(JsonReader, ReadsEveryTextAsNlohmannDoes) {
 }
 
 TEST(JsonReader, KeepsIntegerKindsApart) {
-  const Json value = JsonReader::parse(R"([3, -3, 3.0, 18446744073709551615])");
+  const Json value = JsonReader::parse(R"([3, -3, 3.0, 18446744073709551615, -0, 0])");
+  const Json expected = Json::parse(R"([3, -3, 3.0, 18446744073709551615, -0, 0])");
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(value[i].type(), expected[i].type()) << i;
   EXPECT_TRUE(value[0].is_number_unsigned());
   EXPECT_TRUE(value[1].is_number_integer() && !value[1].is_number_unsigned());
   EXPECT_TRUE(value[2].is_number_float());

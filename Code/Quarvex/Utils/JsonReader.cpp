@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -107,8 +108,11 @@ class Converter {
         return array(value_of(item.get_array()), depth, shape);
       case od::json_type::string:
         return Json(string_at(value_of(item.get_raw_json_string()).raw()));
-      case od::json_type::number:
-        return number(value_of(item.get_number()));
+      case od::json_type::number: {
+        const bool negative = item.is_negative();  // "-0" is a signed zero to nlohmann
+        const std::string_view token = item.raw_json_token();
+        return number(value_of(item.get_number()), negative, token);
+      }
       case od::json_type::boolean:
         return Json(value_of(item.get_bool()));
       case od::json_type::null:
@@ -158,18 +162,22 @@ class Converter {
     return result;
   }
 
-  static Json number(od::number number) {
+  // simdjson checks the number's form; a float is converted by strtod as nlohmann converts it
+  // (simdjson 3.0 reads long mantissas as zero).
+  static Json number(od::number number, bool negative, std::string_view token) {
     switch (number.get_number_type()) {
       case od::number_type::signed_integer: {
         const std::int64_t integer = number.get_int64();
-        // nlohmann keeps non-negative integers unsigned.
-        if (integer >= 0) return Json(static_cast<std::uint64_t>(integer));
+        // nlohmann keeps integers written without a sign unsigned.
+        if (!negative) return Json(static_cast<std::uint64_t>(integer));
         return Json(integer);
       }
       case od::number_type::unsigned_integer:
         return Json(number.get_uint64());
-      case od::number_type::floating_point_number:
-        return Json(number.get_double());
+      case od::number_type::floating_point_number: {
+        const std::size_t end = token.find_first_of(" \t\n\r,]}");
+        return Json(std::strtod(std::string(token.substr(0, end)).c_str(), nullptr));
+      }
     }
     throw Refused{};
   }

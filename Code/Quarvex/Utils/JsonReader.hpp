@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "Quarvex/Utils/Errors.hpp"
@@ -30,7 +29,13 @@ class JsonTooDeepError : public QuarvexError {
 // The members a reader keeps, level by level: an object's members not named are still read and
 // checked, but not kept; an array's elements take the shape of the array. No members: all kept.
 struct JsonShape {
-  std::vector<std::pair<std::string, JsonShape>> members;
+  struct Member;
+  std::vector<Member> members;
+};
+
+struct JsonShape::Member {
+  std::string name;
+  JsonShape shape;
 };
 
 class JsonReader {
