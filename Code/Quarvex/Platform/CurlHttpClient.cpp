@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 namespace quarvex {
 namespace {
@@ -50,25 +52,29 @@ bool is_retryable(CURLcode code) {
 
 }  // namespace
 
-struct CurlHttpClient::Impl {
+// One easy handle with its answer buffers: a connection of its own, kept alive between requests.
+struct CurlConnection {
   CURL* handle = nullptr;
   std::string body;
   Headers headers;
   char error[CURL_ERROR_SIZE] = {};
   std::string ca_path;
+
+  explicit CurlConnection(const CurlOptions& options);
+  ~CurlConnection() { curl_easy_cleanup(handle); }
+  CurlConnection(const CurlConnection&) = delete;
+  CurlConnection& operator=(const CurlConnection&) = delete;
 };
 
-CurlHttpClient::CurlHttpClient(CurlOptions options) : impl_(std::make_unique<Impl>()) {
-  static const CURLcode global_init = curl_global_init(CURL_GLOBAL_DEFAULT);
-  (void)global_init;
-  CURL* curl = impl_->handle = curl_easy_init();
+CurlConnection::CurlConnection(const CurlOptions& options) {
+  CURL* curl = handle = curl_easy_init();
   if (!curl) throw GitLabError("cannot initialise the HTTP client");
   // Options that never change are set once; the handle keeps its connections between requests.
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &impl_->body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, append_header);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &impl_->headers);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, impl_->error);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &headers);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
@@ -82,19 +88,57 @@ CurlHttpClient::CurlHttpClient(CurlOptions options) : impl_(std::make_unique<Imp
   // CURLOPT_CAINFO alone would replace the system store; with the extra file there, the
   // system certificates still come from the hashed folder.
   if (const char* bundle = std::getenv("QUARVEX_CA_BUNDLE"); bundle && *bundle) {
-    impl_->ca_path = options.system_ca_path;
+    ca_path = options.system_ca_path;
     curl_easy_setopt(curl, CURLOPT_CAINFO, bundle);
-    curl_easy_setopt(curl, CURLOPT_CAPATH, impl_->ca_path.c_str());
+    curl_easy_setopt(curl, CURLOPT_CAPATH, ca_path.c_str());
   }
 }
 
-CurlHttpClient::~CurlHttpClient() { curl_easy_cleanup(impl_->handle); }
+// Handles not in use. A request takes one (or makes one when all are busy), so requests made at
+// the same time each have their own connection and their number bounds the handles.
+struct CurlHttpClient::Impl {
+  CurlOptions options;
+  std::mutex mutex;
+  std::vector<std::unique_ptr<CurlConnection>> idle;
+
+  std::unique_ptr<CurlConnection> take() {
+    {
+      std::lock_guard lock(mutex);
+      if (!idle.empty()) {
+        auto connection = std::move(idle.back());
+        idle.pop_back();
+        return connection;
+      }
+    }
+    return std::make_unique<CurlConnection>(options);
+  }
+  void give_back(std::unique_ptr<CurlConnection> connection) {
+    std::lock_guard lock(mutex);
+    idle.push_back(std::move(connection));
+  }
+};
+
+CurlHttpClient::CurlHttpClient(CurlOptions options) : impl_(std::make_unique<Impl>()) {
+  static const CURLcode global_init = curl_global_init(CURL_GLOBAL_DEFAULT);
+  (void)global_init;
+  impl_->options = std::move(options);
+  impl_->idle.push_back(std::make_unique<CurlConnection>(impl_->options));
+}
+
+CurlHttpClient::~CurlHttpClient() = default;
 
 HttpResponse CurlHttpClient::get(const std::string& url, const Headers& headers) {
-  CURL* curl = impl_->handle;
-  impl_->body.clear();
-  impl_->headers.clear();
-  impl_->error[0] = '\0';
+  std::unique_ptr<CurlConnection> connection = impl_->take();
+  struct GiveBack {
+    Impl& pool;
+    std::unique_ptr<CurlConnection>& connection;
+    ~GiveBack() { pool.give_back(std::move(connection)); }
+  } give_back{*impl_, connection};
+  CurlConnection& c = *connection;
+  CURL* curl = c.handle;
+  c.body.clear();
+  c.headers.clear();
+  c.error[0] = '\0';
   curl_slist* header_list = nullptr;
   for (const auto& [name, value] : headers) {
     // "Name;" is curl's way of sending a header with an empty value ("Name:" would drop it).
@@ -108,13 +152,13 @@ HttpResponse CurlHttpClient::get(const std::string& url, const Headers& headers)
   curl_slist_free_all(header_list);
   if (rc != CURLE_OK) {
     // The error buffer names hosts and causes, never request headers.
-    std::string detail = impl_->error[0] ? impl_->error : curl_easy_strerror(rc);
+    std::string detail = c.error[0] ? c.error : curl_easy_strerror(rc);
     throw HttpTransportError("request to " + url + " failed: " + detail, is_retryable(rc));
   }
   HttpResponse response;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
-  response.body = std::move(impl_->body);
-  response.headers = std::move(impl_->headers);
+  response.body = std::move(c.body);
+  response.headers = std::move(c.headers);
   return response;
 }
 
