@@ -99,7 +99,7 @@ void GlProjectMiner::collect_all_project_information(const std::string& project_
   if (!project_name) project_name = apiService.get_current_project_name();
   const std::string file_name = event_log_base_name(*project_name, project_id);
   json_creator.save_event_log_json(file_name, project);
-  csv_creator.create_event_log_csv(file_name, issues.csv_data);
+  csv_creator.write_event_log_csv_lines(file_name, issues.csv_data);
 }
 
 std::optional<StoredIssues> GlProjectMiner::stored_issues(const std::string& project_id,
@@ -148,20 +148,27 @@ IssueInformation GlProjectMiner::collect_issue_information(
     progress().line("Issues re-fetched: " + std::to_string(to_fetch.size()) +
                     ", reused: " + std::to_string(listing.size() - to_fetch.size()));
   }
-  std::vector<std::optional<IssueEntry>> fetched(listing.size());
+  // Fetched issues go straight to their place; the others are filled in from `stored` after.
+  IssueInformation result;
+  result.csv_data.resize(listing.size());
+  for (const auto& listed : listing) result.json_data.emplace_back(listed.iid);
+  std::vector<bool> filled(listing.size(), false);
   const std::string of_n = " of " + std::to_string(to_fetch.size());
   for_each_in_order<IssueEntry>(
       to_fetch.size(), mining_connections_from_environment(),
       [&](std::size_t k) { progress().detail("issue " + std::to_string(k + 1) + of_n); },
       [&](std::size_t k) { return fetch_issue(listing[to_fetch[k]].iid); },
-      [&](std::size_t k, IssueEntry&& entry) { fetched[to_fetch[k]] = std::move(entry); });
-
-  IssueInformation result;
+      [&](std::size_t k, IssueEntry&& entry) {
+        const std::size_t i = to_fetch[k];
+        result.json_data[i] = std::move(entry.issue);
+        result.csv_data[i] = std::move(entry.csv_lines);
+        filled[i] = true;
+      });
   for (std::size_t i = 0; i < listing.size(); ++i) {
-    IssueEntry entry = fetched[i] ? std::move(*fetched[i])
-                                  : std::move(stored->at(listing[i].iid).entry);
-    result.json_data.push_back(std::move(entry.issue));
-    result.csv_data.push_back(std::move(entry.rows));
+    if (filled[i]) continue;
+    IssueEntry& entry = stored->at(listing[i].iid).entry;
+    result.json_data[i] = std::move(entry.issue);
+    result.csv_data[i] = std::move(entry.csv_lines);
   }
   return result;
 }

@@ -18,10 +18,10 @@
 
 namespace quarvex {
 
-// The issue pass of one project: the issue records, and one row group per issue.
+// The issue pass of one project: the issue records, and the CSV lines of each issue.
 struct IssueInformation {
   std::vector<GlIssue> json_data;
-  std::vector<std::vector<ActivityRow>> csv_data;
+  std::vector<std::string> csv_data;
 };
 
 // Mines whole projects into their two event-log files. Everything of a project is collected

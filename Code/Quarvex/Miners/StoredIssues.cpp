@@ -6,6 +6,7 @@
 #include "Quarvex/Models/GitLabModels/GlProjectInfos.hpp"
 #include "Quarvex/Utils/NestedObjectJsonConverter.hpp"
 #include "Quarvex/Utils/TextFile.hpp"
+#include "Quarvex/Utils/csvCreator.hpp"
 
 namespace quarvex {
 namespace {
@@ -41,7 +42,10 @@ IssueEntry issue_entry(const Json& issue) {
   add_rows(rows, iid, issue.at("_issue_label_events"), "_label_name");
   std::ostringstream text;
   NestedObjectJsonConverter::write_value(text, issue, GlIssue::kDepthInEventLog);
-  return {GlIssue::from_json_text(iid, std::move(text).str()), std::move(rows)};
+  // Kept until the files are written, so without the spare capacity that growing them left.
+  std::string csv_lines = CsvCreator::csv_lines(rows);
+  csv_lines.shrink_to_fit();
+  return {GlIssue::from_json_text(iid, text.str()), std::move(csv_lines)};
 }
 
 IssueEntry issue_entry(const GlIssue& issue) { return issue_entry(Json(issue)); }

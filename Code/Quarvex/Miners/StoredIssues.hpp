@@ -8,17 +8,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Quarvex/Models/AnalysisModels/ActivityRow.hpp"
 #include "Quarvex/Models/GitLabModels/GlIssue.hpp"
 #include "Quarvex/Utils/Json.hpp"
 
 namespace quarvex {
 
-// One issue as both event logs hold it: the JSON record (as its finished text) and its CSV rows,
-// which are read off that record, so both files always tell the same.
+// One issue as both event logs hold it: the JSON record (as its finished text) and its CSV
+// lines, which are read off that record, so both files always tell the same.
 struct IssueEntry {
   GlIssue issue;
-  std::vector<ActivityRow> rows;
+  std::string csv_lines;
 };
 
 // The entry of an issue record's JSON form (keys of GlIssue; the parts may be null).
