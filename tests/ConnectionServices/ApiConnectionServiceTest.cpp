@@ -323,6 +323,108 @@ TEST_F(ApiConnectionServiceTest, ListingsOfAnotherServerGoOutWithoutTheToken) {
   EXPECT_EQ(log[2].target, "/api/v4/groups?per_page=100");
 }
 
+Json search_dataset() {
+  auto project = [](int id, const std::string& name, const std::string& path, const char* active, bool member) {
+    return Json{{"id", id}, {"name", name}, {"path_with_namespace", path}, {"last_activity_at", active},
+                {"member", member}};
+  };
+  return {{"token", kToken},
+          {"projects",
+           {project(1, "Beta Tools", "team/beta-tools", "2021-01-01", true),
+            project(2, "Übersicht Beta", "team/uebersicht", "2022-05-01", true),
+            project(3, "beta-public", "others/beta-public", "2023-01-01", false),
+            project(4, "alpha", "team/alpha", "2020-01-01", true)}},
+          {"groups",
+           {{{"id", 5}, {"name", "team"}, {"full_path", "team"}, {"member", true}},
+            {{"id", 6}, {"name", "team-others"}, {"full_path", "others/team-others"}, {"member", false}}}}};
+}
+
+std::vector<std::int64_t> ids_of(const Json& items) {
+  std::vector<std::int64_t> ids;
+  for (const Json& item : items) ids.push_back(item["id"].get<std::int64_t>());
+  return ids;
+}
+
+TEST_F(ApiConnectionServiceTest, SearchesAskTheServerWithTheTextEncodedAndTheScope) {
+  server_->set_dataset(search_dataset());
+  auto& api = api_on_project();
+  const std::string p = "/api/v4/projects?";
+  const std::string g = "/api/v4/groups?";
+  struct Case {
+    std::string text;
+    SearchScope scope;
+    std::string target;
+    std::vector<std::int64_t> ids;  // newest activity first
+  };
+  const std::vector<Case> cases = {
+      {"beta", SearchScope::MyProjects, p + "search=beta&per_page=100&order_by=last_activity_at&membership=true", {2, 1}},
+      {"beta", SearchScope::AllProjects, p + "search=beta&per_page=100&order_by=last_activity_at", {3, 2, 1}},
+      {"Übersicht Beta", SearchScope::MyProjects,
+       p + "search=%C3%9Cbersicht%20Beta&per_page=100&order_by=last_activity_at&membership=true", {2}},
+      {"team/beta", SearchScope::AllProjects,
+       p + "search=team%2Fbeta&per_page=100&search_namespaces=true&order_by=last_activity_at", {1}},
+      {"a&b=c", SearchScope::AllProjects, p + "search=a%26b%3Dc&per_page=100&order_by=last_activity_at", {}},
+      {"", SearchScope::AllProjects, p + "per_page=100&order_by=last_activity_at&membership=true", {2, 1, 4}},
+      {"team", SearchScope::MyGroups, g + "search=team&per_page=100&min_access_level=10", {5}},
+      {"team", SearchScope::AllGroups, g + "search=team&per_page=100&all_available=true", {5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    server_->clear_log();
+    ApiConnectionService::SearchResult found = api.search_projects(url_, c.text, c.scope);
+    EXPECT_THAT(targets(), ElementsAre(c.target));
+    EXPECT_EQ(ids_of(found.items), c.ids);
+    EXPECT_EQ(found.total, static_cast<std::int64_t>(c.ids.size()));
+    EXPECT_FALSE(found.more);
+  }
+  // The listings' own form: the whole objects as GitLab sends them.
+  EXPECT_EQ(api.search_projects(url_, "alpha", SearchScope::MyProjects).items[0]["path_with_namespace"], "team/alpha");
+  EXPECT_EQ(server_->requests().back().private_token, kToken);
+  const std::string other = "http://localhost:" + std::to_string(server_->port()) + "/";
+  api.search_projects(other, "alpha", SearchScope::MyProjects);
+  EXPECT_EQ(server_->requests().back().private_token, "");
+}
+
+TEST_F(ApiConnectionServiceTest, SearchPagesStopAtTheBound) {
+  Json many = numbered(1250, [](int i) {
+    return Json{{"id", i}, {"name", "app " + std::to_string(i)}, {"member", true}};
+  });
+  server_->set_dataset({{"token", kToken}, {"projects", many}});
+  auto& api = api_on_project();
+  const std::string first = "/api/v4/projects?search=app&per_page=100&order_by=last_activity_at&membership=true";
+
+  ApiConnectionService::SearchResult found = api.search_projects(url_, "app", SearchScope::MyProjects);
+  EXPECT_EQ(found.items.size(), ApiConnectionService::kSearchBound);
+  EXPECT_EQ(found.items.back()["id"], 1000);
+  EXPECT_EQ(found.total, 1250);
+  EXPECT_TRUE(found.more);
+  ASSERT_EQ(targets().size(), 10u);  // no request for page 11
+  EXPECT_EQ(targets()[0], first);
+  EXPECT_EQ(targets()[9], first + "&page=10");
+
+  // Without totals (GitLab leaves them out of long lists) the next-page header leads.
+  server_->clear_log();
+  server_->add_fault({.pattern = "search=app", .times = -1, .keep_answer = true,
+                      .drop_headers = {"x-total", "x-total-pages"}});
+  found = api.search_projects(url_, "app 1", SearchScope::MyProjects);  // 1, 10-19, 100-199, 1000-1250
+  EXPECT_EQ(found.items.size(), 362u);
+  EXPECT_EQ(found.total, std::nullopt);
+  EXPECT_FALSE(found.more);
+  EXPECT_EQ(targets().size(), 4u);
+  found = api.search_projects(url_, "app", SearchScope::MyProjects);
+  EXPECT_EQ(found.items.size(), ApiConnectionService::kSearchBound);
+  EXPECT_TRUE(found.more);
+  EXPECT_EQ(targets().size(), 14u);
+}
+
+TEST_F(ApiConnectionServiceTest, ASearchErrorAnswerComesBackWhole) {
+  auto& api = api_on_project();
+  api.set_token("wrong");
+  ApiConnectionService::SearchResult found = api.search_projects(url_, "x", SearchScope::MyProjects);
+  EXPECT_EQ(found.items, (Json{{"message", "401 Unauthorized"}}));
+  EXPECT_FALSE(found.more);
+}
+
 TEST_F(ApiConnectionServiceTest, AFailedTokenLookUpEmptiesTheTokenAfterSwitching) {
   auto& api = api_on_project();
   const std::string other = "http://localhost:" + std::to_string(server_->port()) + "/";
@@ -406,6 +508,78 @@ TEST(ApiConnectionServiceCanned, ZeroPagesMeanNoPageRequestAndBadBodiesFail) {
   canned->answers["api/v4/projects/7/issues/1"] = {200, R"({"iid": 1e999})", {}};
   EXPECT_THAT(error_of([&] { api.get_single_issue_info(1); }),
               AllOf(HasSubstr("not JSON"), HasSubstr("api/v4/projects/7/issues/1")));
+  platform().http.reset();
+}
+
+// Answers by URL; a client that keeps asking is stopped rather than left to loop.
+struct ScriptedHttp : HttpClient {
+  std::function<HttpResponse(const std::string&)> answer;
+  std::vector<std::string> asked;
+  HttpResponse get(const std::string& url, const Headers&) override {
+    asked.push_back(url);
+    if (asked.size() > 1000) throw GitLabError("the client kept asking: " + url);
+    return answer(url);
+  }
+};
+
+// "…page=N…" of a URL, 1 for the first request.
+long page_of(const std::string& url) {
+  auto at = url.find("?page=");
+  if (at == std::string::npos) at = url.find("&page=");
+  return at == std::string::npos ? 1 : std::stol(url.substr(at + 6));
+}
+
+TEST(ApiConnectionServicePaging, ListingsEndAtTheFirstEmptyPageAndRefuseImpossiblePageNumbers) {
+  struct Case {
+    const char* what;
+    std::function<HttpResponse(const std::string&)> answer;
+    std::size_t requests;
+    std::size_t items;   // when it succeeds
+    const char* error;   // else a part of the message
+  };
+  auto page = [](long n, Headers headers) {
+    return HttpResponse{200, n == 1 ? R"([{"id": 1}])" : "[]", std::move(headers)};
+  };
+  const Case cases[] = {
+      {"a total no listing reaches", [&](const std::string& url) { return page(page_of(url), {{"X-Total-Pages", "999999999"}}); },
+       1, 0, "X-Total-Pages: 999999999, more pages than any real listing has"},
+      {"a 20-digit total", [&](const std::string& url) { return page(page_of(url), {{"X-Total-Pages", "99999999999999999999"}}); },
+       1, 0, "X-Total-Pages: 99999999999999999999"},
+      {"a total of 50 with empty pages after the first",
+       [&](const std::string& url) { return page(page_of(url), {{"X-Total-Pages", "50"}}); }, 3, 1, nullptr},
+      {"a next page that always says one more",
+       [&](const std::string& url) {
+         const long n = page_of(url);
+         return page(n, {{"X-Page", std::to_string(n)}, {"X-Next-Page", std::to_string(n + 1)}});
+       },
+       2, 1, nullptr},
+      {"a next page no listing reaches", [&](const std::string& url) { return page(page_of(url), {{"X-Next-Page", "100001"}}); },
+       1, 0, "X-Next-Page: 100001"},
+  };
+  auto scripted = std::make_shared<ScriptedHttp>();
+  platform().http = scripted;
+  auto& api = ApiConnectionService::get_instance();
+  api.set_project_id("7");
+  for (const Case& c : cases) {
+    scripted->asked.clear();
+    scripted->answer = c.answer;
+    if (c.error) {
+      EXPECT_THAT(error_of([&] { api.get_project_labels(); }),
+                  AllOf(HasSubstr("api/v4/projects/7/labels"), HasSubstr(c.error)))
+          << c.what;
+    } else {
+      EXPECT_EQ(api.get_project_labels().size(), c.items) << c.what;
+    }
+    EXPECT_EQ(scripted->asked.size(), c.requests) << c.what;
+  }
+  // The same for a listing whose first request is its first page (notes, events, branches).
+  scripted->asked.clear();
+  scripted->answer = cases[3].answer;
+  EXPECT_EQ(api.get_issue_notes(4).size(), 1u);
+  EXPECT_EQ(scripted->asked.size(), 2u);
+  scripted->asked.clear();
+  scripted->answer = cases[0].answer;
+  EXPECT_THAT(error_of([&] { api.get_issue_notes(4); }), HasSubstr("api/v4/projects/7/issues/4/notes"));
   platform().http.reset();
 }
 

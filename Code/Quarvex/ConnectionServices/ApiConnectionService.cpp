@@ -1,5 +1,6 @@
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
 
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 
@@ -51,8 +52,27 @@ std::optional<std::int64_t> header_number(const HttpResponse& answer, const char
   const std::string* value = answer.header(name);
   if (!value || value->empty()) return std::nullopt;
   char* end = nullptr;
+  errno = 0;
   long long number = std::strtoll(value->c_str(), &end, 10);
-  if (*end != '\0' || number < 0) return std::nullopt;
+  if (*end != '\0' || number < 0 || errno == ERANGE) return std::nullopt;
+  return number;
+}
+
+// No real listing comes near: 10 million records at 100 a page. A server that claims more (or
+// keeps announcing one page more) would have us asking for ever.
+constexpr std::int64_t kMostPages = 100000;
+
+// X-Total-Pages or X-Next-Page; a number beyond any real listing ends the run.
+std::optional<std::int64_t> page_header(const HttpResponse& answer, const char* name, const std::string& url) {
+  const std::string* value = answer.header(name);
+  if (!value || value->empty() || value->find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  auto number = header_number(answer, name);
+  if (!number || *number > kMostPages) {
+    throw GitLabError("the answer of " + url + " gives " + name + ": " + value->substr(0, 40) +
+                      ", more pages than any real listing has (at most " + std::to_string(kMostPages) + ")");
+  }
   return number;
 }
 
@@ -83,11 +103,13 @@ Json parse_body(const HttpResponse& answer, const std::string& url) {
   throw GitLabError("the answer of " + url + " has no header " + name + server_message(body));
 }
 
-void append_page(Json& items, const Json& page, const std::string& url) {
+// False for an empty page: the listing ends there, whatever the headers announce.
+bool append_page(Json& items, Json page, const std::string& url) {
   if (!page.is_array()) {
     throw GitLabError("the answer of " + url + " is not a list" + server_message(page));
   }
-  for (const Json& item : page) items.push_back(item);
+  for (Json& item : page) items.push_back(std::move(item));
+  return !page.empty();
 }
 
 std::int64_t member_number(const Json& item, const char* member, const std::string& url) {
@@ -103,6 +125,20 @@ std::vector<std::int64_t> member_numbers(const Json& items, const char* member,
   std::vector<std::int64_t> numbers;
   for (const Json& item : items) numbers.push_back(member_number(item, member, url));
   return numbers;
+}
+
+// Projects by recent activity; groups in the server's own order (a search allows no other).
+// An empty text lists the user's own projects or groups whatever the scope.
+std::string search_query(const std::string& text, SearchScope scope) {
+  const bool groups = scope == SearchScope::MyGroups || scope == SearchScope::AllGroups;
+  const bool mine = text.empty() || scope == SearchScope::MyProjects || scope == SearchScope::MyGroups;
+  std::string query = groups ? "groups?" : "projects?";
+  if (!text.empty()) query += "search=" + encode_query_value(text) + "&";
+  query += "per_page=100";
+  if (groups) return query + (mine ? "&min_access_level=10" : "&all_available=true");
+  // A path such as "team/app" only matches when the namespaces are searched too.
+  if (text.find('/') != std::string::npos) query += "&search_namespaces=true";
+  return query + "&order_by=last_activity_at" + (mine ? "&membership=true" : "");
 }
 
 }  // namespace
@@ -159,7 +195,7 @@ HttpResponse ApiConnectionService::get_content_raw(const std::string& url) { ret
 
 std::int64_t ApiConnectionService::total_pages(const std::string& url) const {
   HttpResponse answer = send(url);
-  if (auto pages = header_number(answer, "X-Total-Pages")) return *pages;
+  if (auto pages = page_header(answer, "X-Total-Pages", url)) return *pages;
   Json body = Json::parse(answer.body, nullptr, false);
   missing_header("X-Total-Pages", url, body);
 }
@@ -176,17 +212,25 @@ Json ApiConnectionService::get_issues_with_attributes(const std::string& attribu
   return get_content_json(base_issue_url_ + attributes);
 }
 
-void ApiConnectionService::follow_next_pages(Json& items, const HttpResponse& answer,
+void ApiConnectionService::follow_next_pages(Json& items, const HttpResponse& answer, const std::string& url,
                                              const PageUrl& page_url) const {
   std::int64_t last = header_number(answer, "X-Page").value_or(1);
-  auto next = header_number(answer, "X-Next-Page");
+  auto next = page_header(answer, "X-Next-Page", url);
   // Page numbers only go up, so a confused server cannot keep us looping.
   while (next && *next > last) {
-    std::string url = page_url(*next);
-    HttpResponse page = send(url);
-    append_page(items, parse_body(page, url), url);
+    const std::string next_url = page_url(*next);
+    HttpResponse page = send(next_url);
+    if (!append_page(items, parse_body(page, next_url), next_url)) return;
     last = *next;
-    next = header_number(page, "X-Next-Page");
+    next = page_header(page, "X-Next-Page", next_url);
+  }
+}
+
+void ApiConnectionService::pages_up_to(Json& items, std::int64_t first, std::int64_t last,
+                                       const PageUrl& page_url) const {
+  for (std::int64_t n = first; n <= last; ++n) {
+    const std::string url = page_url(n);
+    if (!append_page(items, parse_body(send(url), url), url)) return;
   }
 }
 
@@ -194,17 +238,13 @@ Json ApiConnectionService::counted_pages(const std::string& counting_url,
                                          const PageUrl& page_url) const {
   HttpResponse counting = send(counting_url);
   Json items = Json::array();
-  if (auto pages = header_number(counting, "X-Total-Pages")) {
-    for (std::int64_t n = 1; n <= *pages; ++n) {
-      std::string url = page_url(n);
-      append_page(items, parse_body(send(url), url), url);
-    }
+  if (auto pages = page_header(counting, "X-Total-Pages", counting_url)) {
+    pages_up_to(items, 1, *pages, page_url);
     return items;
   }
   Json first = parse_body(counting, counting_url);
   if (!first.is_array()) missing_header("X-Total-Pages", counting_url, first);
-  append_page(items, first, counting_url);
-  follow_next_pages(items, counting, page_url);
+  if (append_page(items, std::move(first), counting_url)) follow_next_pages(items, counting, counting_url, page_url);
   return items;
 }
 
@@ -214,14 +254,11 @@ Json ApiConnectionService::pages_from_first(const std::string& first_url,
   Json first = parse_body(answer, first_url);
   if (!first.is_array()) return first;  // an error body goes back as it came
   Json items = Json::array();
-  append_page(items, first, first_url);
-  if (auto pages = header_number(answer, "X-Total-Pages")) {
-    for (std::int64_t n = 2; n <= *pages; ++n) {
-      std::string url = page_url(n);
-      append_page(items, parse_body(send(url), url), url);
-    }
+  if (!append_page(items, std::move(first), first_url)) return items;
+  if (auto pages = page_header(answer, "X-Total-Pages", first_url)) {
+    pages_up_to(items, 2, *pages, page_url);
   } else {
-    follow_next_pages(items, answer, page_url);
+    follow_next_pages(items, answer, first_url, page_url);
   }
   return items;
 }
@@ -250,15 +287,51 @@ std::string ApiConnectionService::member_text(const std::string& url, const char
   return found->get<std::string>();
 }
 
-Json ApiConnectionService::get_projects(const std::string& inserted_url) {
+Headers ApiConnectionService::listing_header(const std::string& inserted_url) const {
   // Another server's listing must not carry this server's token.
-  std::string token = inserted_url == gl_home_url_ ? header_.front().second : std::string();
-  return answer_json(inserted_url + "api/v4/projects?per_page=100", make_header(token));
+  return make_header(inserted_url == gl_home_url_ ? header_.front().second : std::string());
+}
+
+Json ApiConnectionService::get_projects(const std::string& inserted_url) {
+  return answer_json(inserted_url + "api/v4/projects?per_page=100", listing_header(inserted_url));
 }
 
 Json ApiConnectionService::get_groups(const std::string& inserted_url) {
-  std::string token = inserted_url == gl_home_url_ ? header_.front().second : std::string();
-  return answer_json(inserted_url + "api/v4/groups?per_page=100", make_header(token));
+  return answer_json(inserted_url + "api/v4/groups?per_page=100", listing_header(inserted_url));
+}
+
+ApiConnectionService::SearchResult ApiConnectionService::search_projects(const std::string& inserted_url,
+                                                                         const std::string& text, SearchScope scope) {
+  const Headers headers = listing_header(inserted_url);
+  const std::string first_url = inserted_url + "api/v4/" + search_query(text, scope);
+  SearchResult result{Json::array(), std::nullopt, false};
+  std::string url = first_url;
+  for (std::int64_t page = 1;;) {
+    HttpResponse answer = send(url, headers);
+    Json body = parse_body(answer, url);
+    if (page == 1 && !body.is_array()) return {body, std::nullopt, false};
+    if (page == 1) result.total = header_number(answer, "X-Total");
+    if (!body.is_array()) append_page(result.items, body, url);  // names the broken page
+    // Every page must bring something, so an endless run of empty pages ends too.
+    if (body.empty()) break;
+    for (const Json& item : body) {
+      if (result.items.size() == kSearchBound) {
+        result.more = true;
+        break;
+      }
+      result.items.push_back(item);
+    }
+    auto next = header_number(answer, "X-Next-Page");
+    if (result.more || !next || *next <= page) break;
+    if (result.items.size() == kSearchBound) {
+      result.more = true;
+      break;
+    }
+    page = *next;
+    url = with_query(first_url, "page=" + std::to_string(page));
+  }
+  if (result.total && *result.total > static_cast<std::int64_t>(result.items.size())) result.more = true;
+  return result;
 }
 
 std::string ApiConnectionService::get_current_project_name() {

@@ -9,6 +9,7 @@
 #include "Quarvex/Miners/GitLabCollectors/GitLabAnswer.hpp"
 #include "Quarvex/Miners/GitLabCollectors/IssueNotesCollector.hpp"
 #include "Quarvex/Models/GitLabModels/GlProjectInfos.hpp"
+#include "Quarvex/Utils/AtomicFile.hpp"
 #include "Quarvex/Utils/EventLogName.hpp"
 #include "Quarvex/Utils/InOrderPool.hpp"
 #include "Quarvex/Utils/Progress.hpp"
@@ -16,6 +17,8 @@
 
 namespace quarvex {
 namespace {
+
+constexpr const char* kJournalSuffix = ".replacing";
 
 namespace answer = gitlab_answer;
 
@@ -70,7 +73,11 @@ int mining_connections_from_environment() {
 GlProjectMiner::GlProjectMiner() : apiService(ApiConnectionService::get_instance()) {
   const char* full = std::getenv("QUARVEX_FULL_MINING");
   full_mining_ = full && std::string(full) == "1";
+  // A run that ended between the files of a project completes here; its temporaries go.
+  for (const std::string& problem : repair_after_crash(event_logs_folder(), kJournalSuffix)) progress().line(problem);
 }
+
+std::filesystem::path GlProjectMiner::event_logs_folder() const { return csv_creator.path_dir().parent_path(); }
 
 void GlProjectMiner::collect_all_project_information(const std::string& project_id) {
   apiService.set_project_id(project_id);
@@ -98,8 +105,10 @@ void GlProjectMiner::collect_all_project_information(const std::string& project_
                          std::move(members), std::move(branches), apiService.gl_home_url());
   if (!project_name) project_name = apiService.get_current_project_name();
   const std::string file_name = event_log_base_name(*project_name, project_id);
-  json_creator.save_event_log_json(file_name, project);
-  csv_creator.write_event_log_csv_lines(file_name, issues.csv_data);
+  // Both files or neither: an analysis never reads a JSON log beside another run's CSV log.
+  replace_files_together({json_creator.event_log_json(file_name, project),
+                          csv_creator.event_log_csv_lines(file_name, issues.csv_data)},
+                         event_logs_folder() / ("." + file_name + kJournalSuffix));
 }
 
 std::optional<StoredIssues> GlProjectMiner::stored_issues(const std::string& project_id,

@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct IssueInformation {
 // are put together in issue order, so the files do not depend on that number. When the project
 // has an event log from the same server, only issues that are new or whose updated_at changed
 // are asked for; the others are taken from that log (unless full mining is on).
+// before the first file is written, and the files are replaced together: a failure leaves that
+// project's earlier files untouched, and a run cut off between the renames is completed by the
+// next start.
 class GlProjectMiner {
  public:
   // Builds the CSV writer before the JSON writer: the first creates the folders the second needs.
@@ -63,6 +67,8 @@ class GlProjectMiner {
   // when re-mining can use them.
   std::optional<StoredIssues> stored_issues(const std::string& project_id,
                                             std::optional<std::string>& project_name);
+  // AnalysisResults/Event_Logs, where a project's files are replaced together.
+  std::filesystem::path event_logs_folder() const;
 
   ApiConnectionService& apiService;
   IssueCollector issue_collector;

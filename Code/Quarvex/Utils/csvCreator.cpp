@@ -51,21 +51,38 @@ std::string CsvCreator::csv_lines(const std::vector<ActivityRow>& rows) {
 
 void CsvCreator::create_event_log_csv(const std::string& file_name,
                                       const std::vector<std::vector<ActivityRow>>& data) const {
-  std::vector<std::string> chunks;
-  for (const auto& group : data) chunks.push_back(csv_lines(group));
-  write_event_log_csv_lines(file_name, chunks);
+  FileToWrite file = event_log_csv(file_name, data);
+  write_file_atomically(file.path, file.write);
 }
 
-void CsvCreator::write_event_log_csv_lines(const std::string& file_name,
-                                           const std::vector<std::string>& line_chunks) const {
+FileToWrite CsvCreator::event_log_csv(const std::string& file_name,
+                                      const std::vector<std::vector<ActivityRow>>& data) const {
   const std::filesystem::path path = path_dir_ / (file_name + ".csv");
   progress().line("saving csv file at " + path.string());
-  std::string header;
-  append_row(header, {"ID", "Activity", "Time", "Actor"});
-  write_file_atomically(path, [&](std::ostream& out) {
-    out << header;
-    for (const std::string& chunk : line_chunks) out << chunk;
-  });
+  return {path, [&data](std::ostream& out) {
+            std::string text;
+            append_row(text, {"ID", "Activity", "Time", "Actor"});
+            for (const auto& group : data) {
+              for (const auto& row : group) {
+                append_row(text, {std::to_string(row.issue_id), row.activity, row.time, row.actor});
+                out << text;  // row by row: the whole text is never held at once
+                text.clear();
+              }
+            }
+            out << text;
+          }};
+}
+
+FileToWrite CsvCreator::event_log_csv_lines(const std::string& file_name,
+                                            const std::vector<std::string>& line_chunks) const {
+  const std::filesystem::path path = path_dir_ / (file_name + ".csv");
+  progress().line("saving csv file at " + path.string());
+  return {path, [&line_chunks](std::ostream& out) {
+            std::string header;
+            append_row(header, {"ID", "Activity", "Time", "Actor"});
+            out << header;
+            for (const std::string& chunk : line_chunks) out << chunk;
+          }};
 }
 
 }  // namespace quarvex

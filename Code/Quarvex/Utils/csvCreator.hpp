@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Quarvex/Models/AnalysisModels/ActivityRow.hpp"
+#include "Quarvex/Utils/AtomicFile.hpp"
 
 namespace quarvex {
 
@@ -17,9 +18,12 @@ class CsvCreator {
   // Creates or replaces path_dir/<file_name>.csv: the header, then the groups' rows in order.
   void create_event_log_csv(const std::string& file_name,
                             const std::vector<std::vector<ActivityRow>>& data) const;
-  // The same with the rows already turned into lines (csv_lines), written chunk by chunk.
-  void write_event_log_csv_lines(const std::string& file_name,
-                                 const std::vector<std::string>& line_chunks) const;
+  // The same file, for replacing it together with others; `data` must outlive the result.
+  FileToWrite event_log_csv(const std::string& file_name, const std::vector<std::vector<ActivityRow>>& data) const;
+  // The same with the rows already turned into lines (csv_lines), written chunk by chunk;
+  // `line_chunks` must outlive the result.
+  FileToWrite event_log_csv_lines(const std::string& file_name,
+                                  const std::vector<std::string>& line_chunks) const;
   // The lines of these rows as the file holds them: a kept form far smaller than the rows.
   static std::string csv_lines(const std::vector<ActivityRow>& rows);
 
