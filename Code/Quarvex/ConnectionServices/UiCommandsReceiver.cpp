@@ -272,8 +272,9 @@ void start_single_time_boxed_project_analysis(const Json& args, CallbackSink& ca
   std::string project_name = api().get_project_name_of_project_id(p_id);
   SelectedFolders folders = selected_folders();
   ProjectAnalysisLists lists;
+  std::optional<GitLabAnalyser::EventLog> event_log;  // read by the first box, kept for the others
   for (const Json& time_box : times) {
-    auto [raw, charts] = services().gl_analyser->get_time_boxed_project_statistics(Json(p_id), time_box);
+    auto [raw, charts] = services().gl_analyser->get_time_boxed_project_statistics(Json(p_id), time_box, event_log);
     lists.project_statistics.push_back(raw);
     lists.project_charts.push_back(charts);
     analyse_repositories(project_name, time_box, folders, raw, lists);
