@@ -270,6 +270,8 @@ TEST_F(WebBridgeTest, BadCallsAre400WithAMessageAndRunNothing) {
       {"", "the request body is not JSON"},
       {R"({"command": "record", "args": [")" + std::string(2000, 'x') + "\"]}",
        "the request body is larger than 1024 bytes"},
+      {R"({"command": "record", "args": )" + std::string(300, '[') + std::string(300, ']') + "}",
+       "the request body nests deeper than 256 levels"},
   };
   for (const auto& [body, message] : cases) {
     auto res = call(body);
@@ -278,6 +280,18 @@ TEST_F(WebBridgeTest, BadCallsAre400WithAMessageAndRunNothing) {
     EXPECT_EQ(Json::parse(res->body), Json({{"ok", false}, {"error", message}})) << body;
   }
   EXPECT_TRUE(commands.entries().empty());
+}
+
+// Copying or writing such a value would overflow the stack and end the process.
+TEST_F(WebBridgeTest, AHostileDepthIsRefusedAndTheBridgeKeepsServing) {
+  bridge.reset();
+  start();
+  auto res = call(R"({"command": "record", "args": [)" + std::string(100000, '[') + std::string(100001, ']') + "}");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 400);
+  EXPECT_EQ(Json::parse(res->body), Json({{"ok", false}, {"error", "the request body nests deeper than 256 levels"}}));
+  EXPECT_EQ(call_ok({{"command", "record"}, {"args", {"after"}}}), Json({{"ok", true}}));
+  EXPECT_EQ(commands.entries(), std::vector<std::string>{"after"});
 }
 
 TEST_F(WebBridgeTest, EndsWhenTheWindowIsGoneButNotOnAReload) {

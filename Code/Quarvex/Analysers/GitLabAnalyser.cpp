@@ -6,6 +6,7 @@
 #include <set>
 
 #include "Quarvex/Utils/EventLogName.hpp"
+#include "Quarvex/Utils/JsonInput.hpp"
 #include "Quarvex/Utils/StatisticNumbers.hpp"
 #include "Quarvex/Utils/TimeStringParser.hpp"
 #include "Quarvex/Utils/Mentions.hpp"
@@ -493,9 +494,9 @@ Json GitLabAnalyser::load_project_data_file(const std::string& path) {
   const std::optional<std::string> text = read_whole_file(path);
   if (!text) throw EventLogError("Cannot read event log " + path);
   try {
-    return Json::parse(*text);
-  } catch (const Json::parse_error& e) {
-    throw EventLogError("Event log " + path + " is not JSON: " + e.what());
+    return parse_json_input(*text, "Event log " + path);
+  } catch (const JsonInputError& e) {
+    throw EventLogError(e.what());
   }
 }
 

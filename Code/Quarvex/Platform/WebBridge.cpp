@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "Quarvex/Utils/Errors.hpp"
+#include "Quarvex/Utils/JsonInput.hpp"
 
 namespace quarvex {
 namespace {
@@ -305,8 +306,12 @@ class CommandQueue {
 }  // namespace
 
 BridgeCall parse_bridge_call(const std::string& body, const CommandRegistry& registry) {
-  Json parsed = Json::parse(body, nullptr, false);
-  if (parsed.is_discarded()) throw CommandError("the request body is not JSON");
+  Json parsed;
+  try {
+    parsed = parse_json_input(body, "the request body", JsonErrorDetail::None);
+  } catch (const JsonInputError& e) {
+    throw CommandError(e.what());
+  }
   if (!parsed.is_object() || !parsed.contains("command") || !parsed["command"].is_string()) {
     throw CommandError("the request needs {\"command\": NAME, \"args\": [...]}");
   }
