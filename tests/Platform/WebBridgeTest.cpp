@@ -128,15 +128,20 @@ TEST_F(WebBridgeTest, BridgeRequestsNeedTheKeyOurHostAndNoForeignOrigin) {
   const std::vector<Case> cases = {
       {"no key", "/bridge/call", {}, 403},
       {"wrong key", "/bridge/call?key=0123456789abcdef0123456789abcdef", {}, 403},
-      {"key prefix", "/bridge/call?key=" + bridge->key().substr(0, 16), {}, 403},
-      {"foreign host", "/bridge/call?key=" + bridge->key(), {{"Host", "evil.example:" + port}}, 403},
-      {"other port", "/bridge/call?key=" + bridge->key(), {{"Host", "127.0.0.1:1"}}, 403},
-      {"foreign origin", "/bridge/call?key=" + bridge->key(), {{"Origin", "http://evil.example"}}, 403},
-      {"null origin", "/bridge/call?key=" + bridge->key(), {{"Origin", "null"}}, 403},
-      {"key in query", "/bridge/call?key=" + bridge->key(), {}, 200},
-      {"localhost", "/bridge/call?key=" + bridge->key(),
-       {{"Host", "localhost:" + port}, {"Origin", "http://localhost:" + port}}, 200},
+      {"key prefix", "/bridge/call", {{"X-Quarvex-Key", bridge->key().substr(0, 16)}}, 403},
+      {"foreign host", "/bridge/call", {{"X-Quarvex-Key", bridge->key()}, {"Host", "evil.example:" + port}}, 403},
+      {"other port", "/bridge/call", {{"X-Quarvex-Key", bridge->key()}, {"Host", "127.0.0.1:1"}}, 403},
+      {"foreign origin", "/bridge/call", {{"X-Quarvex-Key", bridge->key()}, {"Origin", "http://evil.example"}}, 403},
+      {"null origin", "/bridge/call", {{"X-Quarvex-Key", bridge->key()}, {"Origin", "null"}}, 403},
+      {"key in the address", "/bridge/call?key=" + bridge->key(), {}, 403},
+      {"wrong cookie", "/bridge/call", {{"Cookie", bridge->cookie_name() + "=0123456789abcdef0123456789abcdef"}}, 403},
+      {"cookie of another port", "/bridge/call", {{"Cookie", "quarvex_session_1=" + bridge->key()}}, 403},
+      {"cookie, foreign origin", "/bridge/call",
+       {{"Cookie", bridge->cookie_name() + "=" + bridge->key()}, {"Origin", "http://evil.example"}}, 403},
+      {"localhost", "/bridge/call",
+       {{"Host", "localhost:" + port}, {"Origin", "http://localhost:" + port}, {"X-Quarvex-Key", bridge->key()}}, 200},
       {"key in header", "/bridge/call", {{"X-Quarvex-Key", bridge->key()}}, 200},
+      {"cookie", "/bridge/call", {{"Cookie", "theme=dark; " + bridge->cookie_name() + "=" + bridge->key()}}, 200},
   };
   for (const auto& c : cases) {
     auto res = client().Post(c.target.c_str(), c.headers, body, "application/json");
@@ -150,12 +155,73 @@ TEST_F(WebBridgeTest, BridgeRequestsNeedTheKeyOurHostAndNoForeignOrigin) {
   EXPECT_EQ(events->status, 403);
 }
 
-TEST_F(WebBridgeTest, KeyIsRandomPerSessionAndHandedInTheUrlFragment) {
+TEST_F(WebBridgeTest, TheAddressCarriesARandomTicketAndNeverTheKey) {
   EXPECT_TRUE(std::regex_match(bridge->key(), std::regex("[0-9a-f]{32}")));
+  const std::string prefix = "http://127.0.0.1:" + std::to_string(bridge->port()) + "/index.html?ticket=";
+  std::smatch ticket;
+  const std::string url = bridge->page_url();
+  ASSERT_TRUE(std::regex_match(url, ticket, std::regex(std::regex_replace(prefix, std::regex("[.?]"), "\\$&") +
+                                                        "([0-9a-f]{32})")))
+      << url;
+  EXPECT_NE(ticket[1], bridge->key());
   WebBridge other(commands.registry, {.web_dir = folder.web});
   EXPECT_NE(other.key(), bridge->key());
-  EXPECT_EQ(bridge->page_url(),
-            "http://127.0.0.1:" + std::to_string(bridge->port()) + "/index.html#key=" + bridge->key());
+  EXPECT_NE(other.page_url().substr(other.page_url().find('=')), url.substr(url.find('=')));
+  EXPECT_EQ(bridge->cookie_name(), "quarvex_session_" + std::to_string(bridge->port()));
+}
+
+// Other local users can read the browser's command line: what it carries works once.
+TEST_F(WebBridgeTest, TheFirstLoadTradesTheTicketForAStrictHttpOnlyCookieThatAReloadKeeps) {
+  const std::string target = bridge->page_url().substr(bridge->page_url().find("/index.html"));
+  auto first = client().Get(target.c_str());
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->status, 303);
+  EXPECT_EQ(first->get_header_value("Location"), "/index.html");  // the ticket leaves the address bar
+  EXPECT_EQ(first->get_header_value("Set-Cookie"),
+            bridge->cookie_name() + "=" + bridge->key() + "; Path=/; HttpOnly; SameSite=Strict");
+  const httplib::Headers session = {{"Cookie", bridge->cookie_name() + "=" + bridge->key()}};
+
+  // The cookie opens the bridge: calls and the event stream.
+  auto res = client().Post("/bridge/call", session, R"({"command": "record", "args": ["x"]})", "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200) << res->body;
+  EventReader page(bridge->port(), "", session);
+  ASSERT_TRUE(page.wait_connected());
+
+  // A reload, of the page or of the first address, keeps working and sets nothing new.
+  auto reload = client().Get("/index.html", session);
+  ASSERT_TRUE(reload);
+  EXPECT_EQ(reload->status, 200);
+  auto again = test_support::open_page(bridge->port(), target, session);
+  EXPECT_EQ(again.status, 303);
+  EXPECT_EQ(again.location, "/index.html");
+  EXPECT_EQ(again.cookie, "");
+}
+
+TEST_F(WebBridgeTest, ASecondClientReplayingTheAddressIsRefused) {
+  const std::string target = bridge->page_url().substr(bridge->page_url().find("/index.html"));
+  const std::string port = std::to_string(bridge->port());
+  // Shown to a foreign Host (a rebound name), the ticket is refused and stays unused.
+  EXPECT_EQ(test_support::open_page(bridge->port(), target, {{"Host", "evil.example:" + port}}).status, 403);
+  EXPECT_EQ(test_support::open_page(bridge->port(), "/index.html?ticket=0123456789abcdef0123456789abcdef").status, 403);
+  auto owner = test_support::open_page(bridge->port(), target);
+  EXPECT_EQ(owner.status, 303);
+  EXPECT_EQ(owner.cookie, bridge->cookie_name() + "=" + bridge->key());
+
+  for (const std::string& replay : {target, "/?ticket=" + target.substr(target.find('=') + 1)}) {
+    auto res = client().Get(replay.c_str());
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 403) << replay;
+    EXPECT_FALSE(res->has_header("Set-Cookie")) << replay;
+    EXPECT_NE(res->body.find("used already"), std::string::npos) << res->body;
+  }
+  // The ticket is no key: it opens nothing on the bridge.
+  const std::string ticket = target.substr(target.find('=') + 1);
+  auto call = client().Post("/bridge/call", {{"Cookie", bridge->cookie_name() + "=" + ticket}},
+                            R"({"command": "record", "args": ["x"]})", "application/json");
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->status, 403);
+  EXPECT_TRUE(commands.entries().empty());
 }
 
 TEST_F(WebBridgeTest, ServesStaticFilesWithoutKeyAndWithTheirTypes) {

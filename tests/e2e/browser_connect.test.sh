@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The page in headless chromium against a fake GitLab: connect, list projects and groups, see a
-# failed command reported, close the page, and Quarvex ends by itself.
+# failed command reported, reload, see a second browser refused the same address, close the page,
+# and Quarvex ends by itself.
 #   browser_connect.test.sh QUARVEX_EXECUTABLE SOURCE_DIR
 source "$(dirname "$0")/browser_lib.sh" "$1" "$2" browser_connect
 
@@ -20,6 +21,7 @@ node "$source_dir/tests/e2e/browser_connect.mjs" "$(page_url)" "$gitlab_url" "$o
 
 wait_for_quarvex_end
 grep -q "GitLab API connection ready" "$work/quarvex.log" || fail "no start-up line"
-key=$(page_url | sed 's/.*key=//')
-[[ $(grep -c "$key" "$work/quarvex.log") -eq 1 ]] || fail "the key appears in the log beyond the page address"
+ticket=$(page_url | sed 's/.*ticket=//')
+[[ $(grep -c "$ticket" "$work/quarvex.log") -eq 1 ]] || fail "the ticket appears in the log beyond the page address"
+grep -q "quarvex_session" "$work/quarvex.log" && fail "the session cookie appears in the log"
 echo "PASS: projects and groups listed in the page; screenshots in $out_dir"
