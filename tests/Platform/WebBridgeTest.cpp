@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -82,6 +85,60 @@ struct TestCommands {
       throw QuarvexError("No valid token found for GitLab Url: http://x/");
     });
   }
+};
+
+// Clients that open a request and send one more header line now and then, never ending it.
+class DrippingClients {
+ public:
+  DrippingClients(int port, int count, std::chrono::milliseconds every) {
+    for (int i = 0; i < count; ++i) {
+      int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(static_cast<std::uint16_t>(port));
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        continue;
+      }
+      send(fd, "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+      sockets_.push_back(fd);
+    }
+    dripper_ = std::thread([this, every] {
+      std::unique_lock lock(mutex_);
+      for (int round = 0; round < 200 && !stop_; ++round) {  // bounded: at most 200 lines each
+        if (stopped_.wait_for(lock, every, [this] { return stop_; })) break;
+        for (int fd : sockets_) send(fd, "X-Slow: 1\r\n");
+      }
+    });
+  }
+  ~DrippingClients() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    stopped_.notify_all();
+    dripper_.join();
+    for (int fd : sockets_) ::close(fd);
+  }
+  std::size_t connected() const { return sockets_.size(); }
+  // How many the server has hung up on.
+  std::size_t cut() const {
+    std::size_t count = 0;
+    for (int fd : sockets_) {
+      char byte;
+      if (::recv(fd, &byte, 1, MSG_DONTWAIT) == 0) ++count;
+    }
+    return count;
+  }
+
+ private:
+  static void send(int fd, const char* text) { (void)::send(fd, text, std::strlen(text), MSG_NOSIGNAL); }
+  std::vector<int> sockets_;
+  std::thread dripper_;
+  std::mutex mutex_;
+  std::condition_variable stopped_;
+  bool stop_ = false;
 };
 
 class WebBridgeTest : public ::testing::Test {
@@ -358,6 +415,38 @@ TEST_F(WebBridgeTest, AHostileDepthIsRefusedAndTheBridgeKeepsServing) {
   EXPECT_EQ(Json::parse(res->body), Json({{"ok", false}, {"error", "the request body nests deeper than 256 levels"}}));
   EXPECT_EQ(call_ok({{"command", "record"}, {"args", {"after"}}}), Json({{"ok", true}}));
   EXPECT_EQ(commands.entries(), std::vector<std::string>{"after"});
+}
+
+// Each header line restarts the read timeout, so only the threads and the head deadline help.
+TEST_F(WebBridgeTest, SlowClientsBlockNeitherThePageNorTheEventStream) {
+  bridge.reset();
+  start({.head_deadline = 1500ms});
+  DrippingClients slow(bridge->port(), 40, 200ms);
+  ASSERT_EQ(slow.connected(), 40u);
+  std::this_thread::sleep_for(300ms);  // all of them are in and dripping
+
+  httplib::Client page("127.0.0.1", bridge->port());
+  page.set_read_timeout(1, 0);
+  auto res = page.Get("/index.html");
+  ASSERT_TRUE(res) << "the page did not answer beside 40 slow clients";
+  EXPECT_EQ(res->body, "<html>start</html>");
+  EventReader stream(bridge->port(), bridge->key());
+  ASSERT_TRUE(stream.wait_connected());
+  bridge->send_progress("line", "still here");
+  ASSERT_TRUE(stream.wait([](const auto& events) { return !events.empty(); }));
+  EXPECT_EQ(stream.events()[0].data["text"], "still here");
+
+  // Past the deadline the slow ones are cut, while the open event stream stays.
+  for (int i = 0; i < 100 && slow.cut() < slow.connected(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(slow.cut(), 40u);
+  bridge->send_progress("line", "after the cut");
+  ASSERT_TRUE(stream.wait([](const auto& events) { return events.size() >= 2; }));
+}
+
+TEST_F(WebBridgeTest, OnlyTheBridgeTakesABody) {
+  auto res = client().Post("/index.html", "x=1", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 405);
 }
 
 TEST_F(WebBridgeTest, EndsWhenTheWindowIsGoneButNotOnAReload) {

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "Quarvex/Platform/ConnectionThreads.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/JsonInput.hpp"
 
@@ -427,8 +428,16 @@ struct WebBridge::State {
   }
 
   httplib::Server::HandlerResponse guard(const httplib::Request& req, httplib::Response& res) const {
+    ConnectionThreads::head_read();
     bool bridge = req.path == "/bridge" || req.path.rfind("/bridge/", 0) == 0;
-    if (!bridge) return httplib::Server::HandlerResponse::Unhandled;
+    if (!bridge) {
+      // Only the bridge takes a body, and only with the key: nobody else can keep a thread
+      // busy by sending one slowly.
+      if (req.method == "GET" || req.method == "HEAD") return httplib::Server::HandlerResponse::Unhandled;
+      res.status = 405;
+      res.set_content("method not allowed", "text/plain");
+      return httplib::Server::HandlerResponse::Handled;
+    }
     if (!allowed_host(req) || !allowed_origin(req) || !has_key(req)) {
       answer(res, 403, failure("forbidden"));
       return httplib::Server::HandlerResponse::Handled;
@@ -502,7 +511,10 @@ struct WebBridge::State {
   }
 
   void routes() {
-    server.new_task_queue = [] { return new httplib::ThreadPool(24); };
+    server.new_task_queue = [this] {
+      return new ConnectionThreads(port, options.max_connections, options.head_deadline);
+    };
+    server.set_logger([](const auto&, const auto&) { ConnectionThreads::answer_sent(); });
     server.set_keep_alive_timeout(2);
     // httplib's default adds SO_REUSEPORT, which would let a second server share a busy port.
     server.set_socket_options([](socket_t sock) {

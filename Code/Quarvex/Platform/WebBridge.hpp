@@ -28,6 +28,10 @@ struct WebBridgeOptions {
   // How often an idle event stream is probed, which is also how soon a gone page is noticed.
   std::chrono::milliseconds heartbeat{std::chrono::seconds(1)};
   std::size_t max_body = 16 * 1024 * 1024;
+  // A request head (line and headers) must be in within this; a browser sends it at once.
+  std::chrono::milliseconds head_deadline{std::chrono::seconds(10)};
+  // Connections served at once, each on its own thread; more wait for one to end.
+  std::size_t max_connections = 256;
 };
 
 // A page's call, the body of POST /bridge/call, read and checked against the registry. Throws
