@@ -337,6 +337,108 @@ TEST_F(ApiConnectionServiceTest, ATokenWithALineBreakNeverReachesARequest) {
   for (const auto& request : server_->requests()) EXPECT_EQ(request.private_token, "") << request.target;
 }
 
+Json search_dataset() {
+  auto project = [](int id, const std::string& name, const std::string& path, const char* active, bool member) {
+    return Json{{"id", id}, {"name", name}, {"path_with_namespace", path}, {"last_activity_at", active},
+                {"member", member}};
+  };
+  return {{"token", kToken},
+          {"projects",
+           {project(1, "Beta Tools", "team/beta-tools", "2021-01-01", true),
+            project(2, "Übersicht Beta", "team/uebersicht", "2022-05-01", true),
+            project(3, "beta-public", "others/beta-public", "2023-01-01", false),
+            project(4, "alpha", "team/alpha", "2020-01-01", true)}},
+          {"groups",
+           {{{"id", 5}, {"name", "team"}, {"full_path", "team"}, {"member", true}},
+            {{"id", 6}, {"name", "team-others"}, {"full_path", "others/team-others"}, {"member", false}}}}};
+}
+
+std::vector<std::int64_t> ids_of(const Json& items) {
+  std::vector<std::int64_t> ids;
+  for (const Json& item : items) ids.push_back(item["id"].get<std::int64_t>());
+  return ids;
+}
+
+TEST_F(ApiConnectionServiceTest, SearchesAskTheServerWithTheTextEncodedAndTheScope) {
+  server_->set_dataset(search_dataset());
+  auto& api = api_on_project();
+  const std::string p = "/api/v4/projects?";
+  const std::string g = "/api/v4/groups?";
+  struct Case {
+    std::string text;
+    SearchScope scope;
+    std::string target;
+    std::vector<std::int64_t> ids;  // newest activity first
+  };
+  const std::vector<Case> cases = {
+      {"beta", SearchScope::MyProjects, p + "search=beta&per_page=100&order_by=last_activity_at&membership=true", {2, 1}},
+      {"beta", SearchScope::AllProjects, p + "search=beta&per_page=100&order_by=last_activity_at", {3, 2, 1}},
+      {"Übersicht Beta", SearchScope::MyProjects,
+       p + "search=%C3%9Cbersicht%20Beta&per_page=100&order_by=last_activity_at&membership=true", {2}},
+      {"team/beta", SearchScope::AllProjects,
+       p + "search=team%2Fbeta&per_page=100&search_namespaces=true&order_by=last_activity_at", {1}},
+      {"a&b=c", SearchScope::AllProjects, p + "search=a%26b%3Dc&per_page=100&order_by=last_activity_at", {}},
+      {"", SearchScope::AllProjects, p + "per_page=100&order_by=last_activity_at&membership=true", {2, 1, 4}},
+      {"team", SearchScope::MyGroups, g + "search=team&per_page=100&min_access_level=10", {5}},
+      {"team", SearchScope::AllGroups, g + "search=team&per_page=100&all_available=true", {5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    server_->clear_log();
+    ApiConnectionService::SearchResult found = api.search_projects(url_, c.text, c.scope);
+    EXPECT_THAT(targets(), ElementsAre(c.target));
+    EXPECT_EQ(ids_of(found.items), c.ids);
+    EXPECT_EQ(found.total, static_cast<std::int64_t>(c.ids.size()));
+    EXPECT_FALSE(found.more);
+  }
+  // The listings' own form: the whole objects as GitLab sends them.
+  EXPECT_EQ(api.search_projects(url_, "alpha", SearchScope::MyProjects).items[0]["path_with_namespace"], "team/alpha");
+  EXPECT_EQ(server_->requests().back().private_token, kToken);
+  const std::string other = "http://localhost:" + std::to_string(server_->port()) + "/";
+  api.search_projects(other, "alpha", SearchScope::MyProjects);
+  EXPECT_EQ(server_->requests().back().private_token, "");
+}
+
+TEST_F(ApiConnectionServiceTest, SearchPagesStopAtTheBound) {
+  Json many = numbered(1250, [](int i) {
+    return Json{{"id", i}, {"name", "app " + std::to_string(i)}, {"member", true}};
+  });
+  server_->set_dataset({{"token", kToken}, {"projects", many}});
+  auto& api = api_on_project();
+  const std::string first = "/api/v4/projects?search=app&per_page=100&order_by=last_activity_at&membership=true";
+
+  ApiConnectionService::SearchResult found = api.search_projects(url_, "app", SearchScope::MyProjects);
+  EXPECT_EQ(found.items.size(), ApiConnectionService::kSearchBound);
+  EXPECT_EQ(found.items.back()["id"], 1000);
+  EXPECT_EQ(found.total, 1250);
+  EXPECT_TRUE(found.more);
+  ASSERT_EQ(targets().size(), 10u);  // no request for page 11
+  EXPECT_EQ(targets()[0], first);
+  EXPECT_EQ(targets()[9], first + "&page=10");
+
+  // Without totals (GitLab leaves them out of long lists) the next-page header leads.
+  server_->clear_log();
+  server_->add_fault({.pattern = "search=app", .times = -1, .keep_answer = true,
+                      .drop_headers = {"x-total", "x-total-pages"}});
+  found = api.search_projects(url_, "app 1", SearchScope::MyProjects);  // 1, 10-19, 100-199, 1000-1250
+  EXPECT_EQ(found.items.size(), 362u);
+  EXPECT_EQ(found.total, std::nullopt);
+  EXPECT_FALSE(found.more);
+  EXPECT_EQ(targets().size(), 4u);
+  found = api.search_projects(url_, "app", SearchScope::MyProjects);
+  EXPECT_EQ(found.items.size(), ApiConnectionService::kSearchBound);
+  EXPECT_TRUE(found.more);
+  EXPECT_EQ(targets().size(), 14u);
+}
+
+TEST_F(ApiConnectionServiceTest, ASearchErrorAnswerComesBackWhole) {
+  auto& api = api_on_project();
+  api.set_token("wrong");
+  ApiConnectionService::SearchResult found = api.search_projects(url_, "x", SearchScope::MyProjects);
+  EXPECT_EQ(found.items, (Json{{"message", "401 Unauthorized"}}));
+  EXPECT_FALSE(found.more);
+}
+
 TEST_F(ApiConnectionServiceTest, AFailedTokenLookUpEmptiesTheTokenAfterSwitching) {
   auto& api = api_on_project();
   const std::string other = "http://localhost:" + std::to_string(server_->port()) + "/";

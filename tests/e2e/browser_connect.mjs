@@ -26,16 +26,44 @@ try {
   await page.locator('#log li.done', { hasText: 'Connect to ' + gitlabUrl }).waitFor();
 
   await page.click('#list-projects');
-  await page.locator('#listing-title', { hasText: 'Projects (2)' }).waitFor();
+  await page.locator('#listing-title', { hasText: 'Projects (4)' }).waitFor();
   assert.deepEqual(await rows(page), [
     ['alpha', '7', 'team/alpha'],
+    ['Beta public', '21', 'others/beta-public'],
     ['Beta Tools', '12', 'team/beta-tools'],
+    ['Übersicht Wiki', '22', 'team/uebersicht'],
   ]);
   await page.screenshot({ path: path.join(shots, 'projects.png'), fullPage: true });
 
   await page.click('#list-groups');
   await page.locator('#listing-title', { hasText: 'Groups (1)' }).waitFor();
   assert.deepEqual(await rows(page), [['team', '3', 'team']]);
+
+  // Typing searches the server, no click needed; the user's own projects unless switched off.
+  const title = (text) => page.locator('#listing-title', { hasText: text }).waitFor();
+  await page.type('#listing-search', 'beta', { delay: 30 });
+  await title('Your projects matching “beta” (1)');
+  assert.deepEqual(await rows(page), [['Beta Tools', '12', 'team/beta-tools']]);
+  await page.uncheck('#listing-mine');
+  await title('Projects matching “beta” (2)');
+  await page.check('#listing-mine');
+  await page.fill('#listing-search', 'Übersicht W');
+  await title('Your projects matching “Übersicht W” (1)');
+  assert.deepEqual(await rows(page), [['Übersicht Wiki', '22', 'team/uebersicht']]);
+  await page.fill('#listing-search', 'team/al');
+  await title('Your projects matching “team/al” (1)');
+  assert.deepEqual(await rows(page), [['alpha', '7', 'team/alpha']]);
+  await page.fill('#listing-search', 'nothing-like-it');
+  await title('None of your projects match “nothing-like-it”.');
+  assert.equal(await page.isHidden('#listing'), true);
+  await page.fill('#listing-search', '');
+  await title('Your projects (3)');
+  await page.selectOption('#listing-search-kind', 'groups');
+  assert.equal(await page.textContent('#listing-mine-label'), 'my groups only');
+  await page.fill('#listing-search', 'te');
+  await title('Your groups matching “te” (1)');
+  assert.deepEqual(await rows(page), [['team', '3', 'team']]);
+  await page.screenshot({ path: path.join(shots, 'search.png'), fullPage: true });
 
   // A failing command is reported in the page, and the bridge keeps serving.
   await page.fill('#server-url', 'http://127.0.0.1:1/');
@@ -44,7 +72,7 @@ try {
   await page.locator('body:not(.busy)').waitFor();
   await page.fill('#server-url', gitlabUrl);
   await page.click('#list-projects');
-  await page.locator('#listing-title', { hasText: 'Projects (2)' }).waitFor();
+  await page.locator('#listing-title', { hasText: 'Projects (4)' }).waitFor();
   await page.screenshot({ path: path.join(shots, 'after-error.png'), fullPage: true });
 
   // The address carried a one-time ticket: the page left it behind, and its cookie is out of

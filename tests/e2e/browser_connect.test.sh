@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The page in headless chromium against a fake GitLab: connect, list projects and groups, see a
-# failed command reported, reload, see a second browser refused the same address, close the page,
-# and Quarvex ends by itself.
+# The page in headless chromium against a fake GitLab: connect, list projects and groups, search
+# them as the user types, see a failed command reported, reload, see a second browser refused the
+# same address, close the page, and Quarvex ends by itself.
 #   browser_connect.test.sh QUARVEX_EXECUTABLE SOURCE_DIR
 source "$(dirname "$0")/browser_lib.sh" "$1" "$2" browser_connect
 
@@ -9,10 +9,12 @@ cat > "$work/dataset.json" <<'JSON'
 {
   "token": "glpat-e2e-token",
   "projects": [
-    {"id": 7, "name": "alpha", "path_with_namespace": "team/alpha"},
-    {"id": 12, "name": "Beta Tools", "path_with_namespace": "team/beta-tools"}
+    {"id": 7, "name": "alpha", "path_with_namespace": "team/alpha", "member": true},
+    {"id": 12, "name": "Beta Tools", "path_with_namespace": "team/beta-tools", "member": true},
+    {"id": 21, "name": "Beta public", "path_with_namespace": "others/beta-public"},
+    {"id": 22, "name": "Übersicht Wiki", "path_with_namespace": "team/uebersicht", "member": true}
   ],
-  "groups": [{"id": 3, "name": "team", "full_path": "team", "projects": [7, 12]}]
+  "groups": [{"id": 3, "name": "team", "full_path": "team", "projects": [7, 12], "member": true}]
 }
 JSON
 start_fake_gitlab "$work/dataset.json"

@@ -103,8 +103,9 @@ try {
   await page.click('#listing thead button:has-text("Id")');
   assert.deepEqual((await listingRows(page)).map((r) => r[1]), ['12', '7']);
   await page.fill('#listing-search', 'BETA');
-  await page.locator('#listing-title', { hasText: 'Projects: 1 of 2 match' }).waitFor();
+  await page.locator('#listing-title', { hasText: 'Your projects matching “BETA” (1)' }).waitFor();
   await page.fill('#listing-search', '');
+  await page.locator('#listing-title', { hasText: 'Your projects (2)' }).waitFor();
   await page.click('button[aria-label="Add project Beta Tools to the list"]');
   await page.click('button[aria-label="Use project alpha"]');
   assert.equal(await page.inputValue('#project-id'), '7');

@@ -4,7 +4,8 @@ source "$(dirname "$0")/lib.sh"
 
 start_fake_gitlab '{"token": "secret-token-1",
   "projects": [{"id": 7, "name": "alpha", "path_with_namespace": "team/alpha"},
-               {"id": 8, "name": "beta", "path_with_namespace": "team/beta"}],
+               {"id": 8, "name": "beta", "path_with_namespace": "team/beta"},
+               {"id": 9, "name": "Überblick Tools", "path_with_namespace": "team/ueberblick", "member": true}],
   "groups": [{"id": 3, "name": "team", "projects": [7, 8]}]}'
 cd "$WORK"
 printf '[{"url": "%s", "token": "secret-token-1"}]' "$FAKE_URL" > token_info.json
@@ -14,13 +15,16 @@ cat > ok.script <<EOF2
 
 ["find_project_names_for_gitlab_url", "$FAKE_URL"]
 ["find_group_names_for_gitlab_url", "$FAKE_URL"]
+["search_projects", "$FAKE_URL", "Überblick T", "mine"]
 EOF2
 "$QUARVEX" --script ok.script > out.txt 2> err.txt || { cat err.txt >&2; fail "script failed"; }
 [[ "$(sed -n 1p out.txt)" == "GitLab API connection ready" ]] || fail "first line: $(sed -n 1p out.txt)"
 [[ "$(sed -n 2p out.txt)" == "UICommandsReceiver ready" ]] || fail "second line: $(sed -n 2p out.txt)"
-[[ $(grep -c '^\["callbackProjects",' out.txt) == 2 ]] || fail "expected two callbackProjects lines"
+[[ $(grep -c '^\["callbackProjects",' out.txt) == 3 ]] || fail "expected three callbackProjects lines"
 grep '^\["callbackProjects",' out.txt | head -1 | grep -q '"name":"alpha".*"name":"beta"' || fail "projects not passed on"
-grep '^\["callbackProjects",' out.txt | tail -1 | grep -q '"name":"team"' || fail "groups not passed on"
+grep '^\["callbackProjects",' out.txt | sed -n 2p | grep -q '"name":"team"' || fail "groups not passed on"
+grep '^\["callbackProjects",' out.txt | tail -1 | grep -q '^\["callbackProjects",\[{"id":9,"name":"Überblick Tools",.*\],{.*"shown":1' ||
+  fail "search answer not passed on: $(tail -1 out.txt)"
 for d in Event_Logs/csv Event_Logs/json Git_Infos Wiki_Infos; do
   [[ -d "AnalysisResults/$d" ]] || fail "AnalysisResults/$d missing after start-up"
 done
@@ -36,6 +40,7 @@ check_error() {
 }
 check_error '["no_such_command"]' 'error: no_such_command: unknown command: no_such_command'
 check_error '["setupApi", "x"]' 'error: setupApi: setupApi takes 2 argument(s), got 1'
+check_error '["search_projects", "u", "x", "theirs"]' 'error: search_projects: scope must be "mine", "all"'
 check_error '{"command": 1}' 'error: line 1: line 1 is not a JSON array'
 check_error '["setupApi", ' 'error: line 1: line 1 is not JSON (parse error at line 1, column '
 # A server without a token entry: the message names the URL and never shows a token.

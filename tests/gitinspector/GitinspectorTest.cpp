@@ -385,5 +385,85 @@ TEST(Gitinspector, MarkdownOnlyRunCountsOnlyMarkdownAndListsTheRest) {
   EXPECT_TRUE(Json::parse(none.out)["gitinspector"].contains("exception"));
 }
 
+// ---------------------------------------------------------------- upstream's line rules
+
+std::string repeated(const std::string& line, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += line + "\n";
+  return text;
+}
+
+Json files_of(const Json& report, const std::string& name) { return author(report, "responsibilities", name)["files"]; }
+
+TEST(Gitinspector, CommentRowsFollowTheLineRulesPerLanguage) {
+  Scratch scratch;
+  Repo repo(scratch.path() / "comments");
+  // Docstring bodies are code; the lines starting or ending with the quotes and the # line are comments.
+  repo.write("doc.py", "\"\"\"Module title\nbody text\n\"\"\"\ndef f():\n    \"\"\"One line.\"\"\"\n    # note\n"
+                       "    s = 1\n    return s\n");
+  repo.commit("Ann", "ann@example.com", "2021-01-01T10:00:00Z");
+  // The opener in the string opens a block; the marker inside it counts twice.
+  repo.write("glob.c", "const char *p = \"/*\";\nint a;\n// both\nint b; /* end */\nint c;\n");
+  repo.commit("Bob", "bob@example.com", "2021-01-02T10:00:00Z");
+
+  ToolRun run = gitinspector({"--format=json", "-r", repo.dir()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  Json report = Json::parse(run.out);
+  EXPECT_EQ(author(report, "blame", "Ann")["percentage_in_comments"], 50.0);  // 4 of 8
+  EXPECT_EQ(author(report, "blame", "Bob")["percentage_in_comments"], 80.0);  // 0+1+2+1+0 of 5
+  EXPECT_EQ(files_of(report, "Ann"), Json::parse(R"([{"name": "doc.py", "rows": 4}])"));
+  EXPECT_EQ(files_of(report, "Bob"), Json::parse(R"([{"name": "glob.c", "rows": 1}])"));
+}
+
+TEST(Gitinspector, TimelineScaleWalksAuthorsInTheOrderTheyFirstWorked) {
+  Scratch scratch;
+  Repo repo(scratch.path() / "timeline");
+  repo.write("b.c", "int b1;\nint b2;\nint b3;\n");
+  repo.commit("Bob", "bob@example.com", "2021-03-02T10:00:00Z");
+  repo.write("a.c", "int a;\n");
+  repo.commit("Ann", "ann@example.com", "2021-03-05T10:00:00Z");
+  repo.write("b.c", "int c1;\nint c2;\nint c3;\nint c4;\n");
+  repo.commit("Bob", "bob@example.com", "2021-03-09T10:00:00Z");
+
+  ToolRun run = gitinspector({"--format=json", "-T", repo.dir()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const Json report = Json::parse(run.out);
+  const Json& period = report["gitinspector"]["timeline"]["periods"][0];
+  EXPECT_EQ(period["modified_rows"], 11);
+  // Bob first: his share 10/11 first passes 24 at the scale 26.5 (by name, Ann first, it would be 26.75).
+  EXPECT_EQ(period["authors"][0]["name"], "Ann");
+  EXPECT_EQ(period["authors"][0]["work"], "++");                                    // 26.5 * 1/11
+  EXPECT_EQ(period["authors"][1]["work"], std::string(7, '-') + std::string(16, '+'));  // 26.5 * 3/11, 26.5 * 7/11
+}
+
+TEST(Gitinspector, ComplexityCountsOnlyTheBranchAndExitPatterns) {
+  Scratch scratch;
+  Repo repo(scratch.path() / "metrics");
+  // 40 + 10 + 4 + 0 over 37 lines.
+  repo.write("branchy.c", repeated("  if (a) x++;", 20) + repeated("  x = elsewhere;", 5) +
+                              repeated("  case ONE: x++;", 2) + repeated("  if(b) x++;", 10));
+  // 50 + 2 over 42 lines: unindented, continued and trailing-comment lines add nothing.
+  repo.write("branchy.py", repeated("    if x:", 25) + repeated("    for i in y: pass", 1) + repeated("if x:", 5) +
+                               repeated("    if (x and", 5) + repeated("assert x", 5) +
+                               repeated("    else:  # trailing", 1));
+  repo.commit("Ann", "ann@example.com", "2021-01-01T10:00:00Z");
+
+  ToolRun run = gitinspector({"--format=json", "-m", repo.dir()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const Json report = Json::parse(run.out);
+  const Json& violations = report["gitinspector"]["metrics"]["violations"];
+  ASSERT_EQ(violations.size(), 4u) << run.out;
+  const std::vector<std::tuple<std::string, std::string, double>> expected = {
+      {"cyclomatic-complexity", "branchy.c", 54},
+      {"cyclomatic-complexity", "branchy.py", 52},
+      {"cyclomatic-complexity-density", "branchy.c", 54.0 / 37},
+      {"cyclomatic-complexity-density", "branchy.py", 52.0 / 42}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(violations[i]["type"], std::get<0>(expected[i]));
+    EXPECT_EQ(violations[i]["file_name"], std::get<1>(expected[i]));
+    EXPECT_NEAR(violations[i]["value"].get<double>(), std::get<2>(expected[i]), 0.0005);
+  }
+}
+
 }  // namespace
 }  // namespace quarvex

@@ -8,6 +8,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "Quarvex/Platform/ProcessRunner.hpp"
 
@@ -17,7 +18,7 @@ namespace {
 // Keys of a project in the dataset that are its lists, not members of the project object.
 const std::set<std::string> kProjectLists = {
     "issues",   "labels",  "members",        "events",          "wikis",           "milestones",
-    "branches", "commits", "merge_requests", "issues_statistics", "wiki_enabled"};
+    "branches", "commits", "merge_requests", "issues_statistics", "wiki_enabled", "member"};
 const std::set<std::string> kIssueLists = {"notes", "resource_label_events", "participants"};
 
 struct Answer {
@@ -186,16 +187,47 @@ Answer project_answer(const Json& dataset, const Json& project, const std::vecto
   return not_found();
 }
 
+std::string ascii_lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// GitLab's search: a part of the name or path, whatever the case of ASCII letters.
+bool matches_search(const Json& item, const std::string& search, bool namespaces) {
+  if (search.empty()) return true;
+  const std::string needle = ascii_lower(search);
+  for (const char* key : {"name", "path", "full_path", "path_with_namespace"}) {
+    if (!namespaces && std::string_view(key) == "path_with_namespace") continue;
+    auto found = item.find(key);
+    if (found != item.end() && found->is_string() && ascii_lower(found->get<std::string>()).find(needle) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+// The /projects or /groups listing with search, membership (the dataset's "member": true) and
+// order_by=last_activity_at (newest first, as GitLab sorts by default).
+Json listing(const Json& items, const std::set<std::string>& hidden, bool mine, const httplib::Request& req) {
+  const std::string search = param(req, "search");
+  Json out = Json::array();
+  for (const Json& item : items) {
+    if (mine && !item.value("member", false)) continue;
+    if (matches_search(item, search, param(req, "search_namespaces") == "true")) out.push_back(without(item, hidden));
+  }
+  if (param(req, "order_by") == "last_activity_at") {
+    std::stable_sort(out.begin(), out.end(), [](const Json& a, const Json& b) {
+      return a.value("last_activity_at", std::string()) > b.value("last_activity_at", std::string());
+    });
+  }
+  return out;
+}
+
 Answer route(const Json& dataset, const std::vector<std::string>& parts,
              const httplib::Request& req) {
   if (parts.empty()) return not_found();
   if (parts[0] == "projects") {
     const Json& projects = list_of(dataset, "projects");
-    if (parts.size() == 1) {
-      Json out = Json::array();
-      for (const Json& project : projects) out.push_back(without(project, kProjectLists));
-      return list(out);
-    }
+    if (parts.size() == 1) return list(listing(projects, kProjectLists, param(req, "membership") == "true", req));
     auto id = number(parts[1]);
     const Json* project = id ? find_by(projects, "id", *id) : nullptr;
     if (!project) return not_found("404 Project Not Found");
@@ -203,15 +235,11 @@ Answer route(const Json& dataset, const std::vector<std::string>& parts,
   }
   if (parts[0] == "groups") {
     const Json& groups = list_of(dataset, "groups");
-    if (parts.size() == 1) {
-      Json out = Json::array();
-      for (const Json& group : groups) out.push_back(without(group, {"projects"}));
-      return list(out);
-    }
+    if (parts.size() == 1) return list(listing(groups, {"projects", "member"}, req.has_param("min_access_level"), req));
     auto id = number(parts[1]);
     const Json* group = id ? find_by(groups, "id", *id) : nullptr;
     if (!group) return not_found("404 Group Not Found");
-    if (parts.size() == 2) return {200, without(*group, {"projects"})};
+    if (parts.size() == 2) return {200, without(*group, {"projects", "member"})};
     if (parts.size() == 3 && parts[2] == "projects") {
       Json out = Json::array();
       for (const Json& pid : list_of(*group, "projects")) {

@@ -29,6 +29,11 @@
 //     "groups": [{"id": 3, "name": "team", ..., "projects": [7]}]   // ids of its projects
 //   }
 //
+// A project or group with "member": true is the user's own: /projects?membership=true and
+// /groups?min_access_level=N list only those. `search` keeps the elements whose name, path or
+// group's full_path holds the text (ASCII letters in any case), also path_with_namespace with
+// search_namespaces=true; order_by=last_activity_at sorts the newest first.
+//
 // Lists are paged like GitLab: `page`, `per_page` (default 20, at most 100), headers x-total,
 // x-total-pages (at least 1), x-page, x-per-page, x-next-page, x-prev-page (empty at the ends)
 // and link, all in lower case. Lists over 10,000 elements leave the totals out, as GitLab does.

@@ -129,7 +129,7 @@ BlameFigures compute_blame(const std::vector<BlamedFile>& files, const History& 
     int rows = 0;
     int comments = 0;
     double age_sum = 0;
-    std::map<std::string, int> code_rows_by_path;
+    std::map<std::string, int> code_rows_by_path;  // rows less comment rows: a line can count twice
   };
   std::map<std::string, Tally> by_name;
   std::unordered_map<std::int64_t, std::int64_t> day_of_time;
@@ -141,7 +141,7 @@ BlameFigures compute_blame(const std::vector<BlamedFile>& files, const History& 
     std::vector<std::string> texts;
     texts.reserve(file.lines.size());
     for (const BlameLine& line : file.lines) texts.push_back(line.text);
-    std::vector<bool> comments = comment_lines(extension_of(file.path), texts);
+    const std::vector<int> comments = read_comments(extension_of(file.path), texts).counts;
     for (std::size_t i = 0; i < file.lines.size(); ++i) {
       const BlameLine& line = file.lines[i];
       if (line.boundary) continue;
@@ -149,11 +149,8 @@ BlameFigures compute_blame(const std::vector<BlamedFile>& files, const History& 
       if (name == history.name_of_email.end()) continue;
       Tally& tally = by_name[name->second];
       tally.rows += 1;
-      if (comments[i]) {
-        tally.comments += 1;
-      } else {
-        tally.code_rows_by_path[file.path] += 1;
-      }
+      tally.comments += comments[i];
+      tally.code_rows_by_path[file.path] += 1 - comments[i];
       auto [day, fresh] = day_of_time.try_emplace(line.author_time, 0);
       if (fresh) day->second = day_number(local_date(line.author_time));
       if (day->second > first_day) tally.age_sum += static_cast<double>(last_day - day->second) / period_days;
@@ -174,7 +171,9 @@ BlameFigures compute_blame(const std::vector<BlamedFile>& files, const History& 
     figures.rows.push_back(row);
 
     Responsibility responsibility{row.who, {}};
-    for (const auto& [path, count] : tally.code_rows_by_path) responsibility.files.push_back({path, count});
+    for (const auto& [path, count] : tally.code_rows_by_path) {
+      if (count > 0) responsibility.files.push_back({path, count});
+    }
     std::sort(responsibility.files.begin(), responsibility.files.end(), [](const auto& a, const auto& b) {
       return a.rows != b.rows ? a.rows > b.rows : a.path > b.path;
     });
@@ -204,21 +203,28 @@ std::vector<TimelinePeriod> compute_timeline(const History& history, bool weeks)
   struct Work {
     int insertions = 0;
     int deletions = 0;
+    std::string first_date;  // of the author's earliest commit in the period
   };
   std::map<std::string, std::map<std::string, Work>> periods;
   for (const SelectedCommit& s : history.selected) {
-    Work& work = periods[period_name(s.commit->committer_date, weeks)][s.commit->author_name];
+    const std::string& date = s.commit->committer_date;
+    Work& work = periods[period_name(date, weeks)][s.commit->author_name];
     work.insertions += s.insertions;
     work.deletions += s.deletions;
+    if (work.first_date.empty() || date < work.first_date) work.first_date = date;
   }
   std::vector<TimelinePeriod> timeline;
   for (const auto& [name, authors] : periods) {
     TimelinePeriod period{name, {}, 0};
-    std::vector<int> changed;
+    // The scale grows over the authors in the order they first worked in the period (then by name).
+    std::vector<const Work*> walk;
     for (const auto& [author, work] : authors) {
-      changed.push_back(work.insertions + work.deletions);
+      walk.push_back(&work);
       period.modified_rows += work.insertions + work.deletions;
     }
+    std::stable_sort(walk.begin(), walk.end(), [](const Work* a, const Work* b) { return a->first_date < b->first_date; });
+    std::vector<int> changed;
+    for (const Work* work : walk) changed.push_back(work->insertions + work->deletions);
     double scale = work_scale(changed, period.modified_rows);
     for (const auto& [author, work] : authors) {
       period.authors.push_back(
@@ -245,7 +251,7 @@ std::vector<Violation> compute_metrics(const std::vector<FileText>& files) {
   std::vector<Violation> too_dense;
   for (const FileText& file : files) {
     std::string extension = extension_of(file.path);
-    FileMeasures m = measure_file(extension, file.lines, comment_lines(extension, file.lines));
+    FileMeasures m = measure_file(extension, file.lines, read_comments(extension, file.lines).skipped);
     if (auto limit = eloc_limit(extension); limit && m.eloc > *limit)
       too_long.push_back({"estimated-lines-of-code", file.path, static_cast<double>(m.eloc), false});
     if (!has_complexity(extension)) continue;

@@ -7,8 +7,13 @@
 
 namespace gitinspector {
 
-// One flag per line: true for a comment line of the given file type (no comments for unknown types).
-std::vector<bool> comment_lines(std::string_view extension, const std::vector<std::string>& lines);
+// Upstream's line-by-line comment rules over one file (nothing is a comment for unknown types).
+struct CommentReading {
+  std::vector<int> counts;    // comment rows each line adds to its author: 0, 1 or 2
+  std::vector<bool> skipped;  // lines the metrics leave out as comments
+};
+
+CommentReading read_comments(std::string_view extension, const std::vector<std::string>& lines);
 
 struct FileMeasures {
   int eloc = 0;        // lines that are not comments, blank ones included
@@ -16,7 +21,10 @@ struct FileMeasures {
 };
 
 FileMeasures measure_file(std::string_view extension, const std::vector<std::string>& lines,
-                          const std::vector<bool>& comments);
+                          const std::vector<bool>& skipped);
+
+// The cyclomatic complexity one code line adds.
+int line_complexity(std::string_view extension, std::string_view line);
 
 // The number of lines above which a file of this type is too long, if there is one.
 std::optional<int> eloc_limit(std::string_view extension);

@@ -104,6 +104,20 @@ std::vector<std::int64_t> member_numbers(const Json& items, const char* member,
   return numbers;
 }
 
+// Projects by recent activity; groups in the server's own order (a search allows no other).
+// An empty text lists the user's own projects or groups whatever the scope.
+std::string search_query(const std::string& text, SearchScope scope) {
+  const bool groups = scope == SearchScope::MyGroups || scope == SearchScope::AllGroups;
+  const bool mine = text.empty() || scope == SearchScope::MyProjects || scope == SearchScope::MyGroups;
+  std::string query = groups ? "groups?" : "projects?";
+  if (!text.empty()) query += "search=" + encode_query_value(text) + "&";
+  query += "per_page=100";
+  if (groups) return query + (mine ? "&min_access_level=10" : "&all_available=true");
+  // A path such as "team/app" only matches when the namespaces are searched too.
+  if (text.find('/') != std::string::npos) query += "&search_namespaces=true";
+  return query + "&order_by=last_activity_at" + (mine ? "&membership=true" : "");
+}
+
 }  // namespace
 
 ApiConnectionService& ApiConnectionService::get_instance() {
@@ -252,15 +266,51 @@ std::string ApiConnectionService::member_text(const std::string& url, const char
   return found->get<std::string>();
 }
 
-Json ApiConnectionService::get_projects(const std::string& inserted_url) {
+Headers ApiConnectionService::listing_header(const std::string& inserted_url) const {
   // Another server's listing must not carry this server's token.
-  std::string token = inserted_url == gl_home_url_ ? header_.front().second : std::string();
-  return answer_json(inserted_url + "api/v4/projects?per_page=100", make_header(token));
+  return make_header(inserted_url == gl_home_url_ ? header_.front().second : std::string());
+}
+
+Json ApiConnectionService::get_projects(const std::string& inserted_url) {
+  return answer_json(inserted_url + "api/v4/projects?per_page=100", listing_header(inserted_url));
 }
 
 Json ApiConnectionService::get_groups(const std::string& inserted_url) {
-  std::string token = inserted_url == gl_home_url_ ? header_.front().second : std::string();
-  return answer_json(inserted_url + "api/v4/groups?per_page=100", make_header(token));
+  return answer_json(inserted_url + "api/v4/groups?per_page=100", listing_header(inserted_url));
+}
+
+ApiConnectionService::SearchResult ApiConnectionService::search_projects(const std::string& inserted_url,
+                                                                         const std::string& text, SearchScope scope) {
+  const Headers headers = listing_header(inserted_url);
+  const std::string first_url = inserted_url + "api/v4/" + search_query(text, scope);
+  SearchResult result{Json::array(), std::nullopt, false};
+  std::string url = first_url;
+  for (std::int64_t page = 1;;) {
+    HttpResponse answer = send(url, headers);
+    Json body = parse_body(answer, url);
+    if (page == 1 && !body.is_array()) return {body, std::nullopt, false};
+    if (page == 1) result.total = header_number(answer, "X-Total");
+    if (!body.is_array()) append_page(result.items, body, url);  // names the broken page
+    // Every page must bring something, so an endless run of empty pages ends too.
+    if (body.empty()) break;
+    for (const Json& item : body) {
+      if (result.items.size() == kSearchBound) {
+        result.more = true;
+        break;
+      }
+      result.items.push_back(item);
+    }
+    auto next = header_number(answer, "X-Next-Page");
+    if (result.more || !next || *next <= page) break;
+    if (result.items.size() == kSearchBound) {
+      result.more = true;
+      break;
+    }
+    page = *next;
+    url = with_query(first_url, "page=" + std::to_string(page));
+  }
+  if (result.total && *result.total > static_cast<std::int64_t>(result.items.size())) result.more = true;
+  return result;
 }
 
 std::string ApiConnectionService::get_current_project_name() {

@@ -15,8 +15,20 @@
 
 namespace quarvex {
 
+// Where a search looks: the user's own projects or groups, or all those the server shows.
+enum class SearchScope { MyProjects, AllProjects, MyGroups, AllGroups };
+
 class ApiConnectionService {
  public:
+  // A search answers at most this many projects or groups.
+  static constexpr std::size_t kSearchBound = 1000;
+
+  struct SearchResult {
+    Json items;                         // as the listings give them; an error answer as it came
+    std::optional<std::int64_t> total;  // all matches, when the server counted them
+    bool more = false;                  // the bound cut the list
+  };
+
   // The one client, created on first use (prints "GitLab API connection ready").
   static ApiConnectionService& get_instance();
   // Direct construction works once; a second one throws SingletonError.
@@ -37,6 +49,8 @@ class ApiConnectionService {
 
   Json get_projects(const std::string& inserted_url);
   Json get_groups(const std::string& inserted_url);
+  // The matches of `text` (all of the scope when empty), most recently active projects first.
+  SearchResult search_projects(const std::string& inserted_url, const std::string& text, SearchScope scope);
   std::string get_current_project_name();
   std::string get_project_name_of_project_id(const std::string& p_id);
   Json get_single_issue_info(std::int64_t iid);
@@ -94,6 +108,8 @@ class ApiConnectionService {
   std::int64_t total_count(const std::string& url) const;
   std::int64_t total_pages(const std::string& url) const;
   std::string member_text(const std::string& url, const char* member) const;
+  // The listings carry the token only to the current server.
+  Headers listing_header(const std::string& inserted_url) const;
 
   GitLabTokenHelper token_helper_;
   std::string base_issue_url_;

@@ -59,6 +59,29 @@ void find_group_names_for_gitlab_url(const Json& args, CallbackSink& callbacks) 
   callbacks.callback("callbackProjects", Json::array({groups}));
 }
 
+SearchScope search_scope_argument(const Json& value) {
+  const std::string scope = text_argument(value, "scope");
+  if (scope == "mine") return SearchScope::MyProjects;
+  if (scope == "all") return SearchScope::AllProjects;
+  if (scope == "mine-groups") return SearchScope::MyGroups;
+  if (scope == "all-groups") return SearchScope::AllGroups;
+  throw CommandError("scope must be \"mine\", \"all\", \"mine-groups\" or \"all-groups\", got " + value.dump());
+}
+
+// The matches in the listings' form, then what was searched and whether the bound cut the list.
+void search_projects(const Json& args, CallbackSink& callbacks) {
+  const std::string url = text_argument(args[0], "url");
+  const std::string text = text_argument(args[1], "text");
+  const SearchScope scope = search_scope_argument(args[2]);
+  ApiConnectionService::SearchResult found = api().search_projects(url, text, scope);
+  Json about = {{"search", text},
+                {"scope", args[2]},
+                {"shown", found.items.is_array() ? found.items.size() : 0},
+                {"total", found.total ? Json(*found.total) : Json()},
+                {"more", found.more}};
+  callbacks.callback("callbackProjects", Json::array({found.items, about}));
+}
+
 // --- mining ---
 
 void start_mining_project(const Json& args, CallbackSink&) {
@@ -231,6 +254,7 @@ CommandRegistry make_command_registry() {
   registry.add("setupApi", 2, setupApi);
   registry.add("find_project_names_for_gitlab_url", 1, find_project_names_for_gitlab_url);
   registry.add("find_group_names_for_gitlab_url", 1, find_group_names_for_gitlab_url);
+  registry.add("search_projects", 3, search_projects);
   registry.add("select_git_path", 0, select_git_path);
   registry.add("start_mining_project", 1, start_mining_project);
   registry.add("start_mining_group", 1, start_mining_group);

@@ -1,6 +1,6 @@
 #pragma once
 // The command surface: one instance of every service, built at start-up in a fixed order, and
-// the fourteen commands that the page calls by name.
+// the commands that the page calls by name.
 #include "Quarvex/ConnectionServices/CommandRegistry.hpp"
 
 namespace quarvex {
