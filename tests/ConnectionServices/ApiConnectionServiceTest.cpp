@@ -534,5 +534,77 @@ TEST(ApiConnectionServiceCanned, ZeroPagesMeanNoPageRequestAndBadBodiesFail) {
   platform().http.reset();
 }
 
+// Answers by URL; a client that keeps asking is stopped rather than left to loop.
+struct ScriptedHttp : HttpClient {
+  std::function<HttpResponse(const std::string&)> answer;
+  std::vector<std::string> asked;
+  HttpResponse get(const std::string& url, const Headers&) override {
+    asked.push_back(url);
+    if (asked.size() > 1000) throw GitLabError("the client kept asking: " + url);
+    return answer(url);
+  }
+};
+
+// "…page=N…" of a URL, 1 for the first request.
+long page_of(const std::string& url) {
+  auto at = url.find("?page=");
+  if (at == std::string::npos) at = url.find("&page=");
+  return at == std::string::npos ? 1 : std::stol(url.substr(at + 6));
+}
+
+TEST(ApiConnectionServicePaging, ListingsEndAtTheFirstEmptyPageAndRefuseImpossiblePageNumbers) {
+  struct Case {
+    const char* what;
+    std::function<HttpResponse(const std::string&)> answer;
+    std::size_t requests;
+    std::size_t items;   // when it succeeds
+    const char* error;   // else a part of the message
+  };
+  auto page = [](long n, Headers headers) {
+    return HttpResponse{200, n == 1 ? R"([{"id": 1}])" : "[]", std::move(headers)};
+  };
+  const Case cases[] = {
+      {"a total no listing reaches", [&](const std::string& url) { return page(page_of(url), {{"X-Total-Pages", "999999999"}}); },
+       1, 0, "X-Total-Pages: 999999999, more pages than any real listing has"},
+      {"a 20-digit total", [&](const std::string& url) { return page(page_of(url), {{"X-Total-Pages", "99999999999999999999"}}); },
+       1, 0, "X-Total-Pages: 99999999999999999999"},
+      {"a total of 50 with empty pages after the first",
+       [&](const std::string& url) { return page(page_of(url), {{"X-Total-Pages", "50"}}); }, 3, 1, nullptr},
+      {"a next page that always says one more",
+       [&](const std::string& url) {
+         const long n = page_of(url);
+         return page(n, {{"X-Page", std::to_string(n)}, {"X-Next-Page", std::to_string(n + 1)}});
+       },
+       2, 1, nullptr},
+      {"a next page no listing reaches", [&](const std::string& url) { return page(page_of(url), {{"X-Next-Page", "100001"}}); },
+       1, 0, "X-Next-Page: 100001"},
+  };
+  auto scripted = std::make_shared<ScriptedHttp>();
+  platform().http = scripted;
+  auto& api = ApiConnectionService::get_instance();
+  api.set_project_id("7");
+  for (const Case& c : cases) {
+    scripted->asked.clear();
+    scripted->answer = c.answer;
+    if (c.error) {
+      EXPECT_THAT(error_of([&] { api.get_project_labels(); }),
+                  AllOf(HasSubstr("api/v4/projects/7/labels"), HasSubstr(c.error)))
+          << c.what;
+    } else {
+      EXPECT_EQ(api.get_project_labels().size(), c.items) << c.what;
+    }
+    EXPECT_EQ(scripted->asked.size(), c.requests) << c.what;
+  }
+  // The same for a listing whose first request is its first page (notes, events, branches).
+  scripted->asked.clear();
+  scripted->answer = cases[3].answer;
+  EXPECT_EQ(api.get_issue_notes(4).size(), 1u);
+  EXPECT_EQ(scripted->asked.size(), 2u);
+  scripted->asked.clear();
+  scripted->answer = cases[0].answer;
+  EXPECT_THAT(error_of([&] { api.get_issue_notes(4); }), HasSubstr("api/v4/projects/7/issues/4/notes"));
+  platform().http.reset();
+}
+
 }  // namespace
 }  // namespace quarvex

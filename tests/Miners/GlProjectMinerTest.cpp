@@ -423,6 +423,32 @@ TEST_F(GlProjectMinerTest, AFailureHalfwayLeavesTheOldFilesAlone) {
   EXPECT_EQ(std::distance(fs::begin(entries), fs::end(entries)), 1);
 }
 
+TEST_F(GlProjectMinerTest, ARunCutOffBetweenTheTwoFilesIsCompletedByTheNextStart) {
+  miner().collect_all_project_information("42");
+  const std::string base = "Event_Logs_Team Board_42";
+  Json data = dataset();
+  data["projects"][0]["issues"][0]["title"] = "Renamed";
+  server_->set_dataset(data);
+  // The CSV log cannot be replaced: a folder with content holds its place.
+  fs::remove(csv_file(base));
+  fs::create_directories(csv_file(base) / "inside");
+  const std::string message = error_of([&] { miner().collect_all_project_information("42"); });
+  EXPECT_THAT(message, HasSubstr("Cannot replace file " + csv_file(base).string() + ": "));
+  EXPECT_THAT(message, HasSubstr("replaced already: " + json_file(base).string()));
+  EXPECT_EQ(mined_json(base)["_issues"][0]["_general_info"]["_title"], "Renamed");
+
+  fs::remove_all(csv_file(base));
+  GlProjectMiner next_start;
+  EXPECT_EQ(read_file(csv_file(base)).substr(0, 24), "ID,Activity,Time,Actor\r\n");
+  for (const char* folder : {"", "json", "csv"}) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_ / "AnalysisResults/Event_Logs" / folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_THAT(names, ::testing::Each(::testing::Not(::testing::StartsWith(".")))) << folder;
+  }
+}
+
 TEST_F(GlProjectMinerTest, MinesAGroupInTheServersOrder) {
   miner().mine_group("3");
   EXPECT_THAT(progress_.lines,

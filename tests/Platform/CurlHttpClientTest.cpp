@@ -1,14 +1,19 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <random>
+#include <thread>
 #include <variant>
 
 #include "Quarvex/Platform/CurlHttpClient.hpp"
 #include "Quarvex/Platform/ProcessRunner.hpp"
 #include "Quarvex/Platform/RetryingHttpClient.hpp"
+#include "support/ErrorText.hpp"
 #include "support/FakeGitLab.hpp"
 
 namespace quarvex {
@@ -146,6 +151,83 @@ TEST(CurlHttpClient, SendsTheHeadersAndKeepsOneConnection) {
   EXPECT_EQ(log[0].private_token, "tok");
   EXPECT_EQ(log.back().private_token, "");
   EXPECT_EQ(server.connection_count(), 1u);
+}
+
+std::string gzip(const std::string& text) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);  // 16: gzip wrapper
+  std::string out(deflateBound(&stream, text.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+// Serves fixed bodies on 127.0.0.1 from start() until destroyed.
+class BodyServer {
+ public:
+  ~BodyServer() {
+    server_.stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  void start() {
+    port_ = server_.bind_to_any_port("127.0.0.1");  // listening from here on
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  void serve(const std::string& path, std::string body, bool gzipped = false) {
+    server_.Get(path, [body = std::move(body), gzipped](const httplib::Request&, httplib::Response& res) {
+      res.set_content(body, "application/json");
+      if (gzipped) res.set_header("Content-Encoding", "gzip");
+    });
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+TEST(CurlHttpClient, AnswersAreBoundedAfterDecodingAndRefusedByName) {
+  constexpr std::size_t kLimit = 1 << 20;
+  BodyServer server;
+  const std::string fits(kLimit, 'a');
+  server.serve("/fits", fits);
+  server.serve("/fits-gzip", gzip(fits), true);
+  server.serve("/long", std::string(kLimit + 1, 'b'));
+  server.serve("/bomb", gzip(std::string(std::size_t{32} << 20, '0')), true);  // 32 MB from 32 kB
+  server.start();
+  CurlHttpClient client(CurlOptions{.max_answer_bytes = kLimit});
+  EXPECT_EQ(client.get(server.url("/fits"), with_token("s3cret")).body, fits);
+  EXPECT_EQ(client.get(server.url("/fits-gzip"), with_token("s3cret")).body, fits);
+  for (const char* path : {"/long", "/bomb"}) {
+    try {
+      client.get(server.url(path) + "?page=2", with_token("s3cret"));
+      ADD_FAILURE() << path << " was accepted";
+    } catch (const HttpTransportError& error) {
+      EXPECT_EQ(std::string(error.what()), "the answer of " + server.url(path) +
+                                               "?page=2 is larger than 1048576 bytes (the bound "
+                                               "QUARVEX_MAX_ANSWER_BYTES sets); it was refused");
+      EXPECT_FALSE(error.retryable()) << path;
+    }
+  }
+  // The client goes on working after a refusal.
+  EXPECT_EQ(client.get(server.url("/fits"), with_token("s3cret")).body.size(), kLimit);
+}
+
+TEST(CurlHttpClient, TheAnswerBoundComesFromTheEnvironment) {
+  const std::pair<const char*, std::size_t> cases[] = {
+      {"", std::size_t{64} << 20}, {"5000000", 5000000}, {"-1", std::size_t{64} << 20},
+      {"0", std::size_t{64} << 20}, {"12MB", std::size_t{64} << 20}};
+  for (const auto& [text, expected] : cases) {
+    setenv("QUARVEX_MAX_ANSWER_BYTES", text, 1);
+    EXPECT_EQ(max_answer_bytes_from_environment(), expected) << text;
+  }
+  unsetenv("QUARVEX_MAX_ANSWER_BYTES");
 }
 
 TEST(CurlHttpClient, FailuresNameTheUrlAndAreMarkedForRetry) {

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <gmock/gmock.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,12 +22,15 @@
 #include "Quarvex/Utils/Progress.hpp"
 #include "Quarvex/Utils/csvCreator.hpp"
 #include "Quarvex/Utils/jsonCreator.hpp"
+#include "support/ErrorText.hpp"
 #include "support/TempDir.hpp"
 
 namespace quarvex {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using test_support::error_of;
 using test_support::read_file;
 using test_support::TempDir;
 
@@ -269,18 +278,27 @@ TEST(AtomicFile, FailedRenameLeavesTheTargetAndNoTemporaryFile) {
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"target.json"}));
 }
 
+// The error of `write` while files may grow to 4 kB only: the write itself fails, also for root.
+template <class F>
+std::string with_small_file_size_limit(F&& write) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string message = error_of(std::forward<F>(write));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  return message;
+}
+
 TEST(AtomicFile, FailedWriteKeepsTheOldFileWhole) {
   TempDir dir;
   write_file_atomically(dir / "log.json", "old content");
-  // A file-size limit makes the write itself fail, also for root.
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  EXPECT_ANY_THROW(write_file_atomically(dir / "log.json", std::string(1 << 20, 'x')));
-  setrlimit(RLIMIT_FSIZE, &saved);
+  const std::string message =
+      with_small_file_size_limit([&] { write_file_atomically(dir / "log.json", std::string(1 << 20, 'x')); });
+  // The system's reason, as a full disk would give "No space left on device".
+  EXPECT_EQ(message, "Cannot write file " + (dir / "log.json").string() + ": " + std::strerror(EFBIG));
   EXPECT_EQ(read_file(dir / "log.json"), "old content");
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"log.json"}));
 }
@@ -293,6 +311,95 @@ TEST(AtomicFile, MissingFolderIsAnErrorNamingThePath) {
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find((dir / "gone/log.csv").string()), std::string::npos) << e.what();
   }
+}
+
+// A child that starts replacing `target` and is killed with SIGKILL halfway through.
+void kill_while_writing(const fs::path& target) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    write_file_atomically(target, [&](std::ostream& out) {
+      out << std::string(1 << 20, 'x') << std::flush;
+      (void)!write(ready[1], "w", 1);
+      pause();
+    });
+    _exit(0);
+  }
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+}
+
+TEST(AtomicFile, AKillWhileWritingLeavesTheOldFileAndNothingElse) {
+  TempDir dir;
+  write_file_atomically(dir / "log.json", "old content");
+  kill_while_writing(dir / "log.json");
+  EXPECT_EQ(read_file(dir / "log.json"), "old content");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"log.json"}));
+}
+
+TEST(AtomicFile, StartUpRemovesOnlyTheTemporariesOfEndedWriters) {
+  TempDir dir;
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  const std::string mine = std::to_string(getpid());
+  fs::create_directory(dir / "csv");
+  for (const std::string& name : std::vector<std::string>{"log.json", ".log.json.tmp-7781239912", "notes.tmp-1", ".hidden",
+                                 ".log.json.tmp-" + std::to_string(ended) + "-0", ".log.json.tmp-" + mine + "-3",
+                                 "csv/log.csv", "csv/.log.csv.tmp-55"}) {
+    std::ofstream(dir / name) << "x";
+  }
+  EXPECT_TRUE(repair_after_crash(dir.path(), ".replacing").empty());
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{".hidden", ".log.json.tmp-" + mine + "-3", "csv",
+                                                            "log.json", "notes.tmp-1"}));
+  EXPECT_EQ(names_in(dir / "csv"), (std::vector<std::string>{"log.csv"}));
+}
+
+std::function<void(std::ostream&)> text(std::string content) {
+  return [content](std::ostream& out) { out << content; };
+}
+
+TEST(FilesReplacedTogether, AFailedWriteOfAnyFileLeavesEveryOldFile) {
+  TempDir dir;
+  write_file_atomically(dir / "a.json", "old a");
+  write_file_atomically(dir / "b.csv", "old b");
+  const std::string message = with_small_file_size_limit([&] {
+    replace_files_together({{dir / "a.json", text("new a")}, {dir / "b.csv", text(std::string(1 << 20, 'b'))}},
+                           dir / ".pair.replacing");
+  });
+  EXPECT_THAT(message, HasSubstr("Cannot write file " + (dir / "b.csv").string() + ": "));
+  EXPECT_EQ(read_file(dir / "a.json"), "old a");
+  EXPECT_EQ(read_file(dir / "b.csv"), "old b");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.json", "b.csv"}));
+}
+
+TEST(FilesReplacedTogether, ARenameFailureIsReportedAndTheNextStartCompletesTheSet) {
+  TempDir dir;
+  for (const char* name : {"a.json", "b.csv", "c.xes"}) write_file_atomically(dir / name, "old");
+  fs::create_directories(dir / "c.xes.blocked/inside");
+  fs::remove(dir / "c.xes");
+  fs::rename(dir / "c.xes.blocked", dir / "c.xes");  // a folder with content: rename(2) refuses
+  const std::string message = error_of([&] {
+    replace_files_together({{dir / "a.json", text("new a")}, {dir / "b.csv", text("new b")},
+                            {dir / "c.xes", text("new c")}},
+                           dir / ".set.replacing");
+  });
+  EXPECT_THAT(message, HasSubstr("Cannot replace file " + (dir / "c.xes").string() + ": "));
+  EXPECT_THAT(message, HasSubstr("replaced already: " + (dir / "a.json").string() + ", " +
+                                 (dir / "b.csv").string()));
+  EXPECT_EQ(read_file(dir / "a.json"), "new a");
+
+  fs::remove_all(dir / "c.xes");
+  EXPECT_TRUE(repair_after_crash(dir.path(), ".replacing").empty());
+  EXPECT_EQ(read_file(dir / "c.xes"), "new c");
+  EXPECT_EQ(read_file(dir / "b.csv"), "new b");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.json", "b.csv", "c.xes"}));
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ TEST(BranchCheckout, NamesThatReadAsOptionsAreNeverRun) {
   EXPECT_TRUE(runner->runs.empty());
   helper.set_brach_to_analyse("fix%23-12");
   helper.checkout_branch_on_patch("/some/clone");
-  EXPECT_THAT(runner->runs, ElementsAre(ElementsAre("git", "checkout", "fix#-12", "--")));
+  ASSERT_FALSE(runner->runs.empty());  // after the read of the repository's filter drivers
+  EXPECT_THAT(runner->runs.back(), ElementsAre("git", "checkout", "fix#-12", "--"));
   platform().processes.reset();
 }
 

@@ -11,12 +11,9 @@
 namespace gitinspector {
 namespace {
 
-quarvex::ProcessSpec git_spec(const std::filesystem::path& cwd, std::vector<std::string> args) {
-  args.insert(args.begin(), "git");
-  return {.argv = std::move(args),
-          .cwd = cwd,
-          .extra_env = {{"LC_ALL", "C"}, {"GIT_LITERAL_PATHSPECS", "1"}, {"GIT_PAGER", "cat"}},
-          .capture_stderr = true};
+// Pathspecs are file names, never patterns.
+quarvex::GitRun git_run(std::vector<std::string> args) {
+  return {.arguments = std::move(args), .extra_env = {{"GIT_LITERAL_PATHSPECS", "1"}}, .capture_stderr = true};
 }
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
@@ -48,10 +45,11 @@ void run_parallel(std::size_t count, unsigned jobs, const std::function<void(std
 
 std::optional<Repository> GitReader::locate(quarvex::ProcessRunner& runner, const std::filesystem::path& folder) {
   std::filesystem::path root;
-  if (auto top = runner.run(git_spec(folder, {"rev-parse", "--show-toplevel"})); top.exit_code == 0) {
+  const quarvex::GitCommand git(runner, folder);
+  if (auto top = git.run(git_run({"rev-parse", "--show-toplevel"})); top.exit_code == 0) {
     root = first_line(top.out);
   } else {
-    auto bare = runner.run(git_spec(folder, {"rev-parse", "--is-bare-repository", "--absolute-git-dir"}));
+    auto bare = git.run(git_run({"rev-parse", "--is-bare-repository", "--absolute-git-dir"}));
     std::string output = bare.out;  // "true\nGITDIR\n"
     if (bare.exit_code != 0 || !output.starts_with("true\n")) return std::nullopt;
     root = first_line(output.substr(5));
@@ -60,11 +58,11 @@ std::optional<Repository> GitReader::locate(quarvex::ProcessRunner& runner, cons
 }
 
 GitReader::GitReader(quarvex::ProcessRunner& runner, std::filesystem::path root, unsigned jobs)
-    : runner_(runner), root_(std::move(root)), jobs_(jobs) {}
+    : git_(runner, std::move(root)), jobs_(jobs) {}
 
 quarvex::ProcessResult GitReader::git(std::vector<std::string> args, bool must_succeed) {
   std::string command = args.empty() ? "" : args[0];
-  auto result = runner_.run(git_spec(root_, std::move(args)));
+  auto result = git_.run(git_run(std::move(args)));
   if (must_succeed && result.exit_code != 0) {
     throw quarvex::QuarvexError("git " + command + " failed: " + first_line(result.err));
   }

@@ -1,6 +1,6 @@
 #pragma once
-// Reads what the report needs from git: argument vectors only, LC_ALL=C, the repository as the
-// child's working directory. Blame runs go in parallel over a bounded number of children.
+// Reads what the report needs from git, every run through quarvex::GitCommand (argument vectors
+// only, none of the repository's own programs, LC_ALL=C, the repository as the working directory). Blame runs go in parallel over a bounded number of children.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -9,7 +9,7 @@
 
 #include "Analysis.hpp"
 #include "GitData.hpp"
-#include "Quarvex/Platform/ProcessRunner.hpp"
+#include "Quarvex/Platform/GitCommand.hpp"
 
 namespace gitinspector {
 
@@ -37,8 +37,7 @@ class GitReader {
  private:
   quarvex::ProcessResult git(std::vector<std::string> args, bool must_succeed = true);
 
-  quarvex::ProcessRunner& runner_;
-  std::filesystem::path root_;
+  quarvex::GitCommand git_;
   unsigned jobs_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include "Quarvex/Platform/GitCommand.hpp"
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/gitTimeBox.hpp"
 #include "Quarvex/Utils/utf8Text.hpp"
@@ -86,17 +87,10 @@ std::size_t decode_escape(std::string_view line, std::size_t i, std::u32string& 
 }  // namespace
 
 std::string run(const std::string& repo_path, const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv{"git"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  // The summary lines are read by their English words; the author filter is always a basic
-  // regular expression, whatever the user's grep.patternType says.
-  return process_runner()
-      .run({.argv = argv,
-            .cwd = repo_path,
-            .extra_env = {{"LC_ALL", "C"},
-                          {"GIT_CONFIG_COUNT", "1"},
-                          {"GIT_CONFIG_KEY_0", "grep.patternType"},
-                          {"GIT_CONFIG_VALUE_0", "basic"}}})
+  // The author filter is always a basic regular expression, whatever the user's
+  // grep.patternType says.
+  return GitCommand(process_runner(), repo_path)
+      .run({.arguments = arguments, .settings = {{"grep.patternType", "basic"}}})
       .out;
 }
 

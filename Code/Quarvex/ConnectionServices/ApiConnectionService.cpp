@@ -1,5 +1,6 @@
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
 
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 
@@ -51,8 +52,27 @@ std::optional<std::int64_t> header_number(const HttpResponse& answer, const char
   const std::string* value = answer.header(name);
   if (!value || value->empty()) return std::nullopt;
   char* end = nullptr;
+  errno = 0;
   long long number = std::strtoll(value->c_str(), &end, 10);
-  if (*end != '\0' || number < 0) return std::nullopt;
+  if (*end != '\0' || number < 0 || errno == ERANGE) return std::nullopt;
+  return number;
+}
+
+// No real listing comes near: 10 million records at 100 a page. A server that claims more (or
+// keeps announcing one page more) would have us asking for ever.
+constexpr std::int64_t kMostPages = 100000;
+
+// X-Total-Pages or X-Next-Page; a number beyond any real listing ends the run.
+std::optional<std::int64_t> page_header(const HttpResponse& answer, const char* name, const std::string& url) {
+  const std::string* value = answer.header(name);
+  if (!value || value->empty() || value->find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  auto number = header_number(answer, name);
+  if (!number || *number > kMostPages) {
+    throw GitLabError("the answer of " + url + " gives " + name + ": " + value->substr(0, 40) +
+                      ", more pages than any real listing has (at most " + std::to_string(kMostPages) + ")");
+  }
   return number;
 }
 
@@ -82,11 +102,13 @@ Json parse_body(const HttpResponse& answer, const std::string& url) {
   throw GitLabError("the answer of " + url + " has no header " + name + server_message(body));
 }
 
-void append_page(Json& items, const Json& page, const std::string& url) {
+// False for an empty page: the listing ends there, whatever the headers announce.
+bool append_page(Json& items, Json page, const std::string& url) {
   if (!page.is_array()) {
     throw GitLabError("the answer of " + url + " is not a list" + server_message(page));
   }
-  for (const Json& item : page) items.push_back(item);
+  for (Json& item : page) items.push_back(std::move(item));
+  return !page.empty();
 }
 
 std::int64_t member_number(const Json& item, const char* member, const std::string& url) {
@@ -171,7 +193,7 @@ HttpResponse ApiConnectionService::get_content_raw(const std::string& url) { ret
 
 std::int64_t ApiConnectionService::total_pages(const std::string& url) const {
   HttpResponse answer = send(url);
-  if (auto pages = header_number(answer, "X-Total-Pages")) return *pages;
+  if (auto pages = page_header(answer, "X-Total-Pages", url)) return *pages;
   Json body;
   try {
     body = parse_json_input(answer.body, url, JsonErrorDetail::None);
@@ -192,17 +214,25 @@ Json ApiConnectionService::get_issues_with_attributes(const std::string& attribu
   return get_content_json(base_issue_url_ + attributes);
 }
 
-void ApiConnectionService::follow_next_pages(Json& items, const HttpResponse& answer,
+void ApiConnectionService::follow_next_pages(Json& items, const HttpResponse& answer, const std::string& url,
                                              const PageUrl& page_url) const {
   std::int64_t last = header_number(answer, "X-Page").value_or(1);
-  auto next = header_number(answer, "X-Next-Page");
+  auto next = page_header(answer, "X-Next-Page", url);
   // Page numbers only go up, so a confused server cannot keep us looping.
   while (next && *next > last) {
-    std::string url = page_url(*next);
-    HttpResponse page = send(url);
-    append_page(items, parse_body(page, url), url);
+    const std::string next_url = page_url(*next);
+    HttpResponse page = send(next_url);
+    if (!append_page(items, parse_body(page, next_url), next_url)) return;
     last = *next;
-    next = header_number(page, "X-Next-Page");
+    next = page_header(page, "X-Next-Page", next_url);
+  }
+}
+
+void ApiConnectionService::pages_up_to(Json& items, std::int64_t first, std::int64_t last,
+                                       const PageUrl& page_url) const {
+  for (std::int64_t n = first; n <= last; ++n) {
+    const std::string url = page_url(n);
+    if (!append_page(items, parse_body(send(url), url), url)) return;
   }
 }
 
@@ -210,17 +240,13 @@ Json ApiConnectionService::counted_pages(const std::string& counting_url,
                                          const PageUrl& page_url) const {
   HttpResponse counting = send(counting_url);
   Json items = Json::array();
-  if (auto pages = header_number(counting, "X-Total-Pages")) {
-    for (std::int64_t n = 1; n <= *pages; ++n) {
-      std::string url = page_url(n);
-      append_page(items, parse_body(send(url), url), url);
-    }
+  if (auto pages = page_header(counting, "X-Total-Pages", counting_url)) {
+    pages_up_to(items, 1, *pages, page_url);
     return items;
   }
   Json first = parse_body(counting, counting_url);
   if (!first.is_array()) missing_header("X-Total-Pages", counting_url, first);
-  append_page(items, first, counting_url);
-  follow_next_pages(items, counting, page_url);
+  if (append_page(items, std::move(first), counting_url)) follow_next_pages(items, counting, counting_url, page_url);
   return items;
 }
 
@@ -230,14 +256,11 @@ Json ApiConnectionService::pages_from_first(const std::string& first_url,
   Json first = parse_body(answer, first_url);
   if (!first.is_array()) return first;  // an error body goes back as it came
   Json items = Json::array();
-  append_page(items, first, first_url);
-  if (auto pages = header_number(answer, "X-Total-Pages")) {
-    for (std::int64_t n = 2; n <= *pages; ++n) {
-      std::string url = page_url(n);
-      append_page(items, parse_body(send(url), url), url);
-    }
+  if (!append_page(items, std::move(first), first_url)) return items;
+  if (auto pages = page_header(answer, "X-Total-Pages", first_url)) {
+    pages_up_to(items, 2, *pages, page_url);
   } else {
-    follow_next_pages(items, answer, page_url);
+    follow_next_pages(items, answer, first_url, page_url);
   }
   return items;
 }

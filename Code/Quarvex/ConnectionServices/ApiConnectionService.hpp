@@ -98,12 +98,16 @@ class ApiConnectionService {
   HttpResponse send(const std::string& url, const Headers& headers) const;
   HttpResponse send(const std::string& url) const { return send(url, header_); }
   Json answer_json(const std::string& url, const Headers& headers) const;
+  // Every listing ends at its first empty page and never goes past X-Total-Pages; a page count
+  // or page number beyond any real listing is an error naming the request.
   // Counting request, then pages 1 to X-Total-Pages; without that header the counting answer is
   // page 1 and X-Next-Page leads on.
   Json counted_pages(const std::string& counting_url, const PageUrl& page_url) const;
   // The first request is page 1 itself; pages 2 to X-Total-Pages (or X-Next-Page) follow.
   Json pages_from_first(const std::string& first_url, const PageUrl& page_url) const;
-  void follow_next_pages(Json& items, const HttpResponse& answer, const PageUrl& page_url) const;
+  void follow_next_pages(Json& items, const HttpResponse& answer, const std::string& url,
+                         const PageUrl& page_url) const;
+  void pages_up_to(Json& items, std::int64_t first, std::int64_t last, const PageUrl& page_url) const;
   // X-Total, or the elements counted over all pages of the same request when it is missing.
   std::int64_t total_count(const std::string& url) const;
   std::int64_t total_pages(const std::string& url) const;

@@ -7,12 +7,15 @@
 #include "Quarvex/Miners/GitLabCollectors/GitLabAnswer.hpp"
 #include "Quarvex/Miners/GitLabCollectors/IssueNotesCollector.hpp"
 #include "Quarvex/Models/GitLabModels/GlProjectInfos.hpp"
+#include "Quarvex/Utils/AtomicFile.hpp"
 #include "Quarvex/Utils/EventLogName.hpp"
 #include "Quarvex/Utils/Progress.hpp"
 #include "Quarvex/Utils/TimeStringParser.hpp"
 
 namespace quarvex {
 namespace {
+
+constexpr const char* kJournalSuffix = ".replacing";
 
 namespace answer = gitlab_answer;
 
@@ -55,7 +58,12 @@ GlUserEvent user_event_record(const Json& event, const std::string& what) {
 
 }  // namespace
 
-GlProjectMiner::GlProjectMiner() : apiService(ApiConnectionService::get_instance()) {}
+GlProjectMiner::GlProjectMiner() : apiService(ApiConnectionService::get_instance()) {
+  // A run that ended between the files of a project completes here; its temporaries go.
+  for (const std::string& problem : repair_after_crash(event_logs_folder(), kJournalSuffix)) progress().line(problem);
+}
+
+std::filesystem::path GlProjectMiner::event_logs_folder() const { return csv_creator.path_dir().parent_path(); }
 
 void GlProjectMiner::collect_all_project_information(const std::string& project_id) {
   apiService.set_project_id(project_id);
@@ -79,8 +87,10 @@ void GlProjectMiner::collect_all_project_information(const std::string& project_
                          std::move(members), std::move(branches));
   const std::string file_name =
       event_log_base_name(apiService.get_current_project_name(), project_id);
-  json_creator.save_event_log_json(file_name, project);
-  csv_creator.create_event_log_csv(file_name, issues.csv_data);
+  // Both files or neither: an analysis never reads a JSON log beside another run's CSV log.
+  replace_files_together({json_creator.event_log_json(file_name, project),
+                          csv_creator.event_log_csv(file_name, issues.csv_data)},
+                         event_logs_folder() / ("." + file_name + kJournalSuffix));
 }
 
 IssueInformation GlProjectMiner::collect_all_issue_information() {

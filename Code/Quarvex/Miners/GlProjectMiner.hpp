@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,9 @@ struct IssueInformation {
 };
 
 // Mines whole projects into their two event-log files. Everything of a project is collected
-// before the first file is written, so a failure leaves that project's earlier files untouched.
+// before the first file is written, and the files are replaced together: a failure leaves that
+// project's earlier files untouched, and a run cut off between the renames is completed by the
+// next start.
 class GlProjectMiner {
  public:
   // Builds the CSV writer before the JSON writer: the first creates the folders the second needs.
@@ -44,6 +47,9 @@ class GlProjectMiner {
   void mine_group(const std::string& group_id);
 
  private:
+  // AnalysisResults/Event_Logs, where a project's files are replaced together.
+  std::filesystem::path event_logs_folder() const;
+
   ApiConnectionService& apiService;
   IssueCollector issue_collector;
   IssueLabelEventCollector issue_label_events_collector;

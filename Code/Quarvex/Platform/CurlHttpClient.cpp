@@ -1,15 +1,34 @@
 #include "Quarvex/Platform/CurlHttpClient.hpp"
 
 #include <curl/curl.h>
+#include <strings.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace quarvex {
 namespace {
 
+struct Body {
+  std::string text;
+  std::size_t limit = 0;
+  std::size_t announced = 0;  // Content-Length
+  bool encoded = false;       // compressed: the announced length says nothing about the decoded one
+  bool too_large = false;
+};
+
+// Returning less than was given makes curl end the transfer (CURLE_WRITE_ERROR).
 std::size_t append_body(char* data, std::size_t size, std::size_t count, void* target) {
-  static_cast<std::string*>(target)->append(data, size * count);
-  return size * count;
+  auto* body = static_cast<Body*>(target);
+  const std::size_t n = size * count;
+  if (n > body->limit - body->text.size()) {
+    body->too_large = true;
+    return 0;
+  }
+  // The announced length, once: no doubling copies of a long answer.
+  if (body->text.empty() && !body->encoded && body->announced > n) body->text.reserve(std::min(body->announced, body->limit));
+  body->text.append(data, n);
+  return n;
 }
 
 std::string trim(std::string text) {
@@ -18,13 +37,31 @@ std::string trim(std::string text) {
   return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
 }
 
+bool same_name(const std::string& a, const char* b) {
+  return strcasecmp(a.c_str(), b) == 0;
+}
+
+struct Answer {
+  Headers headers;
+  Body body;
+};
+
 std::size_t append_header(char* data, std::size_t size, std::size_t count, void* target) {
   std::string line(data, size * count);
-  auto* headers = static_cast<Headers*>(target);
+  auto* answer = static_cast<Answer*>(target);
   if (line.rfind("HTTP/", 0) == 0) {
-    headers->clear();  // a new response (after a redirect or 100-continue) starts afresh
+    answer->headers.clear();  // a new response (after a redirect or 100-continue) starts afresh
+    answer->body.announced = 0;
+    answer->body.encoded = false;
   } else if (auto colon = line.find(':'); colon != std::string::npos) {
-    headers->emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+    std::string name = trim(line.substr(0, colon));
+    std::string value = trim(line.substr(colon + 1));
+    if (same_name(name, "Content-Length")) {
+      answer->body.announced = static_cast<std::size_t>(std::strtoull(value.c_str(), nullptr, 10));
+    } else if (same_name(name, "Content-Encoding") && !value.empty() && !same_name(value, "identity")) {
+      answer->body.encoded = true;
+    }
+    answer->headers.emplace_back(std::move(name), std::move(value));
   }
   return size * count;
 }
@@ -50,10 +87,18 @@ bool is_retryable(CURLcode code) {
 
 }  // namespace
 
+std::size_t max_answer_bytes_from_environment() {
+  constexpr std::size_t kDefault = std::size_t{64} << 20;
+  const char* text = std::getenv("QUARVEX_MAX_ANSWER_BYTES");
+  if (!text || !*text) return kDefault;
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  return *end == '\0' && value > 0 && text[0] != '-' ? static_cast<std::size_t>(value) : kDefault;
+}
+
 struct CurlHttpClient::Impl {
   CURL* handle = nullptr;
-  std::string body;
-  Headers headers;
+  Answer answer;
   char error[CURL_ERROR_SIZE] = {};
   std::string ca_path;
 };
@@ -65,9 +110,10 @@ CurlHttpClient::CurlHttpClient(CurlOptions options) : impl_(std::make_unique<Imp
   if (!curl) throw GitLabError("cannot initialise the HTTP client");
   // Options that never change are set once; the handle keeps its connections between requests.
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &impl_->body);
+  impl_->answer.body.limit = options.max_answer_bytes;
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &impl_->answer.body);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, append_header);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &impl_->headers);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &impl_->answer);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, impl_->error);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
@@ -92,8 +138,12 @@ CurlHttpClient::~CurlHttpClient() { curl_easy_cleanup(impl_->handle); }
 
 HttpResponse CurlHttpClient::get(const std::string& url, const Headers& headers) {
   CURL* curl = impl_->handle;
-  impl_->body.clear();
-  impl_->headers.clear();
+  Answer& answer = impl_->answer;
+  answer.body.text.clear();
+  answer.body.announced = 0;
+  answer.body.encoded = false;
+  answer.body.too_large = false;
+  answer.headers.clear();
   impl_->error[0] = '\0';
   curl_slist* header_list = nullptr;
   for (const auto& [name, value] : headers) {
@@ -106,6 +156,12 @@ HttpResponse CurlHttpClient::get(const std::string& url, const Headers& headers)
   CURLcode rc = curl_easy_perform(curl);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   curl_slist_free_all(header_list);
+  if (answer.body.too_large) {
+    answer.body.text = std::string();  // its memory goes now, not at the next request
+    throw HttpTransportError("the answer of " + url + " is larger than " + std::to_string(answer.body.limit) +
+                                 " bytes (the bound QUARVEX_MAX_ANSWER_BYTES sets); it was refused",
+                             false);
+  }
   if (rc != CURLE_OK) {
     // The error buffer names hosts and causes, never request headers.
     std::string detail = impl_->error[0] ? impl_->error : curl_easy_strerror(rc);
@@ -113,8 +169,8 @@ HttpResponse CurlHttpClient::get(const std::string& url, const Headers& headers)
   }
   HttpResponse response;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
-  response.body = std::move(impl_->body);
-  response.headers = std::move(impl_->headers);
+  response.body = std::move(answer.body.text);
+  response.headers = std::move(answer.headers);
   return response;
 }
 

@@ -1,11 +1,16 @@
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 
 #include "Quarvex/Platform/HttpClient.hpp"
 
 namespace quarvex {
+
+// QUARVEX_MAX_ANSWER_BYTES when it is a positive number, else 64 MiB: far above any real page of
+// 100 records, far below what would exhaust the memory.
+std::size_t max_answer_bytes_from_environment();
 
 struct CurlOptions {
   std::chrono::milliseconds connect{15000};
@@ -14,6 +19,8 @@ struct CurlOptions {
   std::chrono::seconds total{600};
   // The system's hashed CA folder, searched beside QUARVEX_CA_BUNDLE.
   std::string system_ca_path = "/etc/ssl/certs";
+  // The bound on one answer's body after decoding (a gzip bomb stops here).
+  std::size_t max_answer_bytes = max_answer_bytes_from_environment();
 };
 
 // libcurl with one easy handle kept for the whole life of the client, so keep-alive and TLS

@@ -41,6 +41,13 @@ class NestedObjectJsonConverter {
     return path;
   }
 
+  // The text of to_file, into a stream.
+  template <JsonConvertible T>
+    requires(!std::same_as<T, Json>)
+  static void write(std::ostream& out, const T& obj) {
+    write_streamed(out, obj, 0);
+  }
+
   // `value`'s text as it stands `depth` levels deep inside a larger value.
   static void write_value(std::ostream& out, const Json& value, unsigned depth);
 

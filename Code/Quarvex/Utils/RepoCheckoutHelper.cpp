@@ -1,5 +1,6 @@
 #include "Quarvex/Utils/RepoCheckoutHelper.hpp"
 
+#include "Quarvex/Platform/GitCommand.hpp"
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 
@@ -35,8 +36,7 @@ void RepoCheckoutHelper::checkout_branch_on_patch(const std::string& path) const
   std::string name = real_branch_name(*branch_name_);
   if (name.front() == '-') return;
   // "--" ends the revisions: a branch named like a file never touches that file.
-  process_runner().run({.argv = {"git", "checkout", name, "--"}, .cwd = path,
-                        .extra_env = {{"LC_ALL", "C"}}, .capture_stderr = true});
+  GitCommand(process_runner(), path).run({.arguments = {"checkout", name, "--"}, .capture_stderr = true});
 }
 
 }  // namespace quarvex

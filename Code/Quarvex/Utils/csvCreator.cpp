@@ -43,16 +43,26 @@ CsvCreator::CsvCreator()
 
 void CsvCreator::create_event_log_csv(const std::string& file_name,
                                       const std::vector<std::vector<ActivityRow>>& data) const {
+  FileToWrite file = event_log_csv(file_name, data);
+  write_file_atomically(file.path, file.write);
+}
+
+FileToWrite CsvCreator::event_log_csv(const std::string& file_name,
+                                      const std::vector<std::vector<ActivityRow>>& data) const {
   const std::filesystem::path path = path_dir_ / (file_name + ".csv");
   progress().line("saving csv file at " + path.string());
-  std::string text;
-  append_row(text, {"ID", "Activity", "Time", "Actor"});
-  for (const auto& group : data) {
-    for (const auto& row : group) {
-      append_row(text, {std::to_string(row.issue_id), row.activity, row.time, row.actor});
-    }
-  }
-  write_file_atomically(path, text);
+  return {path, [&data](std::ostream& out) {
+            std::string text;
+            append_row(text, {"ID", "Activity", "Time", "Actor"});
+            for (const auto& group : data) {
+              for (const auto& row : group) {
+                append_row(text, {std::to_string(row.issue_id), row.activity, row.time, row.actor});
+                out << text;  // row by row: the whole text is never held at once
+                text.clear();
+              }
+            }
+            out << text;
+          }};
 }
 
 }  // namespace quarvex

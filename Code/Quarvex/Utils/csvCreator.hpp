@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Quarvex/Models/AnalysisModels/ActivityRow.hpp"
+#include "Quarvex/Utils/AtomicFile.hpp"
 
 namespace quarvex {
 
@@ -17,6 +18,8 @@ class CsvCreator {
   // Creates or replaces path_dir/<file_name>.csv: the header, then the groups' rows in order.
   void create_event_log_csv(const std::string& file_name,
                             const std::vector<std::vector<ActivityRow>>& data) const;
+  // The same file, for replacing it together with others; `data` must outlive the result.
+  FileToWrite event_log_csv(const std::string& file_name, const std::vector<std::vector<ActivityRow>>& data) const;
 
   const std::filesystem::path& d_path() const { return d_path_; }
   const std::filesystem::path& dir_name() const { return dir_name_; }

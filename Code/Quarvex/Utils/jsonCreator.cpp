@@ -18,9 +18,14 @@ JsonCreator::JsonCreator()
 
 void JsonCreator::save_event_log_json(const std::string& file_name,
                                       const GlProjectInfos& gl_issues) const {
+  FileToWrite file = event_log_json(file_name, gl_issues);
+  write_file_atomically(file.path, file.write);
+}
+
+FileToWrite JsonCreator::event_log_json(const std::string& file_name, const GlProjectInfos& gl_issues) const {
   const std::filesystem::path path = path_dir_ / (file_name + ".json");
   progress().line("saving json file at " + path.string());
-  json_nested_convert_.to_file(gl_issues, path);
+  return {path, [&gl_issues](std::ostream& out) { NestedObjectJsonConverter::write(out, gl_issues); }};
 }
 
 Json JsonCreator::load_json(const std::string& file_name) const {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Quarvex/Models/GitLabModels/GlProjectInfos.hpp"
+#include "Quarvex/Utils/AtomicFile.hpp"
 #include "Quarvex/Utils/Json.hpp"
 #include "Quarvex/Utils/NestedObjectJsonConverter.hpp"
 
@@ -17,6 +18,8 @@ class JsonCreator {
 
   // Creates or replaces path_dir/<file_name>.json with the project's record graph.
   void save_event_log_json(const std::string& file_name, const GlProjectInfos& gl_issues) const;
+  // The same file, for replacing it together with others; `gl_issues` must outlive the result.
+  FileToWrite event_log_json(const std::string& file_name, const GlProjectInfos& gl_issues) const;
 
   template <JsonConvertible T>
   std::string make_json(const T& obj) const {
