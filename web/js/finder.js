@@ -177,7 +177,8 @@ function scheduleSearch() {
   search.latest = { url, text: ui.search.value.trim(), scope: searchScope() };
   search.pending = true;
   ui.errorBox.hidden = true;
-  ui.title.textContent = search.latest.text ? `Searching for “${search.latest.text}”…` : 'Listing your own…';
+  const what = search.latest.scope.endsWith('groups') ? 'groups' : 'projects';
+  ui.title.textContent = search.latest.text ? `Searching for “${search.latest.text}”…` : `Listing your own ${what}…`;
   search.timer = setTimeout(sendSearch, SEARCH_PAUSE_MS);
 }
 
