@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # Builds a reproducible synthetic git repository with git fast-import.
-#   bench/make-synthetic-repo.sh COMMITS AUTHORS FILES DEST
+#   bench/make-synthetic-repo.sh COMMITS AUTHORS FILES DEST [SPACING]
 # The first commit adds all FILES C files (spread over 20 folders); every later commit, by one of
-# AUTHORS authors an hour after the previous one, rewrites one line of two files and appends one.
+# AUTHORS authors SPACING seconds (default an hour) after the previous one, rewrites one line of
+# two files and appends one.
 # Same arguments, same history (and commit hashes).
 set -euo pipefail
-if [ $# -ne 4 ]; then
-  echo "usage: $0 COMMITS AUTHORS FILES DEST" >&2
+if [ $# -ne 4 ] && [ $# -ne 5 ]; then
+  echo "usage: $0 COMMITS AUTHORS FILES DEST [SPACING]" >&2
   exit 2
 fi
-commits=$1 authors=$2 files=$3 dest=$4
+commits=$1 authors=$2 files=$3 dest=$4 spacing=${5:-3600}
 rm -rf "$dest"
 mkdir -p "$dest"
 git -C "$dest" init -q -b master .
 
-awk -v commits="$commits" -v authors="$authors" -v files="$files" '
+awk -v commits="$commits" -v authors="$authors" -v files="$files" -v spacing="$spacing" '
 function path(f) { return sprintf("d%02d/f%04d.c", f % 20, f) }
 function content(f,   text, k) {
   text = ""
@@ -29,8 +30,8 @@ function header(i,   a, zone) {
   a = (i * 7) % authors
   zone = (a % 3 == 0) ? "+0000" : (a % 3 == 1) ? "+0100" : "-0500"
   printf "commit refs/heads/master\nmark :%d\n", i + 1
-  printf "author Author %02d <author%02d@example.com> %d %s\n", a, a, 1500000000 + i * 3600, zone
-  printf "committer Author %02d <author%02d@example.com> %d %s\n", a, a, 1500000000 + i * 3600, zone
+  printf "author Author %02d <author%02d@example.com> %d %s\n", a, a, 1500000000 + i * spacing, zone
+  printf "committer Author %02d <author%02d@example.com> %d %s\n", a, a, 1500000000 + i * spacing, zone
   printf "data %d\nchange %d\n", length("change " i), i
   if (i > 0) printf "from :%d\n", i
 }

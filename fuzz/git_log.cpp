@@ -7,6 +7,7 @@
 
 #include "Quarvex/Analysers/ChangeAnalyser.hpp"
 #include "Quarvex/Analysers/CommitAnalyser.hpp"
+#include "Quarvex/Analysers/GitHistory.hpp"
 #include "Quarvex/Analysers/gitLog.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/utf8Text.hpp"
@@ -34,5 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   (void)CommitAnalyser::parse_authors(output);
+  try {
+    const GitHistory history = GitHistory::parse(output, size % 2 == 0);
+    (void)history.authors();
+    (void)history.lists_of(author.value_or(""));
+  } catch (const QuarvexError&) {
+  }
   return 0;
 }

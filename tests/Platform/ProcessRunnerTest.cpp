@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "Quarvex/Platform/ProcessRunner.hpp"
@@ -32,6 +34,26 @@ TEST(ProcessRunner, AMissingProgramIsAnErrorNamingIt) {
   } catch (const QuarvexError& e) {
     EXPECT_NE(std::string(e.what()).find("no-such-program-quarvex"), std::string::npos);
   }
+}
+
+TEST(ProcessRunner, RelativeEntriesOfThePathNeverFindAProgramInTheFolderItRunsIn) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / "quarvex-runner-path";
+  fs::create_directories(folder);
+  {
+    std::ofstream script(folder / "quarvex-probe");
+    script << "#!/bin/sh\necho ran\n";
+  }
+  fs::permissions(folder / "quarvex-probe", fs::perms::owner_all);
+  const std::string saved = std::getenv("PATH");
+  PosixProcessRunner runner;
+  for (const std::string& path : {":" + saved, ".:" + saved, saved + ":"}) {
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_THROW(runner.run({.argv = {"quarvex-probe"}, .cwd = folder}), QuarvexError) << path;
+    EXPECT_EQ(runner.run({.argv = {"sh", "-c", "echo found"}, .cwd = folder}).out, "found\n") << path;
+  }
+  setenv("PATH", saved.c_str(), 1);
+  fs::remove_all(folder);
 }
 
 TEST(ProcessRunner, WritesStandardOutputIntoAFile) {

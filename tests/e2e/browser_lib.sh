@@ -1,5 +1,6 @@
 # Shared set-up of the browser tests: source it with the test's name after $1 = quarvex, $2 = source dir.
 #   source browser_lib.sh NAME   -> quarvex, source_dir, fake_gitlab, out_dir, work; fail, wait_for,
+#                                   prepare_folder_dialog, run_page_script NAME,
 #                                   start_fake_gitlab DATASET_FILE, start_quarvex [VAR=VALUE...],
 #                                   wait_for_quarvex_end
 set -euo pipefail
@@ -65,4 +66,27 @@ wait_for_quarvex_end() {
   wait "$quarvex_pid" || status=$?
   quarvex_pid=""
   [[ $status -eq 0 ]] || fail "Quarvex ended with status $status"
+}
+
+# A local clone for the folder picker, chosen by a stand-in for the native dialog: sets repo and
+# dialog (pass QUARVEX_FOLDER_DIALOG="$dialog" to start_quarvex).
+prepare_folder_dialog() {
+  repo="$work/alpha-repo"
+  git init -q -b main "$repo"
+  git -C "$repo" -c user.name="Ada Park" -c user.email=ada@example.com commit -q --allow-empty -m "Start"
+  dialog="$work/dialog.sh"
+  printf '#!/bin/sh\necho "%s"\n' "$repo" > "$dialog"
+  chmod +x "$dialog"
+}
+
+# The page scripts' whole run: the fake GitLab with the shared dataset, the folder dialog,
+# Quarvex, then `node SCRIPT.mjs PAGE_URL GITLAB_URL SCREENSHOT_DIR FIXTURE_DIR GIT_REPO`.
+run_page_script() {
+  start_fake_gitlab "$source_dir/tests/e2e/fixtures/gitlab_dataset.json"
+  prepare_folder_dialog
+  start_quarvex QUARVEX_FOLDER_DIALOG="$dialog"
+  node "$source_dir/tests/e2e/$1.mjs" "$(page_url)" "$gitlab_url" "$out_dir" "$source_dir/tests/e2e/fixtures" "$repo" \
+    || fail "the $1 test failed"
+  wait_for_quarvex_end
+  echo "PASS: $1; screenshots in $out_dir"
 }

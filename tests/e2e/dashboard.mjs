@@ -4,22 +4,15 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { launch } from './browser.mjs';
+import { fixtureReader, variant } from './payloads.mjs';
 
 const [pageUrl, gitlabUrl, shots, fixtureDir, repoPath] = process.argv.slice(2);
-const fixture = (name) => JSON.parse(readFileSync(path.join(fixtureDir, name), 'utf8'));
+const fixture = fixtureReader(fixtureDir);
 const shot = (page, name) => page.screenshot({ path: path.join(shots, name), fullPage: true });
 // Parts of the page, without the sticky bars laid over them.
-const UNSTICK = 'header, .activity, .results-controls { position: static !important; }';
+const UNSTICK = '.topbar, .results-controls { position: static !important; }';
 const partShot = (locator, name) => locator.screenshot({ path: path.join(shots, name), style: UNSTICK });
 
-// A second project or period: the same shapes with other numbers.
-function variant(value, factor, name) {
-  return JSON.parse(JSON.stringify(value), (key, v) => {
-    if (typeof v === 'number' && key !== '_id' && key !== '_project_id' && key !== 'id') return Math.round(v * factor);
-    if (name && key === '_project_name') return name;
-    return v;
-  });
-}
 
 const rawFull = fixture('project_raw.json');
 const visualFull = fixture('project_visual.json');
@@ -58,6 +51,8 @@ try {
   const calls = [];
   const foreign = [];
   const origin = new URL(pageUrl).origin;
+  // The page's own reads of the program's state run besides the user's commands.
+  const lastCall = () => calls.filter((c) => !['get_state', 'list_event_logs'].includes(c.command)).at(-1);
   page.on('pageerror', (error) => pageErrors.push(error.message));
   page.on('request', (request) => {
     if (!request.url().startsWith(origin) && !request.url().startsWith('blob:')) foreign.push(request.url());
@@ -80,7 +75,7 @@ try {
   await connectError.waitFor();
   await finished(page);
   const errorText = await connectError.textContent();
-  assert.match(errorText, /The command setupApi failed: No valid token found for GitLab Url: http:\/\/127\.0\.0\.1:1\//);
+  assert.match(errorText, /Connect to http:\/\/127\.0\.0\.1:1\/ failed: No valid token found for GitLab Url: http:\/\/127\.0\.0\.1:1\//);
   assert.match(errorText, /token_info\.json/);
   await shot(page, '01-unknown-server.png');
 
@@ -90,7 +85,7 @@ try {
   await page.click('#connect');
   await page.locator('#connected-to', { hasText: `Connected to ${gitlabUrl}` }).waitFor();
   assert.equal(await connectError.isHidden(), true);
-  assert.deepEqual(calls.at(-1), { command: 'setupApi', args: [gitlabUrl, 'most'] });
+  assert.deepEqual(lastCall(), { command: 'setupApi', args: [gitlabUrl, 'most'] });
 
   // --- find: list, sort, search, choose, collect
   await page.click('#list-projects');
@@ -124,7 +119,7 @@ try {
   await page.click('#mine');
   await page.locator('#activity').waitFor();
   await finished(page);
-  assert.deepEqual(calls.at(-1), { command: 'start_mining_project', args: [7] });
+  assert.deepEqual(lastCall(), { command: 'start_mining_project', args: [7] });
   const mineError = (await page.locator('#mine-error').isVisible()) ? await page.textContent('#mine-error') : '';
   assert.equal(mineError, '', 'mining failed: ' + mineError);
   await page.locator('#log li.done', { hasText: 'Mine project 7: done' }).waitFor();
@@ -172,7 +167,7 @@ try {
   await page.check('input[name="analyse-period"][value="boxes"]');
   await page.click('#analyse');
   await finished(page);
-  assert.deepEqual(calls.at(-1), { command: 'start_single_time_boxed_project_analysis', args: [7, MONTHS] });
+  assert.deepEqual(lastCall(), { command: 'start_single_time_boxed_project_analysis', args: [7, MONTHS] });
   const analyseError = (await page.locator('#analyse-error').isVisible()) ? await page.textContent('#analyse-error') : '';
   assert.equal(analyseError, '', 'analysis failed: ' + analyseError);
   await page.locator('#results-body').waitFor();
@@ -261,7 +256,7 @@ try {
   await page.selectOption('#result-period', '2');
   assert.equal(await page.locator('#project-charts > figure.chart').count(), 10);
   assert.match(await page.textContent('#project-charts figure[data-chart="Participation (issues per person)"]'), /No issues/);
-  assert.match(await page.textContent('#project-charts figure[data-chart="Issue states"]'), /All Open, Closed: 0\./);
+  assert.match(await page.textContent('#project-charts figure[data-chart="Issue states"]'), /No activity in this period/);
   assert.match(await page.textContent('section[data-table="Branch figures"]'), /No branch figures/);
   assert.match(await page.textContent('.repository[data-repository="git"] figure[data-chart="Surviving rows per author"]'), /exception/);
   assert.match(await page.textContent('.repository[data-repository="git"]'), /No author committed/);
@@ -276,7 +271,7 @@ try {
   assert.equal(await page.locator('#folders').isHidden(), true);
   await page.click('#analyse');
   await finished(page);
-  assert.deepEqual(calls.at(-1), { command: 'start_time_boxed_group_analysis', args: [3, MONTHS] });
+  assert.deepEqual(lastCall(), { command: 'start_time_boxed_group_analysis', args: [3, MONTHS] });
   const beta = (value) => variant(value, 3, 'Beta Tools');
   const group = [
     [[rawFull, beta(rawFull)], [variant(rawFull, 2), rawNone], [rawNone, beta(rawFull)]],
@@ -292,7 +287,8 @@ try {
   assert.deepEqual([across.labels, across.datasets[0].data], [['alpha', 'Beta Tools'], [29, 87]]);
   const overTime = await page.$eval('#comparison figure.chart:nth-child(2) canvas', (c) => Chart.getChart(c).data.datasets.map((d) => d.data));
   assert.deepEqual(overTime, [[29, 58, 0], [87, 0, 87]]);
-  assert.match(await page.textContent('#results-summary'), /2 project\(s\), 3 periods — from start_time_boxed_group_analysis/);
+  assert.match(await page.textContent('#results-summary'), /2 project\(s\), 3 periods/);
+  assert.match(await page.textContent('#results-origin'), /From a group analysis per time box\./);
   await page.selectOption('#result-project', '1');
   assert.match(await page.textContent('#details h3'), /Beta Tools — 2020-01-01 – 2020-01-31/);
   await shot(page, '06-group-comparison.png');

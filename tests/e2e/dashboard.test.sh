@@ -3,19 +3,4 @@
 # a real analysis, results drawn from sample payloads, errors in place.
 #   dashboard.test.sh QUARVEX_EXECUTABLE SOURCE_DIR
 source "$(dirname "$0")/browser_lib.sh" "$1" "$2" dashboard
-
-start_fake_gitlab "$source_dir/tests/e2e/fixtures/gitlab_dataset.json"
-
-# A local clone for the folder picker, chosen by a stand-in for the native dialog.
-repo="$work/alpha-repo"
-git init -q -b main "$repo"
-git -C "$repo" -c user.name="Ada Park" -c user.email=ada@example.com commit -q --allow-empty -m "Start"
-printf '#!/bin/sh\necho "%s"\n' "$repo" > "$work/dialog.sh"
-chmod +x "$work/dialog.sh"
-
-start_quarvex QUARVEX_FOLDER_DIALOG="$work/dialog.sh"
-node "$source_dir/tests/e2e/dashboard.mjs" "$(page_url)" "$gitlab_url" "$out_dir" "$source_dir/tests/e2e/fixtures" "$repo" \
-  || fail "the dashboard test failed"
-
-wait_for_quarvex_end
-echo "PASS: dashboard; screenshots in $out_dir"
+run_page_script dashboard

@@ -4,7 +4,8 @@
 source "$(dirname "$0")/lib.sh"
 GITINSPECTOR="$(dirname "$QUARVEX")/gitinspector"
 MARKERS="$WORK/markers"
-mkdir -p "$MARKERS"
+OURS="$WORK/ours"  # what the user's own configuration runs, which must keep working
+mkdir -p "$MARKERS" "$OURS"
 export GIT_CONFIG_NOSYSTEM=1 GIT_AUTHOR_NAME=Ann GIT_AUTHOR_EMAIL=ann@example.org \
   GIT_COMMITTER_NAME=Ann GIT_COMMITTER_EMAIL=ann@example.org
 
@@ -78,6 +79,8 @@ hostile() {  # hostile NAME: the repository that names a program in this one way
     ssh_signature) sign_main "$dir" "SSH SIGNATURE"; $set log.showSignature true; $set gpg.ssh.program "$MARK $name" ;;
     pager) $set core.pager "$MARK $name"; $set pager.log "$MARK $name"; $set pager.blame "$MARK $name" ;;
     editor) $set core.editor "$MARK $name"; $set sequence.editor "$MARK $name" ;;
+    git_in_folder) hook "$dir/git" "$name" ;;  # found through the empty entry of PATH below
+    user_filter) printf '*.c filter=users\n' > "$dir/.git/info/attributes" ;;
     fetch_ext) promise_main_blob "$dir" "ext::$MARK $name"; $set protocol.ext.allow always ;;
     fetch_ssh) promise_main_blob "$dir" "ssh://example.invalid/x.git"; $set core.sshCommand "$MARK $name" ;;
     *) fail "no such case $name" ;;
@@ -85,12 +88,17 @@ hostile() {  # hostile NAME: the repository that names a program in this one way
   echo "$dir"
 }
 
-CASES=(hook hooks_path fsmonitor filter_process filter_smudge filter_included filter_clean textconv diff_command
+CASES=(hook hooks_path git_in_folder fsmonitor filter_process filter_smudge filter_included filter_clean user_filter textconv diff_command
   diff_external gpg_program ssh_signature pager editor)
 FETCH_CASES=(fetch_ext fetch_ssh)
 mkdir -p "$WORK/repos"
 : > "$WORK/folders"
 for name in "${CASES[@]}" "${FETCH_CASES[@]}"; do hostile "$name" >> "$WORK/folders"; done
+# The user's own filter driver (as Git LFS installs one), chosen by a repository's attributes.
+printf '#!/bin/sh\ntouch "%s/user_filter"\nexec cat\n' "$OURS" > "$WORK/users-filter"
+chmod +x "$WORK/users-filter"
+printf '[filter "users"]\n\tsmudge = %s\n' "$WORK/users-filter" > "$WORK/user.gitconfig"
+export GIT_CONFIG_GLOBAL="$WORK/user.gitconfig"
 
 # One mined project whose newest branch is main; the dialog hands out one repository per call.
 start_fake_gitlab '{"token": "tok", "projects": [{"id": 7, "name": "alpha",
@@ -115,14 +123,14 @@ export QUARVEX_FOLDER_DIALOG="$WORK/dialog.sh"
   printf '["setupApi", "%s", "most"]\n["start_mining_project", 7]\n' "$FAKE_URL"
   for _ in "${CASES[@]}"; do printf '["select_git_path"]\n["start_single_project_analysis", 7]\n'; done
 } > analyse.script
-"$QUARVEX" --script analyse.script > out.txt 2> err.txt < /dev/null || { grep '^error' err.txt >&2; fail "analysis script failed"; }
+PATH=":$PATH" "$QUARVEX" --script analyse.script > out.txt 2> err.txt < /dev/null || { grep '^error' err.txt >&2; fail "analysis script failed"; }
 analysed=$(grep -c '^\["callbackVisualizationData"' out.txt || true)
 [[ $analysed == "${#CASES[@]}" ]] || fail "analysed $analysed of ${#CASES[@]} repositories"
 
 # A partial clone lacks main's content, which it may not fetch: its analysis ends with an error.
 for name in "${FETCH_CASES[@]}"; do
   printf '["setupApi", "%s", "most"]\n["select_git_path"]\n["start_single_project_analysis", 7]\n' "$FAKE_URL" > fetch.script
-  "$QUARVEX" --script fetch.script > /dev/null 2> fetch-err.txt < /dev/null && fail "$name: analysed without its content"
+  PATH=":$PATH" "$QUARVEX" --script fetch.script > /dev/null 2> fetch-err.txt < /dev/null && fail "$name: analysed without its content"
   grep -q "^error: start_single_project_analysis: .*$name" fetch-err.txt || { cat fetch-err.txt >&2; fail "$name: no error naming it"; }
 done
 
@@ -132,15 +140,16 @@ for name in "${CASES[@]}"; do
 done
 
 for name in "${CASES[@]}"; do
-  "$GITINSPECTOR" --format=json -m -r -l -T -w "repos/$name" > "gitinspector-$name.json" 2>> err.txt < /dev/null ||
+  PATH=":$PATH" "$GITINSPECTOR" --format=json -m -r -l -T -w "repos/$name" > "gitinspector-$name.json" 2>> err.txt < /dev/null ||
     fail "$name: gitinspector failed"
   python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "gitinspector-$name.json" ||
     fail "$name: gitinspector wrote no report"
 done
 for name in "${FETCH_CASES[@]}"; do  # fails for want of the content, fetching nothing
-  "$GITINSPECTOR" --format=json -m -r "repos/$name" > /dev/null 2>&1 < /dev/null && fail "$name: gitinspector read missing content"
+  PATH=":$PATH" "$GITINSPECTOR" --format=json -m -r "repos/$name" > /dev/null 2>&1 < /dev/null && fail "$name: gitinspector read missing content"
 done
 
+[[ -f $OURS/user_filter ]] || fail "the user's own filter driver did not run"
 ran=$(ls "$MARKERS")
 [[ -z $ran ]] || fail "programs named by the repositories ran: $(echo $ran)"
 echo "hostile_repository: ok"

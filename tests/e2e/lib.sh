@@ -4,6 +4,8 @@ QUARVEX=$1
 FAKE_GITLAB="$(dirname "$QUARVEX")/tests/fake_gitlab"
 # E2E_KEEP_WORK_IN=DIR: the scenario works below DIR and leaves its files for a later look.
 WORK=$(mktemp -d ${E2E_KEEP_WORK_IN:+-p "$E2E_KEEP_WORK_IN"})
+# gitinspector's blame cache stays inside the scenario, never in the real home.
+export XDG_CACHE_HOME="$WORK/cache"
 FAKE_PIDS=()
 
 cleanup() {

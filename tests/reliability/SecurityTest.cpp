@@ -13,6 +13,7 @@
 #include "Quarvex/Miners/GlProjectMiner.hpp"
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Platform/WebBridge.hpp"
+#include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/Progress.hpp"
 #include "Quarvex/Utils/RepoCheckoutHelper.hpp"
 #include "support/FakeGitLab.hpp"
@@ -71,6 +72,26 @@ TEST(BranchCheckout, ANameThatIsAlsoAFileLeavesTheModifiedFileAlone) {
   EXPECT_EQ(repo.git({"rev-parse", "--abbrev-ref", "HEAD"}), "shared.txt\n");
   EXPECT_EQ(test_support::read_text(repo.path() / "notes.txt"), "my unsaved work\n");
   EXPECT_EQ(test_support::read_text(repo.path() / "shared.txt"), "untracked\n");
+}
+
+TEST(BranchCheckout, AWorkTreeThatTheRepositoryPointsElsewhereIsNeverWritten) {
+  TempDir dir;
+  test_support::GitRepo repo(dir / "clone");
+  repo.commit(test_support::kAlice, "2020-03-01 10:00:00 +0000", {{"a.txt", "a\n"}});
+  repo.git({"checkout", "-q", "-b", "other"});
+  repo.commit(test_support::kAlice, "2020-03-02 10:00:00 +0000", {{"planted.txt", "theirs\n"}});
+  repo.git({"checkout", "-q", "master"});
+  fs::create_directory(dir / "victim");
+  repo.git({"config", "core.worktree", (dir / "victim").string()});
+  auto& helper = RepoCheckoutHelper::get_instance();
+  helper.set_brach_to_analyse("other");
+  EXPECT_THROW(helper.checkout_branch_on_patch(repo.folder()), QuarvexError);
+  EXPECT_TRUE(fs::is_empty(dir / "victim"));
+
+  // A work tree that is the chosen folder itself, as a submodule's is, still checks out.
+  repo.git({"config", "core.worktree", repo.folder()});
+  helper.checkout_branch_on_patch(repo.folder());
+  EXPECT_EQ(repo.git({"rev-parse", "--abbrev-ref", "HEAD"}), "other\n");
 }
 
 class QuietProgress : public ProgressSink {

@@ -5,7 +5,9 @@
 #include <mutex>
 #include <thread>
 
+#include "Md5.hpp"
 #include "Quarvex/Utils/Errors.hpp"
+#include "Quarvex/Utils/TextFile.hpp"
 #include "SourceLines.hpp"
 
 namespace gitinspector {
@@ -58,7 +60,7 @@ std::optional<Repository> GitReader::locate(quarvex::ProcessRunner& runner, cons
 }
 
 GitReader::GitReader(quarvex::ProcessRunner& runner, std::filesystem::path root, unsigned jobs)
-    : git_(runner, std::move(root)), jobs_(jobs) {}
+    : git_(runner, root), root_(std::move(root)), jobs_(jobs) {}
 
 quarvex::ProcessResult GitReader::git(std::vector<std::string> args, bool must_succeed) {
   std::string command = args.empty() ? "" : args[0];
@@ -89,15 +91,32 @@ std::vector<std::string> GitReader::tree(const std::string& revision) {
 
 std::vector<BlamedFile> GitReader::blame(const std::string& revision, const std::vector<std::string>& paths,
                                          const std::optional<std::string>& since) {
+  // --root: a root commit inside the time box is not a boundary; lines from before the box are.
+  std::vector<std::string> options{"blame", "--porcelain", "-w", "--root", "--no-textconv"};
+  if (since) options.push_back("--since=" + *since);
+  const std::string key = blame_cache_ && !paths.empty() ? blame_cache_key(revision, options) : "";
   std::vector<BlamedFile> files(paths.size());
   run_parallel(paths.size(), jobs_, [&](std::size_t i) {
-    // --root: a root commit inside the time box is not a boundary; lines from before the box are.
-    std::vector<std::string> args{"blame", "--porcelain", "-w", "--root", "--no-textconv"};
-    if (since) args.push_back("--since=" + *since);
-    args.insert(args.end(), {revision, "--", paths[i]});
-    files[i] = {paths[i], parse_blame(git(std::move(args)).out)};
+    auto run = [&] {
+      std::vector<std::string> args = options;
+      args.insert(args.end(), {revision, "--", paths[i]});
+      return git(std::move(args)).out;
+    };
+    files[i] = {paths[i], parse_blame(blame_cache_ ? blame_cache_->find_or_run(key + paths[i], run) : run())};
   });
   return files;
+}
+
+std::string GitReader::blame_cache_key(const std::string& revision, const std::vector<std::string>& options) {
+  std::string key = first_line(git({"rev-parse", "--verify", revision + "^{commit}"}).out);
+  for (const std::string& option : options) key += '\0' + option;
+  key += '\0' + git({"config", "--get-regexp", "^(mailmap|blame)\\."}, false).out;
+  // Like git, a .mailmap that is a symbolic link is no .mailmap.
+  std::error_code ec;
+  const auto mailmap = root_ / ".mailmap";
+  const bool linked = std::filesystem::is_symlink(std::filesystem::symlink_status(mailmap, ec));
+  key += '\0' + md5_hex(linked ? "" : quarvex::read_whole_file(mailmap).value_or(""));
+  return key + '\0';
 }
 
 std::vector<FileText> GitReader::read_files(const std::string& revision, const std::vector<std::string>& paths) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Analysis.hpp"
+#include "BlameCache.hpp"
 #include "GitData.hpp"
 #include "Quarvex/Platform/GitCommand.hpp"
 
@@ -34,10 +35,19 @@ class GitReader {
                                 const std::optional<std::string>& since);
   std::vector<FileText> read_files(const std::string& revision, const std::vector<std::string>& paths);
 
+  // From now on blame output is taken from and kept in `cache` (nullptr: none).
+  void use_blame_cache(const BlameCache* cache) { blame_cache_ = cache; }
+
  private:
   quarvex::ProcessResult git(std::vector<std::string> args, bool must_succeed = true);
+  // What blame output depends on besides the path: the commit, the options, the .mailmap and
+  // the settings blame reads.
+  std::string blame_cache_key(const std::string& revision, const std::vector<std::string>& options);
+
+  const BlameCache* blame_cache_ = nullptr;
 
   quarvex::GitCommand git_;
+  std::filesystem::path root_;
   unsigned jobs_;
 };
 

@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <thread>
 
+#include "BlameCache.hpp"
 #include "GitReader.hpp"
 #include "Options.hpp"
 #include "Quarvex/Platform/Clock.hpp"
@@ -21,6 +23,15 @@ unsigned blame_jobs() {
     if (jobs > 0) return static_cast<unsigned>(jobs);
   }
   return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+// The blame cache's bound in MiB; QUARVEX_GITINSPECTOR_CACHE_MB overrides, 0 turns the cache off.
+std::optional<gitinspector::BlameCache> blame_cache(const std::filesystem::path& repository_root) {
+  long megabytes = 512;
+  if (const char* text = std::getenv("QUARVEX_GITINSPECTOR_CACHE_MB"); text && *text) megabytes = std::atol(text);
+  auto folder = gitinspector::BlameCache::default_folder(repository_root);
+  if (megabytes <= 0 || !folder) return std::nullopt;
+  return gitinspector::BlameCache(*folder, static_cast<std::uintmax_t>(megabytes) << 20);
 }
 
 int run(const std::vector<std::string>& args) {
@@ -53,7 +64,10 @@ int run(const std::vector<std::string>& args) {
     return 0;
   }
   GitReader git(runner, repository->root, blame_jobs());
+  const auto cache = blame_cache(repository->root);
+  if (cache) git.use_blame_cache(&*cache);
   std::string text = write_report(build_report(git, *repository, options, quarvex::SystemClock()));
+  if (cache) cache->trim();
   std::cout << text << std::flush;
   return std::cout ? 0 : 1;
 }

@@ -63,17 +63,15 @@ function setBusy(state) {
   for (const listener of busyListeners) listener(state !== null);
 }
 
-function showError(errorBox, name, message) {
+function showError(errorBox, label, message) {
   if (!errorBox) return;
-  errorBox.replaceChildren(
-    el('strong', {}, 'The command ', el('code', {}, name), ' failed: '),
-    message,
-  );
+  errorBox.replaceChildren(el('strong', {}, `${label} failed: `), message);
   errorBox.hidden = false;
 }
 
-// Runs one command. Resolves to true when it ended well; a failure is logged and shown in
-// errorBox (with the failed command's name), then resolves to false.
+// Runs one command. Resolves to true when it ended well; a failure is logged (with the command's
+// name, for whoever reads the log to report it) and shown in errorBox in the user's words (the
+// label), then resolves to false.
 export async function runCommand({ label, name, args = [], errorBox = null, explain = null }) {
   if (running) {
     log('error', `${label}: wait until "${running.label}" has ended`);
@@ -102,7 +100,7 @@ export async function runCommand({ label, name, args = [], errorBox = null, expl
   } catch (error) {
     const message = error.message || String(error);
     log('error', `${label} failed (${name}): ${message}`);
-    showError(errorBox, name, message);
+    showError(errorBox, label, message);
     bar.progress.value = 0;
     bar.box.classList.add('failed');
     ended = 'failed';

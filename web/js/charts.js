@@ -2,35 +2,59 @@
 // stand in the page (Chart.js measures its container), and drawn late inside closed <details>.
 import { el } from './dom.js';
 import { fileSafe, saveCanvasPng } from './downloads.js';
+import { readable } from './labels.js';
 
 export const PALETTE = ['#2f6fb3', '#d9711c', '#2e8b57', '#c0392b', '#7d5cb8', '#a68321', '#1f9bab', '#c2559a',
   '#5d6d7e', '#6f9a2c', '#8c4a2f', '#3f51b5'];
 export const color = (index) => PALETTE[index % PALETTE.length];
 
 const pending = new WeakMap();
-const drawn = new Set();
+const drawn = new Map(); // chart -> its plan, to draw it again in the other colour scheme
+const MOST_SLICES = 10;
+// More series than this and Chart.js' own legend eats the plot: a list under the chart instead.
+const MOST_LEGEND_ENTRIES = 3;
+const DAY_MS = 86400000;
 
-// PNGs get the page's white instead of a transparent background.
-const whiteBackground = {
+const cssColour = (name) => getComputedStyle(document.documentElement).getPropertyValue(name).trim();
+
+// PNGs get the panel's colour instead of a transparent background.
+const panelBackground = {
   id: 'quarvexBackground',
   beforeDraw(chart) {
     const { ctx, width, height } = chart;
     ctx.save();
     ctx.globalCompositeOperation = 'destination-over';
-    ctx.fillStyle = '#ffffff';
+    ctx.fillStyle = cssColour('--panel') || '#ffffff';
     ctx.fillRect(0, 0, width, height);
     ctx.restore();
   },
 };
+
+function useSchemeColours() {
+  Chart.defaults.color = cssColour('--ink') || '#1d232a';
+  Chart.defaults.borderColor = cssColour('--line') || '#d5dbe0';
+}
+
+// Chart.js keeps the colours a chart was made with: a change of the system's scheme redraws all.
+function redrawAll() {
+  useSchemeColours();
+  for (const [chart, plan] of [...drawn.entries()]) {
+    const { canvas } = chart;
+    chart.destroy();
+    drawn.delete(chart);
+    drawn.set(new Chart(canvas, configFor(plan)), plan);
+  }
+}
 
 export function setupCharts() {
   Chart.defaults.animation = false;
   Chart.defaults.responsive = true;
   Chart.defaults.maintainAspectRatio = false;
   Chart.defaults.font.family = getComputedStyle(document.body).fontFamily;
-  Chart.defaults.color = '#1d232a';
   Chart.defaults.plugins.legend.labels.boxWidth = 12;
-  Chart.register(whiteBackground);
+  useSchemeColours();
+  Chart.register(panelBackground);
+  matchMedia('(prefers-color-scheme: dark)').addEventListener('change', redrawAll);
 }
 
 // Duration texts ("3.0 day(s)", "12 second(s)", "~ 1 second") as seconds; null if unreadable.
@@ -66,6 +90,49 @@ export function seriesData(list, { sortLabels = false } = {}) {
   return { labels, datasets };
 }
 
+// Per-day series entries ("YYYY-MM-DD" names) as points on a day axis: days without an entry
+// stay empty instead of being squeezed out.
+export function dailyData(list) {
+  const day = (name) => {
+    const ms = Date.parse(String(name).slice(0, 10) + 'T00:00:00Z');
+    return Number.isNaN(ms) ? null : ms / DAY_MS;
+  };
+  const datasets = list.map((entry, index) => ({
+    label: readable(entry.name),
+    data: withGaps(entry.series.map((p) => ({ x: day(p.name), y: p.value })).filter((p) => p.x !== null).sort((a, b) => a.x - b.x)),
+    backgroundColor: color(index),
+    borderColor: color(index),
+  }));
+  const days = datasets.flatMap((d) => d.data.map((p) => p.x));
+  return { labels: days.length ? [...new Set(days)] : [], datasets };
+}
+
+// A null point after each day whose next entry is days away breaks the line there.
+function withGaps(points) {
+  const result = [];
+  points.forEach((point, i) => {
+    result.push(point);
+    const next = points[i + 1];
+    if (next && next.x - point.x > 1) result.push({ x: point.x + 1, y: null });
+  });
+  return result;
+}
+
+export const dayText = (dayNumber) => new Date(dayNumber * DAY_MS).toISOString().slice(0, 10);
+
+// Pie slices beyond the largest ten become one "others" slice.
+export function largestSlices(names, values) {
+  if (names.length <= MOST_SLICES) return { names, values };
+  const order = names.map((_, i) => i).sort((a, b) => values[b] - values[a]);
+  const kept = order.slice(0, MOST_SLICES - 1).sort((a, b) => a - b);
+  const rest = order.slice(MOST_SLICES - 1);
+  return {
+    names: [...kept.map((i) => names[i]), `${rest.length} others`],
+    values: [...kept.map((i) => values[i]), rest.reduce((sum, i) => sum + values[i], 0)],
+    others: rest.map((i) => names[i]),
+  };
+}
+
 // Per-user series entries (user -> actions) as stacked bars: one bar per user, one colour per action.
 export function stackedUserData(list) {
   const users = list.map((entry) => entry.name);
@@ -79,72 +146,128 @@ export function stackedUserData(list) {
   return { labels: users, datasets };
 }
 
-function configFor(plan) {
-  const { kind, labels, datasets } = plan;
-  const many = labels.length > 10;
-  const base = { plugins: { legend: { display: datasets.length > 1 || kind === 'pie' } } };
-  switch (kind) {
-    case 'pie':
-      return { type: 'doughnut', data: { labels, datasets: datasets.map((d) => ({ ...d, backgroundColor: labels.map((_, i) => color(i)) })) },
-        options: { ...base, plugins: { legend: { position: labels.length > 6 ? 'right' : 'bottom' }, tooltip: plan.tooltip } } };
-    case 'line':
-      return { type: 'line', data: { labels, datasets: datasets.map((d) => ({ ...d, fill: false, tension: 0.15, pointRadius: labels.length > 60 ? 0 : 2, spanGaps: true })) },
-        options: { ...base, scales: { y: { beginAtZero: true, title: axisTitle(plan.yTitle) } }, plugins: { ...base.plugins, tooltip: plan.tooltip } } };
-    case 'stacked':
-      return { type: 'bar', data: { labels, datasets },
-        options: { ...base, indexAxis: many ? 'y' : 'x', plugins: { legend: { display: true } },
-          scales: { x: { stacked: true, beginAtZero: true }, y: { stacked: true, beginAtZero: true } } } };
-    default: // 'bar'
-      return { type: 'bar', data: { labels, datasets },
-        options: { ...base, indexAxis: plan.horizontal || many ? 'y' : 'x',
-          scales: { x: { beginAtZero: true, title: axisTitle(plan.horizontal ? plan.yTitle : undefined) }, y: { beginAtZero: true, title: axisTitle(plan.horizontal ? undefined : plan.yTitle) } },
-          plugins: { ...base.plugins, tooltip: plan.tooltip } } };
-  }
+// Tooltips name the raw key behind a readable label, so nothing is hidden by the wording.
+function keyTooltip(plan) {
+  const keys = plan.keys;
+  return {
+    callbacks: {
+      ...(plan.kind === 'days' ? { title: (items) => (items.length ? dayText(items[0].parsed.x) : '') } : {}),
+      footer: (items) => {
+        const key = keys && items.length ? keys[items[0].dataIndex] : null;
+        return key && key !== plan.labels[items[0].dataIndex] ? `key: ${key}` : '';
+      },
+    },
+  };
 }
 
 const axisTitle = (text) => (text ? { display: true, text } : undefined);
 
+function configFor(plan) {
+  const { kind, labels, datasets } = plan;
+  const many = labels.length > 10;
+  const legend = { display: !plan.htmlLegend && (datasets.length > 1 || kind === 'pie') };
+  const plugins = { legend, tooltip: plan.tooltip ?? keyTooltip(plan) };
+  switch (kind) {
+    case 'pie':
+      return { type: 'doughnut', data: { labels, datasets: datasets.map((d) => ({ ...d, backgroundColor: labels.map((_, i) => color(i)) })) },
+        options: { plugins: { ...plugins, legend: { position: 'bottom' } } } };
+    case 'days': {
+      const days = labels;
+      const span = days.length ? Math.max(...days) - Math.min(...days) : 0;
+      return { type: 'line', data: { datasets: datasets.map((d) => ({ ...d, fill: false, tension: 0, pointRadius: span > 90 ? 1 : 2, spanGaps: false })) },
+        options: { plugins, scales: {
+          x: { type: 'linear', offset: true, title: axisTitle('day'),
+            ticks: { stepSize: Math.max(1, Math.ceil(span / 8)), precision: 0, maxRotation: 0, autoSkipPadding: 12, callback: (v) => (Number.isInteger(v) ? dayText(v) : '') } },
+          y: { beginAtZero: true, title: axisTitle(plan.yTitle) } } } };
+    }
+    case 'line':
+      return { type: 'line', data: { labels, datasets: datasets.map((d) => ({ ...d, fill: false, tension: 0.15, pointRadius: labels.length > 60 ? 0 : 2, spanGaps: true })) },
+        options: { plugins, scales: { x: { title: axisTitle(plan.xTitle) }, y: { beginAtZero: true, title: axisTitle(plan.yTitle) } } } };
+    case 'stacked': {
+      const horizontal = many;
+      return { type: 'bar', data: { labels, datasets },
+        options: { indexAxis: horizontal ? 'y' : 'x', plugins: { ...plugins, legend: { display: !plan.htmlLegend } },
+          scales: { x: { stacked: true, beginAtZero: true, title: axisTitle(horizontal ? plan.yTitle : undefined) },
+            y: { stacked: true, beginAtZero: true, title: axisTitle(horizontal ? undefined : plan.yTitle) } } } };
+    }
+    default: { // 'bar'
+      const horizontal = plan.horizontal || many;
+      return { type: 'bar', data: { labels, datasets },
+        options: { indexAxis: horizontal ? 'y' : 'x', plugins,
+          scales: { x: { beginAtZero: true, title: axisTitle(horizontal ? plan.yTitle : undefined) },
+            y: { beginAtZero: true, title: axisTitle(horizontal ? undefined : plan.yTitle) } } } };
+    }
+  }
+}
+
+// A data entry (a number or an {x, y} point) that shows something: neither missing nor 0.
+const hasValue = (entry) => {
+  const value = entry !== null && typeof entry === 'object' ? entry.y : entry;
+  return value !== null && value !== undefined && Number.isFinite(Number(value)) && Number(value) !== 0;
+};
+export const NO_ACTIVITY = 'No activity in this period.';
+
+// The legend of many series: a scrollable list under the chart, the canvas left to the plot.
+function legendList(datasets) {
+  return el('ul', { class: 'chart-legend', 'aria-label': 'Legend' }, datasets.map((d, i) =>
+    el('li', {}, el('span', { class: 'swatch', style: `background: ${d.borderColor || d.backgroundColor || color(i)}` }), d.label)));
+}
+
+function boxHeight(plan) {
+  const rows = plan.labels.length;
+  if ((plan.kind === 'stacked' || plan.kind === 'bar') && rows > 10) return Math.min(1600, 60 + rows * 18);
+  if (plan.kind === 'pie' && rows > 5) return 240 + Math.ceil(rows / 2) * 18;
+  return null;
+}
+
 // A chart card: title, canvas (drawn later by drawCharts), PNG download; or a note when empty.
-// plan: {title, kind: 'bar'|'pie'|'line'|'stacked', labels, datasets, note, tall, yTitle, tooltip}
+// plan: {title, kind: 'bar'|'pie'|'line'|'days'|'stacked', labels, datasets, keys, note, tall,
+// xTitle, yTitle, tooltip}. A chart whose every value is 0 says there was no activity.
 export function chartCard(plan) {
-  const empty = !plan.labels || plan.labels.length === 0 || plan.datasets.length === 0;
+  const missing = !plan.labels || plan.labels.length === 0 || plan.datasets.length === 0;
+  const idle = !missing && !plan.datasets.some((d) => d.data.some(hasValue));
+  const empty = missing || idle;
   const figure = el('figure', { class: 'chart' + (empty ? ' empty' : '') + (plan.tall ? ' tall' : ''), dataset: { chart: plan.title } });
   const caption = el('figcaption', {}, el('span', { class: 'chart-title' }, plan.title));
   figure.append(caption);
   if (empty) {
-    figure.append(el('p', { class: 'empty-note' }, plan.emptyText || 'Nothing to draw for this period.'));
+    figure.append(el('p', { class: 'empty-note' }, idle ? NO_ACTIVITY : plan.emptyText || 'Nothing to draw for this period.'));
     return figure;
   }
   const canvas = el('canvas', { role: 'img', 'aria-label': plan.title });
   const box = el('div', { class: 'chart-box' }, canvas);
-  if (plan.kind === 'stacked' || plan.kind === 'bar') {
-    const rows = plan.labels.length;
-    if (rows > 10) box.style.height = Math.min(1600, 60 + rows * 18) + 'px';
-  }
+  const height = boxHeight(plan);
+  if (height) box.style.height = height + 'px';
   figure.append(box);
+  const drawnPlan = { ...plan, htmlLegend: plan.kind !== 'pie' && plan.datasets.length > MOST_LEGEND_ENTRIES };
+  if (drawnPlan.htmlLegend) figure.append(legendList(plan.datasets));
   caption.append(el('button', {
     type: 'button', class: 'small secondary png', 'aria-label': `Download the chart ${plan.title} as PNG`,
     onclick: () => saveCanvasPng(canvas, fileSafe(plan.fileName || plan.title) + '.png'),
   }, 'PNG'));
   if (plan.note) figure.append(el('p', { class: 'chart-note' }, plan.note));
-  pending.set(canvas, plan);
+  pending.set(canvas, drawnPlan);
   return figure;
 }
 
 // Name-value entries as one card; negative values cannot be pie slices, so they make a bar chart.
+// Pies hold the largest ten slices and one for the others.
 export function nameValueCard(title, list, kind = 'bar', extra = {}) {
   if (!isNameValueList(list)) return chartCard({ title, labels: [], datasets: [], ...extra });
   const values = list.map((e) => Number(e.value));
   const negative = values.some((v) => v < 0);
-  if (kind === 'pie' && values.every((v) => v === 0)) {
-    return chartCard({ title, labels: [], datasets: [], emptyText: `All ${list.map((e) => e.name).join(', ')}: 0.` });
-  }
+  const pie = kind === 'pie' && !negative;
+  const keys = list.map((e) => String(e.name));
+  const slices = pie ? largestSlices(keys, values) : { names: keys, values };
+  const others = slices.others ? `Others: ${slices.others.join(', ')}.` : null;
   return chartCard({
-    title, kind: kind === 'pie' && negative ? 'bar' : kind,
-    labels: list.map((e) => e.name),
-    datasets: [{ label: title, data: values, backgroundColor: list.map((_, i) => (kind === 'pie' ? color(i) : color(0))) }],
-    note: kind === 'pie' && negative ? 'A value below zero: shown as bars.' : extra.note,
+    title, kind: pie ? 'pie' : 'bar',
+    labels: slices.names.map(readable),
+    keys: slices.names,
+    datasets: [{ label: extra.unit || title, data: slices.values, backgroundColor: slices.names.map((_, i) => (pie ? color(i) : color(0))) }],
     ...extra,
+    note: [kind === 'pie' && negative ? 'A value below zero: shown as bars.' : null, extra.note, others].filter(Boolean).join(' ') || null,
+    yTitle: extra.yTitle ?? extra.unit,
   });
 }
 
@@ -161,13 +284,13 @@ export function drawCharts(root) {
     const plan = pending.get(canvas);
     if (!plan || closedDetails(canvas)) continue;
     pending.delete(canvas);
-    drawn.add(new Chart(canvas, configFor(plan)));
+    drawn.set(new Chart(canvas, configFor(plan)), plan);
   }
 }
 
 // Frees the charts of a part of the page that is about to be replaced.
 export function releaseCharts(root) {
-  for (const chart of [...drawn]) {
+  for (const chart of [...drawn.keys()]) {
     if (root.contains(chart.canvas)) {
       chart.destroy();
       drawn.delete(chart);

@@ -2,6 +2,7 @@
 // projects, and as a line over the time boxes.
 import { el } from './dom.js';
 import { chartCard, color, durationSeconds, isNameValueList } from './charts.js';
+import { readable } from './labels.js';
 import { tableCard } from './tables.js';
 
 const GROUPS = [
@@ -64,7 +65,7 @@ export function comparisonView(view) {
         title: `${group}: projects side by side`, kind: 'bar', tall: projects.length > 10,
         fileName: `compare_${group}_${periods[view.period]}`,
         labels: projects,
-        datasets: names.map((name, i) => ({ label: name, data: values.map((m) => m.get(figureId(group, name)) ?? null), backgroundColor: color(i) })),
+        datasets: names.map((name, i) => ({ label: readable(name), data: values.map((m) => m.get(figureId(group, name)) ?? null), backgroundColor: color(i) })),
       }));
     }
   } else {
@@ -75,7 +76,7 @@ export function comparisonView(view) {
       groupCards.push(chartCard({
         title: `${group} over the time boxes`, kind: 'line', fileName: `over_time_${group}`,
         labels: periods,
-        datasets: names.map((name, i) => ({ label: name, data: values.map((m) => m.get(figureId(group, name)) ?? null), borderColor: color(i), backgroundColor: color(i) })),
+        datasets: names.map((name, i) => ({ label: readable(name), data: values.map((m) => m.get(figureId(group, name)) ?? null), borderColor: color(i), backgroundColor: color(i) })),
       }));
     }
   }
@@ -85,14 +86,14 @@ export function comparisonView(view) {
     const id = figureId(group, name);
     const values = valueTable(visual[view.period]);
     parts.push(chartCard({
-      title: `${name} (${group}) across projects, ${periods[view.period]}`, kind: 'bar', tall: projects.length > 10,
+      title: `${readable(name)} (${group}) across projects, ${periods[view.period]}`, kind: 'bar', tall: projects.length > 10,
       fileName: `compare_${name}`, labels: projects,
-      datasets: [{ label: name, data: values.map((m) => m.get(id) ?? null), backgroundColor: projects.map((_, i) => color(i)) }],
+      datasets: [{ label: readable(name), data: values.map((m) => m.get(id) ?? null), backgroundColor: projects.map((_, i) => color(i)) }],
     }));
     if (over) {
       const perPeriod = visual.map((row) => valueTable(row));
       parts.push(chartCard({
-        title: `${name} (${group}) over the time boxes`, kind: 'line', fileName: `over_time_${name}`,
+        title: `${readable(name)} (${group}) over the time boxes`, kind: 'line', fileName: `over_time_${name}`,
         labels: periods,
         datasets: projects.map((project, p) => ({ label: project, data: perPeriod.map((row) => row[p]?.get(id) ?? null), borderColor: color(p), backgroundColor: color(p) })),
       }));
@@ -114,7 +115,14 @@ function splitFigure(figure, catalogue) {
 export function figureOptions(visuals, selected) {
   const catalogue = figureCatalogue(visuals);
   return [...catalogue].filter(([, names]) => names.length).map(([group, names]) => el('optgroup', { label: group },
-    names.map((name) => el('option', { value: figureId(group, name), selected: figureId(group, name) === selected }, name))));
+    names.map((name) => el('option', { value: figureId(group, name), selected: figureId(group, name) === selected }, readable(name)))));
+}
+
+// Whether anything happened in a period: a figure other than 0, leaving out those that describe
+// the project rather than the period (its labels and milestones).
+const STANDING = new Set(['_milestone_statistics_data']);
+export function hasActivity(visual) {
+  return figuresOf(visual).some((f) => !STANDING.has(f.key) && f.name !== 'Labels' && Number.isFinite(f.value) && f.value !== 0);
 }
 
 // All figures as one table: rows are the projects (of the chosen period) or, for one project,
@@ -130,7 +138,7 @@ export function comparisonTable(view) {
   const rows = records.map((_, i) => [labels[i], ...columns.map((c) => values[i].get(figureId(c.group, c.name)) ?? null)]);
   const title = rowsByProject ? `All figures, ${periods[view.period]}` : 'All figures per period';
   const twice = (name) => columns.filter((c) => c.name === name).length > 1;
-  const header = columns.map((c) => (twice(c.name) ? `${c.name} (${c.group})` : c.name));
+  const header = columns.map((c) => (twice(c.name) ? `${readable(c.name)} (${c.group})` : readable(c.name)));
   return tableCard(title, [rowsByProject ? 'Project' : 'Period', ...header], rows, {
     fileName: rowsByProject ? `figures_${periods[view.period]}` : 'figures_per_period',
     note: 'Durations in hours.', className: 'wide',

@@ -82,3 +82,13 @@ export function initConnect() {
     document.dispatchEvent(new CustomEvent('quarvex-connected', { detail: connected }));
   });
 }
+
+// The connection the program holds (after a reload of the page): shown as if just made.
+export function showConnection({ server, branchAnalysis, connected: isConnected }) {
+  if (server) urlInput.value = server;
+  if (TYPE_TEXT[branchAnalysis]) typeSelect.value = branchAnalysis;
+  explainType();
+  connected = isConnected && server ? server : '';
+  connectedTo.textContent = connected ? `Connected to ${server} (branch analysis: ${branchAnalysis}).` : 'Not connected.';
+  document.dispatchEvent(new CustomEvent('quarvex-connected', { detail: connected }));
+}

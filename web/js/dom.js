@@ -40,12 +40,6 @@ export function show(value) {
   return String(value);
 }
 
-// "_merge_requests_merged" -> "Merge requests merged"
-export function keyLabel(key) {
-  const words = key.replace(/^_+/, '').replace(/_/g, ' ');
-  return words.charAt(0).toUpperCase() + words.slice(1);
-}
-
 export function storedJson(key, fallback) {
   try {
     const text = localStorage.getItem(key);

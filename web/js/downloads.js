@@ -24,9 +24,16 @@ export function toCsv(rows) {
   return rows.map((row) => row.map(csvField).join(',')).join('\r\n') + '\r\n';
 }
 
-// The table as the user sees it: header row, then the body's rows.
+// The table as the user sees it: header row, then the body's rows; rows labelled by a raw key
+// get it in a last "key" column.
 export function tableRows(table) {
-  return [...table.rows].map((row) => [...row.cells].map((cell) => cell.dataset.value ?? cell.textContent.trim()));
+  const keyed = table.querySelector('[data-key]') !== null;
+  return [...table.rows].map((row, index) => {
+    const cells = [...row.cells].map((cell) => cell.dataset.value ?? cell.textContent.trim());
+    if (!keyed) return cells;
+    const key = row.querySelector('[data-key]')?.dataset.key ?? '';
+    return [...cells, index === 0 ? 'key' : key];
+  });
 }
 
 export function saveTableCsv(table, fileName) {

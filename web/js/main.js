@@ -4,6 +4,7 @@ import { setupCharts } from './charts.js';
 import { initConnect } from './connect.js';
 import { callbackProjects, initFinder } from './finder.js';
 import { callbackGroupAnalysis, callbackProjectAnalysis, callbackVisualizationData, initResults } from './results.js';
+import { callbackEventLogs, callbackState, initState } from './state.js';
 import { initTimeBoxes } from './timeBoxEditor.js';
 import { callbackRepoPath, callbackWikiPath, initWorkflows } from './workflows.js';
 
@@ -14,7 +15,14 @@ Object.assign(window, {
   callbackProjectAnalysis,
   callbackVisualizationData,
   callbackGroupAnalysis,
+  callbackState,
+  callbackEventLogs,
 });
+
+// Sticky parts below the top bar sit at its real height, whatever wraps inside it.
+new ResizeObserver(([entry]) => {
+  document.documentElement.style.setProperty('--topbar-height', `${Math.ceil(entry.target.getBoundingClientRect().height)}px`);
+}).observe(document.getElementById('topbar'));
 
 setupCharts();
 wireProgress();
@@ -29,4 +37,4 @@ initFinder();
 initTimeBoxes();
 initWorkflows();
 initResults();
-document.body.dataset.ready = 'true';
+initState().finally(() => { document.body.dataset.ready = 'true'; });

@@ -1,22 +1,31 @@
 // One project in one period: the ten charts of its chart data and its raw statistics as tables.
 import { el, show } from './dom.js';
-import { chartCard, durationSeconds, isNameValueList, isSeriesList, nameValueCard, stackedUserData } from './charts.js';
+import { chartCard, color, durationSeconds, isNameValueList, isSeriesList, nameValueCard, stackedUserData } from './charts.js';
+import { accessLevel, readable } from './labels.js';
 import { heat, recordRows, tableCard } from './tables.js';
 
-function userStackCard(title, list, fileName) {
+function userStackCard(title, list, fileName, unit) {
   if (!isSeriesList(list) || list.length === 0) {
     return chartCard({ title, labels: [], datasets: [], emptyText: 'No user activity in this period.' });
   }
-  return chartCard({ title, kind: 'stacked', fileName, ...stackedUserData(list) });
+  return chartCard({ title, kind: 'stacked', fileName, yTitle: unit, ...stackedUserData(list) });
+}
+
+// Durations in hours, or in days once the longest is three days or more.
+export function durationScale(seconds) {
+  const longest = Math.max(0, ...seconds);
+  return longest >= 3 * 86400 ? { unit: 'days', per: 86400 } : { unit: 'hours', per: 3600 };
 }
 
 function durationCard(list, fileName) {
   if (!isNameValueList(list)) return chartCard({ title: 'Durations', labels: [], datasets: [] });
-  const hours = list.map((e) => (durationSeconds(e.value) ?? 0) / 3600);
+  const seconds = list.map((e) => durationSeconds(e.value) ?? 0);
+  const { unit, per } = durationScale(seconds);
   return chartCard({
-    title: 'Durations', kind: 'bar', fileName, yTitle: 'hours',
-    labels: list.map((e) => `${e.name} (${e.value})`),
-    datasets: [{ label: 'hours', data: hours, backgroundColor: '#2f6fb3' }],
+    title: 'Durations', kind: 'bar', fileName, yTitle: unit,
+    labels: list.map((e) => readable(e.name)),
+    keys: list.map((e) => e.name),
+    datasets: [{ label: unit, data: seconds.map((s) => Math.round((s / per) * 100) / 100), backgroundColor: color(0) }],
     note: 'Each duration text gives only its largest unit.',
   });
 }
@@ -27,17 +36,17 @@ export function projectCharts(visual, prefix) {
   const participation = v._participation_stats_data;
   return [
     nameValueCard('Issue states', v._issue_chart_data, 'pie', { fileName: prefix + '_issue_states' }),
-    nameValueCard('General figures', v._general_stats_data, 'bar', { fileName: prefix + '_general_figures' }),
+    nameValueCard('General figures', v._general_stats_data, 'bar', { fileName: prefix + '_general_figures', unit: 'issues' }),
     durationCard(v._time_stats_data, prefix + '_durations'),
     nameValueCard('Tasks', v._task_chart_data, 'pie', { fileName: prefix + '_tasks' }),
-    nameValueCard('GitLab features', v._feature_stats_data, 'bar', { fileName: prefix + '_features' }),
+    nameValueCard('GitLab features', v._feature_stats_data, 'bar', { fileName: prefix + '_features', unit: 'count' }),
     Array.isArray(participation) && participation.length
-      ? nameValueCard('Participation (issues per person)', participation, 'bar', { fileName: prefix + '_participation', horizontal: true })
+      ? nameValueCard('Participation (issues per person)', participation, 'bar', { fileName: prefix + '_participation', horizontal: true, unit: 'issues' })
       : chartCard({ title: 'Participation (issues per person)', labels: [], datasets: [], emptyText: 'No issues, so no participants.' }),
-    userStackCard('Opened, closed, commented per user', v._statistic_open_closed_comment, prefix + '_open_closed_comment'),
-    userStackCard('Commits per user', v._statistic_pushed_commit, prefix + '_pushed_commit'),
-    userStackCard('Assigned, unassigned, mentioned per user', v._statistic_assignment_mentioned, prefix + '_assignment_mentioned'),
-    nameValueCard('Milestone figures', v._milestone_statistics_data, 'bar', { fileName: prefix + '_milestones' }),
+    userStackCard('Opened, closed, commented per user', v._statistic_open_closed_comment, prefix + '_open_closed_comment', 'issues'),
+    userStackCard('Commits per user', v._statistic_pushed_commit, prefix + '_pushed_commit', 'commits'),
+    userStackCard('Assigned, unassigned, mentioned per user', v._statistic_assignment_mentioned, prefix + '_assignment_mentioned', 'issues'),
+    nameValueCard('Milestone figures', v._milestone_statistics_data, 'bar', { fileName: prefix + '_milestones', unit: 'milestones or issues' }),
   ];
 }
 
@@ -68,7 +77,8 @@ function membersTable(info, prefix) {
   const members = Array.isArray(info && info._members) ? info._members : [];
   const others = Array.isArray(info && info._other_members_found) ? info._other_members_found : [];
   const card = tableCard('Members', ['Name', 'Username', 'State', 'Access level'],
-    members.map((m) => [m.name, m.username, m.state, m.access_level]), { fileName: prefix + '_members' });
+    members.map((m) => [m.name, m.username, m.state, { value: m.access_level, text: accessLevel(m.access_level), title: `access level ${m.access_level}` }]),
+    { fileName: prefix + '_members' });
   if (others.length) card.append(el('p', { class: 'hint' }, 'Mentioned but not members: ', others.join(', ')));
   return card;
 }

@@ -1,58 +1,68 @@
 // The local repositories of a single-project analysis, for one period: the git and the wiki
 // folder's figures and charts, the authors, and the gitinspector reports as trees.
 import { el, show } from './dom.js';
-import { chartCard, drawOnOpen, isSeriesList, nameValueCard, seriesData } from './charts.js';
+import { chartCard, dailyData, drawOnOpen, isSeriesList, nameValueCard, seriesData } from './charts.js';
+import { counted, readable } from './labels.js';
 import { recordRows, tableCard } from './tables.js';
 
 const NO_REPORT = 'No gitinspector figures: the report holds an exception.';
 
-function lineCard(title, list, fileName, yTitle) {
+// Per-day series on a day axis.
+function dailyCard(title, list, fileName, yTitle) {
   if (!isSeriesList(list)) return chartCard({ title, labels: [], datasets: [] });
-  return chartCard({ title, kind: 'line', fileName, yTitle, ...seriesData(list, { sortLabels: true }) });
+  return chartCard({ title, kind: 'days', fileName, yTitle, ...dailyData(list) });
 }
 
 // Series entries over a category (Insertions / Deletions per author) as grouped bars.
 function groupedCard(title, list, fileName, emptyText) {
   if (!isSeriesList(list)) return chartCard({ title, labels: [], datasets: [], emptyText });
-  return chartCard({ title, kind: 'bar', fileName, ...seriesData(list) });
+  const data = seriesData(list);
+  data.datasets.forEach((d) => { d.label = readable(d.label); });
+  return chartCard({ title, kind: 'bar', fileName, yTitle: 'lines', ...data });
 }
 
-function optionalPie(title, value, fileName, wiki) {
+const BELOW_ZERO = "Below zero: the git folder is not this project's clone.";
+const NOT_THE_CLONE = "The chosen git folder is not this project's clone: none of its remotes names the project's repository, so these figures describe another history and can even fall below zero.";
+
+function optionalPie(title, value, fileName, wiki, foreign = false) {
   if (value === null || value === undefined) {
     return wiki ? null : chartCard({ title, labels: [], datasets: [], emptyText: NO_REPORT });
   }
-  return nameValueCard(title, value, 'pie', { fileName });
+  const negative = Array.isArray(value) && value.some((e) => Number(e?.value) < 0);
+  return nameValueCard(title, value, 'pie', { fileName, note: foreign && negative ? BELOW_ZERO : undefined });
 }
 
-function repoFigures(stats, prefix) {
+function repoFigures(stats, prefix, foreign) {
   const figures = [
     ['Total commits', stats._total_commits], ['Coding related', stats._coding_related],
     ['Binary file commits', stats._only_files], ['Merged merge requests', stats._merged_mrs],
     ['Manual merges', stats._manual_merges],
   ];
   return [
-    tableCard('Commit figures', ['Figure', 'Value'], figures, { fileName: prefix + '_commit_figures' }),
+    tableCard('Commit figures', ['Figure', 'Value'], figures, {
+      fileName: prefix + '_commit_figures', note: foreign && figures.some(([, v]) => Number(v) < 0) ? BELOW_ZERO : null,
+    }),
     tableCard('Insertions and deletions', ['Figure', 'Value'], recordRows(stats._insert_delete_stat), { fileName: prefix + '_insertions_deletions' }),
     tableCard('Commits per day', ['Figure', 'Value'], recordRows(stats._commit_stat), { fileName: prefix + '_commit_stat' }),
   ];
 }
 
-function repoCharts(stats, prefix, wiki) {
+function repoCharts(stats, prefix, wiki, foreign) {
   return [
-    lineCard('Commits per day', stats._commit_line_chart_data, prefix + '_commits_per_day', 'commits'),
-    lineCard('Changes per day', stats._changes_line_chart_data, prefix + '_changes_per_day', 'lines / files'),
-    wiki ? null : optionalPie('Kinds of commits', stats._commit_pi_chart_data, prefix + '_commit_kinds', wiki),
-    optionalPie('Inserted lines: coding related and others', stats._insertions_coding_related_pi_chart, prefix + '_insertions_coding', wiki),
-    optionalPie('Deleted lines: coding related and others', stats._deletions_coding_related_pi_chart, prefix + '_deletions_coding', wiki),
-    optionalPie('All insertions and deletions', stats._inserts_and_deltions_total_data, prefix + '_total_changes', wiki),
-    optionalPie('Coding-related insertions and deletions', stats._inserts_and_deltions_coding_related_data, prefix + '_coding_changes', wiki),
+    dailyCard('Commits per day', stats._commit_line_chart_data, prefix + '_commits_per_day', 'commits'),
+    dailyCard('Changes per day', stats._changes_line_chart_data, prefix + '_changes_per_day', 'lines or files'),
+    wiki ? null : optionalPie('Kinds of commits', stats._commit_pi_chart_data, prefix + '_commit_kinds', wiki, foreign),
+    optionalPie('Inserted lines: coding related and others', stats._insertions_coding_related_pi_chart, prefix + '_insertions_coding', wiki, foreign),
+    optionalPie('Deleted lines: coding related and others', stats._deletions_coding_related_pi_chart, prefix + '_deletions_coding', wiki, foreign),
+    optionalPie('All insertions and deletions', stats._inserts_and_deltions_total_data, prefix + '_total_changes', wiki, foreign),
+    optionalPie('Coding-related insertions and deletions', stats._inserts_and_deltions_coding_related_data, prefix + '_coding_changes', wiki, foreign),
   ].filter(Boolean);
 }
 
 function groupCharts(group, prefix) {
   if (!group) return [];
   return [
-    nameValueCard('Commits per author', group._pi_group_chart_total_commits, 'pie', { fileName: prefix + '_author_commits' }),
+    nameValueCard('Commits per author', group._pi_group_chart_total_commits, 'pie', { fileName: prefix + '_author_commits', unit: 'commits' }),
     groupedCard('Insertions and deletions per author', group._total_insert_deletions_group_bar_chart, prefix + '_author_changes'),
     group._pi_group_chart_coding_related_commits
       ? nameValueCard('Coding-related commits per author', group._pi_group_chart_coding_related_commits, 'pie', { fileName: prefix + '_author_coding_commits' })
@@ -80,15 +90,15 @@ function authorCard(user, prefix) {
   ];
   const filePrefix = `${prefix}_${name}`;
   return drawOnOpen(el('details', { class: 'author', dataset: { author: name } },
-    el('summary', {}, el('strong', {}, name), ` — ${show(user._total_commits)} commits`),
+    el('summary', {}, el('strong', {}, name), ` — ${counted(show(user._total_commits), 'commit')}`),
     el('div', { class: 'author-body' },
       el('div', { class: 'tables' },
         tableCard('Commits', ['Figure', 'Value'], counts, { fileName: filePrefix + '_commits' }),
         tableCard('Insertions and deletions', ['Figure', 'Value'], recordRows(user._insert_deletions_stat), { fileName: filePrefix + '_changes' }),
         tableCard('Commits per day', ['Figure', 'Value'], recordRows(user._commit_stat), { fileName: filePrefix + '_commit_stat' })),
       el('div', { class: 'charts' },
-        lineCard('Commits per day', user._commit_line_chart_data, filePrefix + '_commits_per_day', 'commits'),
-        lineCard('Changes per day', user._changes_line_chart_data, filePrefix + '_changes_per_day', 'lines / files')))));
+        dailyCard('Commits per day', user._commit_line_chart_data, filePrefix + '_commits_per_day', 'commits'),
+        dailyCard('Changes per day', user._changes_line_chart_data, filePrefix + '_changes_per_day', 'lines or files')))));
 }
 
 // Any JSON value as nested <details>, for the gitinspector report.
@@ -106,15 +116,16 @@ export function jsonTree(value, label, depth = 0) {
 }
 
 // One repository (git or wiki) of one period.
-function repositoryBlock({ title, stats, users, group, report, wiki, prefix }) {
+function repositoryBlock({ title, stats, users, group, report, wiki, prefix, foreign = false }) {
   const block = el('section', { class: 'repository', dataset: { repository: wiki ? 'wiki' : 'git' } }, el('h3', {}, title));
+  if (foreign) block.append(el('p', { class: 'origin-note', role: 'note' }, NOT_THE_CLONE));
   if (!stats) {
     block.append(el('p', { class: 'empty-note' }, 'No payload for this period.'));
     return block;
   }
   block.append(
-    el('div', { class: 'tables' }, repoFigures(stats, prefix)),
-    el('div', { class: 'charts' }, repoCharts(stats, prefix, wiki)),
+    el('div', { class: 'tables' }, repoFigures(stats, prefix, foreign)),
+    el('div', { class: 'charts' }, repoCharts(stats, prefix, wiki, foreign)),
     el('h4', {}, 'Authors side by side'),
     el('div', { class: 'charts' }, groupCharts(group, prefix)),
     fileTypes(group),
@@ -128,7 +139,7 @@ function repositoryBlock({ title, stats, users, group, report, wiki, prefix }) {
 }
 
 // data: the two single-project callbacks' lists; index: the period.
-export function repositoryView(data, index, prefix) {
+export function repositoryView(data, index, prefix, { gitIsClone = null } = {}) {
   const at = (list) => (Array.isArray(list) ? list[index] : undefined);
   const parts = [];
   const wikiPages = at(data.wikiPageCounts);
@@ -136,7 +147,7 @@ export function repositoryView(data, index, prefix) {
   const git = at(data.gitStatistics);
   const wiki = at(data.wikiStatistics);
   if (git || at(data.gitReports)) {
-    parts.push(repositoryBlock({ title: 'Git repository', stats: git, users: at(data.gitUsers), group: at(data.gitGroups), report: at(data.gitReports), wiki: false, prefix: prefix + '_git' }));
+    parts.push(repositoryBlock({ title: 'Git repository', stats: git, users: at(data.gitUsers), group: at(data.gitGroups), report: at(data.gitReports), wiki: false, prefix: prefix + '_git', foreign: gitIsClone === false }));
   }
   if (wiki || at(data.wikiReports)) {
     parts.push(repositoryBlock({ title: 'Wiki repository', stats: wiki, users: at(data.wikiUsers), group: at(data.wikiGroups), report: at(data.wikiReports), wiki: true, prefix: prefix + '_wiki' }));

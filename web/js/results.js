@@ -1,17 +1,22 @@
 // The results of the analysis commands: kept as they arrived, drawn for the chosen project and
 // period, compared across projects and periods, and downloadable.
-import { byId, el } from './dom.js';
+import { byId, el, storedJson, storeJson } from './dom.js';
 import { drawCharts, releaseCharts } from './charts.js';
-import { comparisonTable, comparisonView, figureOptions } from './comparison.js';
+import { comparisonTable, comparisonView, figureOptions, hasActivity } from './comparison.js';
 import { fileSafe, saveJson } from './downloads.js';
 import { projectCharts, projectSummary, projectTables } from './projectView.js';
 import { repositoryView } from './repository.js';
+import { loadSaved, save } from './store.js';
+
+const SAVED_KEY = 'last-results';
+const PLACE_KEY = 'quarvex-results-place';
 
 const ui = {
   section: byId('results'),
   empty: byId('results-empty'),
   body: byId('results-body'),
   summary: byId('results-summary'),
+  origin: byId('results-origin'),
   period: byId('result-period'),
   project: byId('result-project'),
   figure: byId('result-figure'),
@@ -34,7 +39,47 @@ const state = {
   request: null,
   shownRequest: null,
   received: null,
+  restoring: false,
+  gitIsClone: null, // false: the git folder's remotes name none of the project's repositories
 };
+
+export function showGitOrigin(isClone) {
+  if (state.gitIsClone === isClone) return;
+  state.gitIsClone = isClone;
+  if (state.kind === 'project') renderRepository();
+}
+
+// The last results, so that a reload shows them again: the payloads in IndexedDB when they
+// arrive, where the user is in them at once in localStorage (a reload may cut a slow write short).
+function keep() {
+  if (state.restoring || !state.received) return;
+  save(SAVED_KEY, { request: state.shownRequest, received: state.received, savedAt: new Date().toISOString() });
+  keepPlace();
+}
+
+function keepPlace() {
+  if (!state.restoring) storeJson(PLACE_KEY, { period: state.period, project: state.project, figure: state.figure });
+}
+
+export async function restoreResults() {
+  const saved = await loadSaved(SAVED_KEY);
+  if (!saved || !saved.received || state.received) return false;
+  state.restoring = true;
+  try {
+    state.request = saved.request;
+    for (const [name, args] of Object.entries(saved.received)) CALLBACKS[name]?.(...args);
+    const place = storedJson(PLACE_KEY, {});
+    const within = (index, list) => (Number.isInteger(index) && index >= 0 && index < list.length ? index : null);
+    state.period = within(place.period, state.periods) ?? state.period;
+    state.project = within(place.project, state.projects) ?? state.project;
+    if (place.figure) state.figure = place.figure;
+    state.savedAt = saved.savedAt;
+    if (state.periods.length) renderAll();
+  } finally {
+    state.restoring = false;
+  }
+  return true;
+}
 
 // The analysis page tells what it asked for, so that results can name their periods.
 export function expectResults(request) {
@@ -115,15 +160,26 @@ function renderDetails() {
 function renderRepository() {
   const show = state.kind === 'project';
   ui.repository.hidden = !show;
-  replace(ui.repository, show ? [el('h3', {}, 'Local repositories'), ...repositoryView(state.repo, state.period, prefix())] : []);
+  replace(ui.repository, show ? [el('h3', {}, 'Local repositories'), ...repositoryView(state.repo, state.period, prefix(), { gitIsClone: state.gitIsClone })] : []);
 }
+
+// What each analysis command did, as the summary names it.
+const REQUEST_WORDS = {
+  start_single_project_analysis: 'single-project analysis of the whole history',
+  start_single_time_boxed_project_analysis: 'single-project analysis per time box',
+  start_group_analysis: 'group analysis of the whole history',
+  start_time_boxed_group_analysis: 'group analysis per time box',
+  start_individual_projects_analysis: 'project-list analysis of the whole history',
+  start_time_boxed_individual_projects_analysis: 'project-list analysis per time box',
+};
 
 function renderAll() {
   ui.empty.hidden = true;
   ui.body.hidden = false;
   const kind = state.kind === 'project' ? 'Single project' : `${state.projects.length} project(s)`;
-  ui.summary.textContent = `${kind}, ${state.periods.length === 1 ? state.periods[0].toLowerCase() : state.periods.length + ' periods'}`
-    + (state.shownRequest ? ` — from ${state.shownRequest.command}` : '');
+  ui.summary.textContent = `${kind}, ${state.periods.length === 1 ? state.periods[0].toLowerCase() : state.periods.length + ' periods'}`;
+  const words = state.shownRequest ? REQUEST_WORDS[state.shownRequest.command] || 'analysis' : 'analysis';
+  ui.origin.textContent = `From a ${words}` + (state.savedAt ? `, kept from ${new Date(state.savedAt).toLocaleString()}.` : '.');
   fill(ui.period, state.periods, state.period);
   fill(ui.project, state.projects, state.project);
   ui.figure.replaceChildren(...figureOptions(state.visual.flat(), state.figure));
@@ -135,14 +191,21 @@ function renderAll() {
 
 function reset(kind, raw, visual) {
   state.kind = kind;
+  state.savedAt = null;
   state.raw = raw;
   state.visual = visual;
   state.shownRequest = matchingRequest(kind);
   state.periods = periodLabels(raw.length, state.shownRequest);
   state.projects = projectLabels(raw);
-  state.period = 0;
+  state.period = firstActivePeriod(visual);
   state.project = 0;
   state.repo = {};
+}
+
+// Results open on the first period in which anything happened.
+function firstActivePeriod(visual) {
+  const index = visual.findIndex((row) => asList(row).some(hasActivity));
+  return index < 0 ? 0 : index;
 }
 
 function showEmpty(message) {
@@ -164,7 +227,8 @@ export function callbackProjectAnalysis(raw, visual, gitReports, wikiReports, wi
   reset('project', rows, asList(visual).map((v) => [v]));
   state.repo = { gitReports: asList(gitReports), wikiReports: asList(wikiReports), wikiPageCounts: asList(wikiPageCounts) };
   renderAll();
-  ui.section.scrollIntoView?.({ block: 'start' });
+  if (!state.restoring) ui.section.scrollIntoView?.({ block: 'start' });
+  keep();
 }
 
 export function callbackVisualizationData(gitStatistics, wikiStatistics, gitUsers, gitGroups, wikiUsers, wikiGroups) {
@@ -174,6 +238,7 @@ export function callbackVisualizationData(gitStatistics, wikiStatistics, gitUser
     gitGroups: asList(gitGroups), wikiUsers: asList(wikiUsers), wikiGroups: asList(wikiGroups),
   });
   if (state.kind === 'project') renderRepository();
+  keep();
 }
 
 export function callbackGroupAnalysis(raw, visual) {
@@ -185,7 +250,19 @@ export function callbackGroupAnalysis(raw, visual) {
   }
   reset('group', rows, asList(visual).map(asList));
   renderAll();
-  ui.section.scrollIntoView?.({ block: 'start' });
+  if (!state.restoring) ui.section.scrollIntoView?.({ block: 'start' });
+  keep();
+}
+
+const CALLBACKS = { callbackProjectAnalysis, callbackVisualizationData, callbackGroupAnalysis };
+
+// The milestones in the shown results, for the milestone time boxes: {project, milestones}.
+export function shownMilestones() {
+  for (const row of state.raw) {
+    const raw = row?.[state.project];
+    if (Array.isArray(raw?._milestones) && raw._milestones.length) return { project: state.projects[state.project], milestones: raw._milestones };
+  }
+  return null;
 }
 
 export function initResults() {
@@ -194,14 +271,17 @@ export function initResults() {
     if (state.projects.length > 1) renderComparison();
     renderDetails();
     renderRepository();
+    keepPlace();
   });
   ui.project.addEventListener('change', () => {
     state.project = Number(ui.project.value);
     renderDetails();
+    keepPlace();
   });
   ui.figure.addEventListener('change', () => {
     state.figure = ui.figure.value;
     renderComparison();
+    keepPlace();
   });
   byId('download-json').addEventListener('click', () => {
     if (!state.received) return;

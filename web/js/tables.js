@@ -1,16 +1,18 @@
 // Result tables, each with its CSV download.
-import { el, keyLabel, show } from './dom.js';
+import { el, show } from './dom.js';
+import { isShownKey, readable } from './labels.js';
 import { fileSafe, saveTableCsv } from './downloads.js';
 
-// A titled table card. header: column labels; rows: arrays of cell values (or {value, text, style}).
+// A titled table card. header: column labels; rows: arrays of cell values (or {value, text, style,
+// title, key}: a key is the raw name behind a readable label, kept in its tooltip and the CSV).
 export function tableCard(title, header, rows, { fileName, note, className = '' } = {}) {
   const table = el('table', { class: 'data ' + className },
     el('thead', {}, el('tr', {}, header.map((h) => el('th', { scope: 'col' }, h)))),
     el('tbody', {}, rows.map((row) => el('tr', {}, row.map((cell, index) => {
       const tag = index === 0 ? 'th' : 'td';
       if (cell && typeof cell === 'object' && 'value' in cell) {
-        const node = el(tag, { scope: index === 0 ? 'row' : undefined, style: cell.style, title: cell.title, dataset: { value: show(cell.value) } }, cell.text ?? show(cell.value));
-        return node;
+        const dataset = { value: show(cell.value), ...(cell.key ? { key: cell.key } : {}) };
+        return el(tag, { scope: index === 0 ? 'row' : undefined, style: cell.style, title: cell.title ?? cell.key, dataset }, cell.text ?? show(cell.value));
       }
       return el(tag, { scope: index === 0 ? 'row' : undefined }, show(cell));
     })))));
@@ -29,8 +31,8 @@ export function tableCard(title, header, rows, { fileName, note, className = '' 
 export function recordRows(record, skip = []) {
   if (!record || typeof record !== 'object') return [];
   return Object.entries(record)
-    .filter(([key, value]) => !skip.includes(key) && (value === null || typeof value !== 'object'))
-    .map(([key, value]) => [keyLabel(key), value]);
+    .filter(([key, value]) => !skip.includes(key) && isShownKey(key) && (value === null || typeof value !== 'object'))
+    .map(([key, value]) => [{ value: readable(key), key }, value]);
 }
 
 // Background for a heat-table cell: white at 0, the accent colour at the maximum.
@@ -38,5 +40,5 @@ export function heat(value, max) {
   if (!max || !value) return '';
   const share = Math.max(0, Math.min(1, value / max));
   const light = Math.round(96 - share * 50);
-  return `background-color: hsl(211, 58%, ${light}%); color: ${light < 62 ? '#fff' : 'inherit'}`;
+  return `background-color: hsl(211, 58%, ${light}%); color: ${light < 62 ? '#fff' : '#1d232a'}`;
 }

@@ -1,6 +1,7 @@
 // The time-box editor: add, edit, remove, generate; kept in the browser between visits.
 import { byId, el, storedJson, storeJson } from './dom.js';
-import { boxLabel, generateBoxes, localZone, toTimeRange } from './timeBoxes.js';
+import { boxLabel, generateBoxes, localZone, milestoneBoxes, presetBox, toTimeRange } from './timeBoxes.js';
+import { shownMilestones } from './results.js';
 
 const BOXES_KEY = 'quarvex-time-boxes';
 const ZONE_KEY = 'quarvex-time-zone';
@@ -14,6 +15,8 @@ const ui = {
   step: byId('generate-step'),
   days: byId('generate-days'),
   error: byId('time-box-error'),
+  preset: byId('preset'),
+  presetNote: byId('preset-note'),
 };
 
 let boxes = storedJson(BOXES_KEY, []);
@@ -25,6 +28,48 @@ function save() {
 function showError(message) {
   ui.error.textContent = message;
   ui.error.hidden = !message;
+}
+
+function showPresetNote(message) {
+  ui.presetNote.textContent = message;
+  ui.presetNote.hidden = !message;
+}
+
+// Today as the chosen zone sees it.
+function today() {
+  const zoneText = ui.zone.value || 'Z';
+  const offset = zoneText === 'Z' ? 0 : zoneMinutes(zoneText);
+  return new Date(Date.now() + offset * 60000).toISOString().slice(0, 10);
+}
+
+function boxesOfMilestones() {
+  const shown = shownMilestones();
+  if (!shown) throw new Error('Analyse the project once first: its milestones come with the results.');
+  const { boxes: found, skipped } = milestoneBoxes(shown.milestones);
+  if (!found.length) throw new Error(`None of the ${shown.milestones.length} milestone(s) of ${shown.project} has both a start and a due date.`);
+  const note = skipped.length
+    ? `Skipped ${skipped.length} milestone(s): ${skipped.map((m) => `${m.title} (${m.reason})`).join(', ')}.`
+    : '';
+  return { found, note: `${found.length} milestone(s) of ${shown.project}. ${note}`.trim() };
+}
+
+function usePreset() {
+  try {
+    if (ui.preset.value === 'milestones') {
+      const { found, note } = boxesOfMilestones();
+      boxes = found;
+      showPresetNote(note);
+    } else {
+      boxes = [presetBox(ui.preset.value, today())];
+      showPresetNote('');
+    }
+    showError('');
+    save();
+    render();
+  } catch (error) {
+    showPresetNote('');
+    showError(error.message);
+  }
 }
 
 function dateInput(index, side) {
@@ -40,7 +85,7 @@ function render() {
   ui.table.hidden = boxes.length === 0;
   ui.table.tBodies[0].replaceChildren(...boxes.map((box, index) => el('tr', {},
     el('td', {}, String(index + 1)),
-    el('td', {}, dateInput(index, 'from')),
+    el('td', {}, dateInput(index, 'from'), box.title ? el('div', { class: 'hint' }, box.title) : null),
     el('td', {}, dateInput(index, 'to')),
     el('td', {}, el('button', {
       type: 'button', class: 'small secondary', 'aria-label': `Remove time box ${index + 1}`,
@@ -85,8 +130,9 @@ function zoneMinutes(offset) {
 export function initTimeBoxes() {
   zoneOptions();
   ui.zone.addEventListener('change', () => storeJson(ZONE_KEY, ui.zone.value));
-  ui.step.addEventListener('change', () => { ui.days.disabled = ui.step.value !== 'days'; });
-  ui.days.disabled = ui.step.value !== 'days';
+  const showDays = () => { byId('generate-days-label').hidden = ui.step.value !== 'days'; };
+  ui.step.addEventListener('change', showDays);
+  showDays();
   byId('add-time-box').addEventListener('click', () => {
     const last = boxes[boxes.length - 1];
     const today = new Date().toISOString().slice(0, 10);
@@ -105,6 +151,7 @@ export function initTimeBoxes() {
       showError(error.message);
     }
   });
+  byId('use-preset').addEventListener('click', usePreset);
   byId('clear-time-boxes').addEventListener('click', () => { boxes = []; save(); render(); });
   render();
 }

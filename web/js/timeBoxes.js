@@ -66,5 +66,60 @@ export function localZone(ms = Date.now()) {
 }
 
 export function boxLabel(box) {
-  return box.from === box.to ? box.from : `${box.from} – ${box.to}`;
+  const days = box.from === box.to ? box.from : `${box.from} – ${box.to}`;
+  return box.title ? `${box.title} (${days})` : days;
+}
+
+// Quarters as [first month, last month] of the year, months 0-based.
+function quarterOf(ms) {
+  const date = new Date(ms);
+  const first = Math.floor(date.getUTCMonth() / 3) * 3;
+  return { year: date.getUTCFullYear(), first };
+}
+
+function quarterBox(year, firstMonth) {
+  return { from: formatDay(Date.UTC(year, firstMonth, 1)), to: formatDay(Date.UTC(year, firstMonth + 3, 1) - DAY_MS) };
+}
+
+export const PRESETS = {
+  'last-30-days': 'the last 30 days',
+  'last-90-days': 'the last 90 days',
+  'this-quarter': 'this quarter',
+  'last-quarter': 'last quarter',
+  'this-year': 'this year',
+  milestones: 'one box per milestone',
+};
+
+// The box of a calendar preset, seen from the day `today` (YYYY-MM-DD): the last n days end
+// today; quarters and the year are whole calendar periods.
+export function presetBox(preset, today) {
+  const day = parseDay(today);
+  if (day === null) throw new Error('Today must be a date as YYYY-MM-DD');
+  const { year, first } = quarterOf(day);
+  switch (preset) {
+    case 'last-30-days': return { from: formatDay(day - 29 * DAY_MS), to: today };
+    case 'last-90-days': return { from: formatDay(day - 89 * DAY_MS), to: today };
+    case 'this-quarter': return quarterBox(year, first);
+    case 'last-quarter': return first === 0 ? quarterBox(year - 1, 9) : quarterBox(year, first - 3);
+    case 'this-year': return { from: `${String(year).padStart(4, '0')}-01-01`, to: `${String(year).padStart(4, '0')}-12-31` };
+    default: throw new Error('Unknown preset: ' + preset);
+  }
+}
+
+// One box per milestone, from its start to its due date, in start order. Milestones without
+// both dates, or due before they start, are skipped and named. Takes the analysis' records
+// (_title, _start_date, _due_date) or GitLab's (title, start_date, due_date).
+export function milestoneBoxes(milestones) {
+  const boxes = [];
+  const skipped = [];
+  for (const milestone of Array.isArray(milestones) ? milestones : []) {
+    const title = milestone._title ?? milestone.title ?? '(untitled)';
+    const from = String(milestone._start_date ?? milestone.start_date ?? '').slice(0, 10);
+    const to = String(milestone._due_date ?? milestone.due_date ?? '').slice(0, 10);
+    if (parseDay(from) === null || parseDay(to) === null) skipped.push({ title, reason: 'no start or due date' });
+    else if (to < from) skipped.push({ title, reason: 'due before it starts' });
+    else boxes.push({ from, to, title });
+  }
+  boxes.sort((a, b) => (a.from === b.from ? a.to.localeCompare(b.to) : a.from.localeCompare(b.from)));
+  return { boxes, skipped };
 }

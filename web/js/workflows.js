@@ -1,6 +1,7 @@
 // Mining and analysing: which command runs for the chosen scope and period, with its arguments.
 import { byId, el } from './dom.js';
 import { runCommand } from './activity.js';
+import { connectedUrl } from './connect.js';
 import { groupId, projectId, projectInfos } from './finder.js';
 import { timeBoxLabels, timeRanges } from './timeBoxEditor.js';
 import { expectResults } from './results.js';
@@ -46,6 +47,8 @@ async function mine() {
   if (first === null) return;
   const command = MINING[scope];
   await runCommand({ label: command.label(first), name: command.name, args: [first], errorBox });
+  const mined = scope === 'project' ? [{ url: connectedUrl(), projectId: first }] : scope === 'list' ? first : [];
+  document.dispatchEvent(new CustomEvent('quarvex-mined', { detail: mined }));
 }
 
 async function analyse() {
@@ -68,7 +71,8 @@ async function analyse() {
   const name = ANALYSIS[scope][period];
   expectResults({ command: name, periodLabels });
   const what = scope === 'list' ? `${first.length} listed project(s)` : `${scope} ${first}`;
-  await runCommand({ label: `Analyse ${what}${period === 'boxes' ? ` in ${args[1].length} time box(es)` : ''}`, name, args, errorBox });
+  const ok = await runCommand({ label: `Analyse ${what}${period === 'boxes' ? ` in ${args[1].length} time box(es)` : ''}`, name, args, errorBox });
+  if (ok && scope === 'project') document.dispatchEvent(new CustomEvent('quarvex-analysed-project'));
 }
 
 function folderPicker(kind) {

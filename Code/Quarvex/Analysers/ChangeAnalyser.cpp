@@ -3,6 +3,7 @@
 #include <charconv>
 #include <sstream>
 
+#include "Quarvex/Analysers/GitHistory.hpp"
 #include "Quarvex/Analysers/gitLog.hpp"
 #include "Quarvex/Utils/TimeStringParser.hpp"
 
@@ -50,24 +51,25 @@ std::vector<ChangeRecord> ChangeAnalyser::get_changes_info_data_user(const Json&
 }
 
 std::vector<ChangeRecord> ChangeAnalyser::changes_analysis(const Json& times, const std::string& repo_path) {
-  if (repo_path.empty()) return {};
-  auto arguments =
-      git_log::log_arguments(times, {"--no-merges", "--pretty=format:timestamp,%ci", "--shortstat", "--reverse"});
-  return parse_change_list(git_log::run(repo_path, arguments), std::nullopt);
+  return GitHistory::read(repo_path, times).changes();
 }
 
 std::vector<ChangeRecord> ChangeAnalyser::changes_analysis_user(const Json& times, const std::string& repo_path,
                                                                 const std::string& author_name) {
-  if (repo_path.empty()) return {};
-  auto arguments = git_log::log_arguments(
-      times, {"--no-merges", "--author=" + git_log::author_pattern(author_name),
-              "--pretty=format:timestamp,%ci,%an", "--shortstat", "--reverse"});
-  return parse_change_list(git_log::run(repo_path, arguments), author_name);
+  return GitHistory::read(repo_path, times).lists_of(author_name).changes;
 }
 
 std::vector<ChangeRecord> ChangeAnalyser::parse_change_list(std::string_view output,
                                                             const std::optional<std::string>& author_name) {
   std::vector<ChangeRecord> records;
+  for (auto& entry : parse_change_entries(output)) {
+    if (!author_name || entry.author == *author_name) records.push_back(std::move(entry.record));
+  }
+  return records;
+}
+
+std::vector<ChangeAnalyser::AuthoredChange> ChangeAnalyser::parse_change_entries(std::string_view output) {
+  std::vector<AuthoredChange> entries;
   std::optional<ChangeRecord> current;
   std::string current_author;
   for (auto raw : git_log::lines(output)) {
@@ -80,9 +82,9 @@ std::vector<ChangeRecord> ChangeAnalyser::parse_change_list(std::string_view out
     }
     if (line.find("changed") == std::string::npos || !current) continue;
     read_summary(fields, *current);
-    if (!author_name || current_author == *author_name) records.push_back(*current);
+    entries.push_back({current_author, *current});
   }
-  return records;
+  return entries;
 }
 
 }  // namespace quarvex

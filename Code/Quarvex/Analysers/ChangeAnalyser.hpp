@@ -10,7 +10,7 @@
 namespace quarvex {
 
 // Files changed and lines inserted and deleted per commit, from `git log --shortstat`, read
-// afresh on every call. Commits that changed no file have no record.
+// afresh (one `git log` pass) on every call. Commits that changed no file have no record.
 class ChangeAnalyser {
  public:
   std::vector<ChangeRecord> get_changes_info_data(const Json& times, const std::string& repo_path) const;
@@ -24,6 +24,14 @@ class ChangeAnalyser {
   // The parser, over what git printed. With `author_name` only that author's commits are kept.
   static std::vector<ChangeRecord> parse_change_list(std::string_view output,
                                                      const std::optional<std::string>& author_name);
+
+  // Every record with the name its marker line carried ("" when none): what the one-author
+  // form compares with the author.
+  struct AuthoredChange {
+    std::string author;
+    ChangeRecord record;
+  };
+  static std::vector<AuthoredChange> parse_change_entries(std::string_view output);
 };
 
 }  // namespace quarvex

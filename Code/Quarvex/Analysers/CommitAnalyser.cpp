@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "Quarvex/Analysers/GitHistory.hpp"
 #include "Quarvex/Analysers/gitLog.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 
@@ -17,23 +18,16 @@ std::vector<CommitRecord> CommitAnalyser::get_commit_data_user(const Json& times
 }
 
 std::vector<AuthorEntry> CommitAnalyser::get_repo_users(const std::string& repo_path, const Json& times) const {
-  if (repo_path.empty()) return {};
-  return parse_authors(git_log::run(repo_path, git_log::log_arguments(times, {"--pretty=format:%aN"})));
+  return GitHistory::read(repo_path, times).authors();
 }
 
 std::vector<CommitRecord> CommitAnalyser::commit_analysis(const Json& times, const std::string& repo_path) {
-  if (repo_path.empty()) return {};
-  auto arguments = git_log::log_arguments(times, {"--no-merges", "--pretty=format:%ci,%an,%f", "--reverse"});
-  return parse_commit_list(git_log::run(repo_path, arguments), std::nullopt);
+  return GitHistory::read(repo_path, times).commits();
 }
 
 std::vector<CommitRecord> CommitAnalyser::commit_analysis_user(const Json& times, const std::string& repo_path,
                                                                const std::string& author_name) {
-  if (repo_path.empty()) return {};
-  auto arguments = git_log::log_arguments(
-      times, {"--no-merges", "--author=" + git_log::author_pattern(author_name), "--pretty=format:%ci,%an,%f",
-              "--reverse"});
-  return parse_commit_list(git_log::run(repo_path, arguments), author_name);
+  return GitHistory::read(repo_path, times).lists_of(author_name).commits;
 }
 
 std::vector<CommitRecord> CommitAnalyser::parse_commit_list(std::string_view output,

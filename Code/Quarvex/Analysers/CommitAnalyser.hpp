@@ -10,7 +10,7 @@
 
 namespace quarvex {
 
-// Commits and authors of a local clone, read afresh from `git log` on every call. `times` is an
+// Commits and authors of a local clone, read afresh (one `git log` pass) on every call. `times` is an
 // empty list for the whole history or one time-range object; an empty path runs nothing.
 class CommitAnalyser {
  public:

@@ -15,9 +15,13 @@ const Json& change_authors(const Json& report) { return report.at("gitinspector"
 Json RepoAnalyser::get_git_repo_statistics(const std::string& project_name, const Json& times,
                                            const std::string& repo_path, const Json& project_data,
                                            const Json& gitinspector_data) const {
-  auto commits = commit_analyser_.get_commit_data(times, repo_path);
-  auto changes = change_analyser_.get_changes_info_data(times, repo_path);
-  return plain_json(get_all_repository_data(project_name, project_data, gitinspector_data, std::move(commits), changes));
+  return get_git_repo_statistics(project_name, GitHistory::read(repo_path, times), project_data, gitinspector_data);
+}
+
+Json RepoAnalyser::get_git_repo_statistics(const std::string& project_name, const GitHistory& history,
+                                           const Json& project_data, const Json& gitinspector_data) const {
+  return plain_json(
+      get_all_repository_data(project_name, project_data, gitinspector_data, history.commits(), history.changes()));
 }
 
 AllRepositoryDataVisual RepoAnalyser::get_all_repository_data(const std::string& project_name,
@@ -58,8 +62,12 @@ AllRepositoryDataVisual RepoAnalyser::get_all_repository_data(const std::string&
 
 Json RepoAnalyser::get_wiki_repo_statistics(const std::string& project_name, const Json& times,
                                             const std::string& repo_path) const {
-  auto commits = commit_analyser_.get_commit_data(times, repo_path);
-  auto changes = change_analyser_.get_changes_info_data(times, repo_path);
+  return get_wiki_repo_statistics(project_name, GitHistory::read(repo_path, times));
+}
+
+Json RepoAnalyser::get_wiki_repo_statistics(const std::string& project_name, const GitHistory& history) const {
+  auto commits = history.commits();  // the line chart rewrites the times
+  const auto& changes = history.changes();
   const auto total_commits = static_cast<std::int64_t>(commits.size());
   auto insert_delete_stat = repoCounters::get_inserts_and_deletion(changes);
   auto commit_stat = repoCounters::get_commits_stat(commits);

@@ -2,8 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "Quarvex/Analysers/ChangeAnalyser.hpp"
-#include "Quarvex/Analysers/CommitAnalyser.hpp"
+#include "Quarvex/Analysers/GitHistory.hpp"
 #include "Quarvex/Models/AnalysisModels/AllRepositoryDataVisual.hpp"
 #include "Quarvex/Utils/Json.hpp"
 #include "Quarvex/Utils/dataVisualisation.hpp"
@@ -22,14 +21,16 @@ class RepoAnalyser {
   // Rests on the local git figures alone.
   Json get_wiki_repo_statistics(const std::string& project_name, const Json& times,
                                 const std::string& repo_path) const;
+  // The same over a history already read for this folder and period.
+  Json get_git_repo_statistics(const std::string& project_name, const GitHistory& history, const Json& project_data,
+                               const Json& gitinspector_data) const;
+  Json get_wiki_repo_statistics(const std::string& project_name, const GitHistory& history) const;
 
   AllRepositoryDataVisual get_all_repository_data(const std::string& project_name, const Json& project_data,
                                                   const Json& gitinspector_data, std::vector<CommitRecord> commit_data,
                                                   const std::vector<ChangeRecord>& changes_data) const;
 
  private:
-  CommitAnalyser commit_analyser_;
-  ChangeAnalyser change_analyser_;
   DataVisualiser data_visualiser_;
 };
 

@@ -8,16 +8,15 @@
 namespace quarvex {
 
 template <class BuildUser>
-std::pair<Json, Json> UserAnalyser::user_statistics(const Json& times, const std::string& repo_path,
-                                                    const Json& report, BuildUser build_user) const {
-  const auto users = commit_analyser_.get_repo_users(repo_path, times);
+std::pair<Json, Json> UserAnalyser::user_statistics(const GitHistory& history, const Json& report,
+                                                    BuildUser build_user) const {
+  const auto users = history.authors();
   std::vector<AuthorChangeList> change_lists;
   std::vector<Json> payloads;
   for (const auto& user : users) {
-    auto commits = commit_analyser_.get_commit_data_user(times, repo_path, user.author);
-    auto changes = change_analyser_.get_changes_info_data_user(times, repo_path, user.author);
-    change_lists.push_back({user.author, changes});
+    auto [commits, changes] = history.lists_of(user.author);
     payloads.push_back(plain_json(build_user(user.author, std::move(commits), changes, user.total_commits)));
+    change_lists.push_back({user.author, std::move(changes)});
   }
   // By character code: the byte order of UTF-8 is the order of the code points.
   std::stable_sort(payloads.begin(), payloads.end(), [](const Json& a, const Json& b) {
@@ -28,16 +27,26 @@ std::pair<Json, Json> UserAnalyser::user_statistics(const Json& times, const std
 
 std::pair<Json, Json> UserAnalyser::get_git_user_statistics(const Json& times, const std::string& repo_path,
                                                             const Json& gitinspector_data) const {
-  return user_statistics(times, repo_path, gitinspector_data, [this](const std::string& user, auto commits,
-                                                                     const auto& changes, std::int64_t total) {
-    return get_all_user_repository_visual_data(user, std::move(commits), changes, total);
-  });
+  return get_git_user_statistics(GitHistory::read(repo_path, times), gitinspector_data);
 }
 
 std::pair<Json, Json> UserAnalyser::get_wiki_user_statistics(const Json& times, const std::string& repo_path,
                                                              const Json& wiki_infos) const {
-  return user_statistics(times, repo_path, wiki_infos, [this](const std::string& user, auto commits,
-                                                              const auto& changes, std::int64_t total) {
+  return get_wiki_user_statistics(GitHistory::read(repo_path, times), wiki_infos);
+}
+
+std::pair<Json, Json> UserAnalyser::get_git_user_statistics(const GitHistory& history,
+                                                            const Json& gitinspector_data) const {
+  return user_statistics(history, gitinspector_data, [this](const std::string& user, auto commits,
+                                                             const auto& changes, std::int64_t total) {
+    return get_all_user_repository_visual_data(user, std::move(commits), changes, total);
+  });
+}
+
+std::pair<Json, Json> UserAnalyser::get_wiki_user_statistics(const GitHistory& history,
+                                                             const Json& wiki_infos) const {
+  return user_statistics(history, wiki_infos, [this](const std::string& user, auto commits,
+                                                      const auto& changes, std::int64_t total) {
     return get_all_user_wiki_repository_visual_data(user, std::move(commits), changes, total);
   });
 }

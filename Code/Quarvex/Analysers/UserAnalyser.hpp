@@ -4,8 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "Quarvex/Analysers/ChangeAnalyser.hpp"
-#include "Quarvex/Analysers/CommitAnalyser.hpp"
+#include "Quarvex/Analysers/GitHistory.hpp"
 #include "Quarvex/Models/AnalysisModels/AllGitinspectorDataVisual.hpp"
 #include "Quarvex/Models/AnalysisModels/AllRepositoryUserDataVisual.hpp"
 #include "Quarvex/Models/AnalysisModels/AuthorChangeList.hpp"
@@ -24,6 +23,9 @@ class UserAnalyser {
                                                 const Json& gitinspector_data) const;
   std::pair<Json, Json> get_wiki_user_statistics(const Json& times, const std::string& repo_path,
                                                  const Json& wiki_infos) const;
+  // The same over a history already read for this folder and period.
+  std::pair<Json, Json> get_git_user_statistics(const GitHistory& history, const Json& gitinspector_data) const;
+  std::pair<Json, Json> get_wiki_user_statistics(const GitHistory& history, const Json& wiki_infos) const;
 
   AllRepositoryUserDataVisual get_all_user_repository_visual_data(const std::string& user,
                                                                   std::vector<CommitRecord> commit_data,
@@ -40,11 +42,8 @@ class UserAnalyser {
 
  private:
   template <class BuildUser>
-  std::pair<Json, Json> user_statistics(const Json& times, const std::string& repo_path, const Json& report,
-                                        BuildUser build_user) const;
+  std::pair<Json, Json> user_statistics(const GitHistory& history, const Json& report, BuildUser build_user) const;
 
-  CommitAnalyser commit_analyser_;
-  ChangeAnalyser change_analyser_;
   DataVisualiser data_visualiser_;
 };
 

@@ -6,13 +6,19 @@
 
 #include "Quarvex/Analysers/ChangeAnalyser.hpp"
 #include "Quarvex/Analysers/GitLabAnalyser.hpp"
+#include "Quarvex/Analysers/GitHistory.hpp"
 #include "Quarvex/Analysers/RepoAnalyser.hpp"
 #include "Quarvex/Analysers/UserAnalyser.hpp"
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
 #include "Quarvex/Miners/GitQuarvex.hpp"
 #include "Quarvex/Miners/GlProjectMiner.hpp"
 #include "Quarvex/Miners/WikiMiner.hpp"
+#include "Quarvex/Platform/GitCommand.hpp"
+#include "Quarvex/Platform/Platform.hpp"
+#include "Quarvex/Utils/CloneOrigin.hpp"
+#include "Quarvex/Utils/EventLogCatalogue.hpp"
 #include "Quarvex/Utils/RepoCheckoutHelper.hpp"
+#include "Quarvex/Utils/jsonCreator.hpp"
 #include "Quarvex/Utils/repoPathHandler.hpp"
 
 namespace quarvex {
@@ -31,6 +37,10 @@ struct Services {
   RepoPathHandler* path_handler = nullptr;
   RepoCheckoutHelper* repoCheckoutHelper = nullptr;
   std::unique_ptr<UICommandsReceiver> receiver;
+  bool connected = false;  // the last setupApi found a token for its server
+  // Whether the git folder of the last single-project analysis is the project's clone.
+  std::string compared_git_folder;
+  std::optional<bool> git_folder_is_clone;
 };
 
 Services& services() {
@@ -45,8 +55,31 @@ ApiConnectionService& api() { return ApiConnectionService::get_instance(); }
 void setupApi(const Json& args, CallbackSink&) {
   std::string url = text_argument(args[0], "url");
   std::string analysis_type = text_argument(args[1], "analysis_type");
+  services().connected = false;
   api().set_gitlab_url(url);  // a missing token fails here, before the type is stored
   RepoCheckoutHelper::get_instance().set_branch_analysis_type(analysis_type);
+  services().connected = true;
+}
+
+// What the program holds now, so that a reloaded page shows it instead of its own defaults.
+void get_state(const Json&, CallbackSink& callbacks) {
+  const RepoPathHandler& paths = RepoPathHandler::get_instance();
+  auto folder = [](const std::optional<std::string>& path) { return is_selected(path) ? *path : std::string(); };
+  std::string git_folder = folder(paths.get_git_path());
+  const Services& s = services();
+  std::optional<bool> clone;
+  if (!git_folder.empty() && git_folder == s.compared_git_folder) clone = s.git_folder_is_clone;
+  Json state = {{"server", api().gl_home_url()},
+                {"branchAnalysis", RepoCheckoutHelper::get_instance().get_selected_branch_analysis_type()},
+                {"connected", s.connected},
+                {"gitFolder", git_folder},
+                {"wikiFolder", folder(paths.get_wiki_path())},
+                {"gitFolderIsProjectClone", clone}};
+  callbacks.callback("callbackState", Json::array({state}));
+}
+
+void list_event_logs(const Json&, CallbackSink& callbacks) {
+  callbacks.callback("callbackEventLogs", Json::array({event_log_catalogue(JsonCreator().path_dir())}));
 }
 
 void find_project_names_for_gitlab_url(const Json& args, CallbackSink& callbacks) {
@@ -162,21 +195,41 @@ void analyse_repositories(const std::string& project_name, const Json& times, co
   if (folders.git) {
     Json report = s.gitQuarvex->mine_repo(times, *folders.git).value();
     lists.git_reports.push_back(report);
-    lists.git_statistics.push_back(
-        s.repoAnalyser->get_git_repo_statistics(project_name, times, *folders.git, raw_statistics, report));
-    auto [users, group] = s.userAnalyser->get_git_user_statistics(times, *folders.git, report);
+    const GitHistory history = GitHistory::read(*folders.git, times);
+    lists.git_statistics.push_back(s.repoAnalyser->get_git_repo_statistics(project_name, history, raw_statistics, report));
+    auto [users, group] = s.userAnalyser->get_git_user_statistics(history, report);
     lists.git_user_lists.push_back(users);
     lists.git_group_payloads.push_back(group);
   }
   if (folders.wiki) {
     Json report = s.wikiMiner->mine_wiki(times, *folders.wiki).value();
     lists.wiki_reports.push_back(report);
-    lists.wiki_statistics.push_back(s.repoAnalyser->get_wiki_repo_statistics(project_name, times, *folders.wiki));
-    auto [users, group] = s.userAnalyser->get_wiki_user_statistics(times, *folders.wiki, report);
+    const GitHistory history = GitHistory::read(*folders.wiki, times);
+    lists.wiki_statistics.push_back(s.repoAnalyser->get_wiki_repo_statistics(project_name, history));
+    auto [users, group] = s.userAnalyser->get_wiki_user_statistics(history, report);
     lists.wiki_user_lists.push_back(users);
     lists.wiki_group_payloads.push_back(group);
   }
   lists.wiki_page_counts.push_back(api().get_number_of_wiki_pages());
+}
+
+// Compares the git folder's remotes with the current project's repository URLs. Only a note for
+// the page: whatever fails here leaves the answer unknown and the analysis as it was.
+void compare_git_folder_with_project(const SelectedFolders& folders) {
+  Services& s = services();
+  s.compared_git_folder = folders.git.value_or("");
+  s.git_folder_is_clone.reset();
+  if (!folders.git) return;
+  try {
+    ProcessResult config = GitCommand(process_runner(), *folders.git)
+                               .run({.arguments = {"config", "--get-regexp", "^remote\\..*\\.url$"},
+                                     .extra_env = {{"LC_ALL", "C"}}, .capture_stderr = true});
+    std::vector<std::string> remotes = config.exit_code == 0 ? remote_urls(config.out) : std::vector<std::string>{};
+    if (remotes.empty()) return;
+    s.git_folder_is_clone = clone_of_project(remotes, project_repository_urls(api().get_content_json(api().base_project_url())));
+  } catch (const std::exception&) {
+    s.git_folder_is_clone.reset();
+  }
 }
 
 SelectedFolders selected_folders() {
@@ -199,6 +252,7 @@ void start_single_project_analysis(const Json& args, CallbackSink& callbacks) {
   // The branch analysis has just picked the branch: read the clone on it.
   if (folders.git) RepoCheckoutHelper::get_instance().checkout_branch_on_patch(*folders.git);
   analyse_repositories(project_name, Json::array(), folders, raw, lists);
+  compare_git_folder_with_project(folders);
   lists.send(callbacks);
 }
 
@@ -215,6 +269,7 @@ void start_single_time_boxed_project_analysis(const Json& args, CallbackSink& ca
     lists.project_charts.push_back(charts);
     analyse_repositories(project_name, time_box, folders, raw, lists);
   }
+  compare_git_folder_with_project(folders);
   lists.send(callbacks);
 }
 
@@ -266,6 +321,8 @@ CommandRegistry make_command_registry() {
   registry.add("start_single_project_analysis", 1, start_single_project_analysis);
   registry.add("start_single_time_boxed_project_analysis", 2, start_single_time_boxed_project_analysis);
   registry.add("select_wiki_path", 0, select_wiki_path);
+  registry.add("get_state", 0, get_state);
+  registry.add("list_event_logs", 0, list_event_logs);
   return registry;
 }
 

@@ -108,8 +108,21 @@ ProcessResult PosixProcessRunner::run(const ProcessSpec& spec) {
   for (auto& entry : env_strings) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
+  // Looked up here, not by posix_spawnp: that searches after the chdir, so an empty or "." entry
+  // of PATH would start a program of that name lying in the folder we run in (a repository's own
+  // "git", say).
+  std::string executable = program;
+  if (program.find('/') == std::string::npos) {
+    auto found = find_on_path(program);
+    if (!found) {
+      posix_spawn_file_actions_destroy(&actions);
+      if (out_file >= 0) ::close(out_file);
+      throw QuarvexError("cannot start " + program + ": " + std::strerror(ENOENT));
+    }
+    executable = found->string();
+  }
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  int rc = posix_spawnp(&pid, executable.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (out_file >= 0) ::close(out_file);
   if (rc != 0) {
@@ -151,7 +164,8 @@ std::optional<std::filesystem::path> find_on_path(const std::string& name) {
     std::size_t end = all.find(':', start);
     if (end == std::string::npos) end = all.size();
     std::filesystem::path candidate = std::filesystem::path(all.substr(start, end - start)) / name;
-    if (!candidate.parent_path().empty() && ::access(candidate.c_str(), X_OK) == 0 &&
+    // A relative entry ("", ".") names whatever folder we happen to be in: never searched.
+    if (candidate.is_absolute() && ::access(candidate.c_str(), X_OK) == 0 &&
         std::filesystem::is_regular_file(candidate)) {
       return candidate;
     }

@@ -9,7 +9,7 @@
 namespace quarvex {
 
 struct ProcessSpec {
-  std::vector<std::string> argv;                     // argv[0] looked up on PATH unless it has a '/'
+  std::vector<std::string> argv;  // argv[0] looked up in PATH's absolute folders unless it has a '/'
   std::filesystem::path cwd;                         // the child's working directory; empty = ours
   std::optional<std::filesystem::path> stdout_file;  // standard output into this file, else captured
   std::vector<std::pair<std::string, std::string>> extra_env;  // added to (or replacing in) ours
@@ -39,7 +39,7 @@ class PosixProcessRunner : public ProcessRunner {
 // The folder of the running executable (for files installed beside it).
 std::filesystem::path executable_dir();
 
-// The first executable named `name` on PATH, or nullopt.
+// The first executable named `name` in an absolute folder of PATH, or nullopt.
 std::optional<std::filesystem::path> find_on_path(const std::string& name);
 
 }  // namespace quarvex

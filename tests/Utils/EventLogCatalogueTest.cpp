@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Quarvex/Utils/EventLogCatalogue.hpp"
+#include "support/TempDir.hpp"
+
+namespace quarvex {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::TempDir;
+
+void write_at(const fs::path& file, const std::string& text, std::int64_t seconds) {
+  std::ofstream(file, std::ios::binary) << text;
+  auto when = std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
+  fs::last_write_time(file, std::chrono::file_clock::from_sys(when));
+}
+
+TEST(EventLogCatalogue, ListsEventLogsNewestFirstWithNameIdTimeAndSize) {
+  TempDir dir;
+  write_at(dir / "Event_Logs_alpha_7.json", "{}", 951782400);               // 2000-02-29
+  write_at(dir / "Event_Logs_team_beta tools_12.json", "[1, 2]", 1798761599);  // name holds '_'
+  write_at(dir / "Event_Logs_alpha_7.csv", "ID\r\n", 1798761599);            // the CSV twin
+  write_at(dir / "Event_Logs_noid.json", "{}", 0);
+  write_at(dir / "Event_Logs_alpha_7.json.tmp", "{", 0);
+  write_at(dir / "notes.json", "{}", 0);
+  fs::create_directory(dir / "Event_Logs_folder_3.json");
+
+  Json expected = Json::parse(R"([
+    {"file": "Event_Logs_team_beta tools_12.json", "project": "team_beta tools", "projectId": "12",
+     "minedAt": "2026-12-31T23:59:59Z", "bytes": 6},
+    {"file": "Event_Logs_alpha_7.json", "project": "alpha", "projectId": "7",
+     "minedAt": "2000-02-29T00:00:00Z", "bytes": 2}])");
+  EXPECT_EQ(event_log_catalogue(dir.path()), expected);
+}
+
+TEST(EventLogCatalogue, MissingFolderListsNothing) {
+  TempDir dir;
+  EXPECT_EQ(event_log_catalogue(dir / "absent"), Json::array());
+}
+
+TEST(EventLogCatalogue, UtcTextAcrossYearsAndLeapDays) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {0, "1970-01-01T00:00:00Z"},          {946684799, "1999-12-31T23:59:59Z"},
+      {951782400, "2000-02-29T00:00:00Z"},  {1798761599, "2026-12-31T23:59:59Z"},
+      {-1, "1969-12-31T23:59:59Z"},
+  };
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(utc_text(seconds), text) << seconds;
+}
+
+}  // namespace
+}  // namespace quarvex

@@ -1,0 +1,46 @@
+// The page's pure date logic for time-box presets, run in node: calendar presets seen from
+// chosen days (turn of a year, leap days) and one box per milestone.
+import assert from 'node:assert/strict';
+import { milestoneBoxes, presetBox } from '../../web/js/timeBoxes.js';
+
+const short = (box) => `${box.from}/${box.to}`;
+const PRESET_CASES = [
+  // today, preset, expected box
+  ['2024-03-10', 'last-30-days', '2024-02-10/2024-03-10'], // across a leap day
+  ['2023-03-10', 'last-30-days', '2023-02-09/2023-03-10'],
+  ['2027-01-05', 'last-30-days', '2026-12-07/2027-01-05'], // turn of the year
+  ['2024-05-29', 'last-90-days', '2024-03-01/2024-05-29'],
+  ['2027-01-01', 'last-90-days', '2026-10-04/2027-01-01'],
+  ['2024-02-29', 'this-quarter', '2024-01-01/2024-03-31'],
+  ['2026-12-24', 'this-quarter', '2026-10-01/2026-12-31'],
+  ['2024-05-15', 'last-quarter', '2024-01-01/2024-03-31'],
+  ['2027-01-15', 'last-quarter', '2026-10-01/2026-12-31'], // previous year's last quarter
+  ['2024-10-01', 'last-quarter', '2024-07-01/2024-09-30'],
+  ['2024-02-29', 'this-year', '2024-01-01/2024-12-31'],
+  ['2026-12-31', 'this-year', '2026-01-01/2026-12-31'],
+];
+for (const [today, preset, expected] of PRESET_CASES) {
+  assert.equal(short(presetBox(preset, today)), expected, `${preset} seen from ${today}`);
+}
+assert.throws(() => presetBox('last-30-days', '2023-02-29'), /YYYY-MM-DD/);
+assert.throws(() => presetBox('next-decade', '2024-01-01'), /Unknown preset/);
+
+// Analysis records and GitLab's own fields; undated, half-dated and backwards ones are named.
+const { boxes, skipped } = milestoneBoxes([
+  { _title: 'Release 1.1', _start_date: '2024-03-01', _due_date: '2024-04-30' },
+  { _title: 'Release 1.0', _start_date: '2023-12-18', _due_date: '2024-02-29' },
+  { title: 'Backlog', start_date: null, due_date: null },
+  { _title: 'Only due', _start_date: null, _due_date: '2024-06-01' },
+  { _title: 'Backwards', _start_date: '2024-06-02', _due_date: '2024-06-01' },
+  { title: 'One day', start_date: '2024-12-31', due_date: '2024-12-31' },
+]);
+assert.deepEqual(boxes.map((b) => `${b.title}: ${short(b)}`), [
+  'Release 1.0: 2023-12-18/2024-02-29', 'Release 1.1: 2024-03-01/2024-04-30', 'One day: 2024-12-31/2024-12-31',
+]);
+assert.deepEqual(skipped, [
+  { title: 'Backlog', reason: 'no start or due date' },
+  { title: 'Only due', reason: 'no start or due date' },
+  { title: 'Backwards', reason: 'due before it starts' },
+]);
+assert.deepEqual(milestoneBoxes(undefined), { boxes: [], skipped: [] });
+console.log('time boxes: ok');

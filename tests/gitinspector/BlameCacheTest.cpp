@@ -1,0 +1,154 @@
+// gitinspector's blame cache, through the program: same reports, no blame run the second time,
+// damaged entries ignored, the bound kept, and never a file in the analysed repository.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "Quarvex/Platform/ProcessRunner.hpp"
+#include "support/RepoFixture.hpp"
+#include "support/TempDir.hpp"
+
+namespace quarvex {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quarvex::test_support;
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+class BlameCacheRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const Author ann{"Ann", "ann@example.com"}, bob{"Bob", "bob@example.com"};
+    repo.commit(ann, "2021-01-04 10:00:00 +0000", {{"a.c", "int a;\nint b;\nint c;\n"}, {"b.py", "x = 1\n"}});
+    repo.commit(bob, "2021-02-04 10:00:00 +0000", {{"a.c", "int a;\nint B;\nint c;\nint d;\n"}});
+    repo.commit(ann, "2021-03-04 10:00:00 +0000", {{"b.py", "x = 1\ny = 2\n"}, {"c.h", "#pragma once\n"}});
+    // Every git run the program starts goes through this wrapper, which notes its command.
+    write_file(scratch / "bin" / "git", "#!/bin/sh\necho \"$1\" >> '" + (scratch / "git-runs.txt").string() +
+                                            "'\nexec /usr/bin/git \"$@\"\n");
+    fs::permissions(scratch / "bin" / "git", fs::perms::owner_all);
+  }
+
+  std::string report(std::vector<std::string> args, Env env = {}) {
+    fs::remove(scratch / "git-runs.txt");
+    args.insert(args.begin(), QUARVEX_GITINSPECTOR_EXE);
+    args.push_back(repo.folder());
+    for (auto [name, value] : Env{{"TZ", "UTC"},
+                                  {"PATH", (scratch / "bin").string() + ":/usr/bin:/bin"},
+                                  {"XDG_CACHE_HOME", cache_home.string()}}) {
+      if (std::none_of(env.begin(), env.end(), [&](const auto& set) { return set.first == name; })) {
+        env.emplace_back(name, value);
+      }
+    }
+    auto result = runner.run({.argv = args, .extra_env = env, .capture_stderr = true});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    return result.out;
+  }
+
+  int blame_runs() const {
+    std::ifstream in(scratch / "git-runs.txt");
+    int count = 0;
+    for (std::string line; std::getline(in, line);) count += line == "blame";
+    return count;
+  }
+
+  std::vector<fs::path> entries() const {
+    std::vector<fs::path> found;
+    if (!fs::exists(cache_folder())) return found;
+    for (const auto& entry : fs::recursive_directory_iterator(cache_folder())) {
+      if (entry.is_regular_file()) found.push_back(entry.path());
+    }
+    return found;
+  }
+
+  fs::path cache_folder() const { return cache_home / "quarvex" / "gitinspector-blame"; }
+
+  TempDir scratch;
+  GitRepo repo{scratch / "project"};
+  fs::path cache_home = scratch / "cache";
+  PosixProcessRunner runner;
+};
+
+const std::vector<std::vector<std::string>> kRuns = {
+    {"--format=json", "-m", "-r", "-l", "-T", "-w"},
+    {"--format=json", "-r", "--since=2021-02-01", "--until=2021-02-28"},
+    {"--format=json", "-r", "-f", "c,py,h"},
+};
+
+TEST_F(BlameCacheRuns, ReportsAreTheUncachedOnesAndTheSecondRunBlamesNothing) {
+  for (const auto& args : kRuns) {
+    SCOPED_TRACE(args[1]);
+    const std::string uncached = report(args, {{"QUARVEX_GITINSPECTOR_CACHE_MB", "0"}});
+    EXPECT_GT(blame_runs(), 0);
+    EXPECT_EQ(report(args), uncached);  // fills the cache
+    EXPECT_EQ(report(args), uncached);
+    EXPECT_EQ(blame_runs(), 0);
+  }
+  EXPECT_FALSE(entries().empty());
+  EXPECT_EQ(fs::status(cache_folder()).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(repo.git({"status", "--porcelain", "--ignored"}), "");
+}
+
+TEST_F(BlameCacheRuns, ANewMailmapOrCommitIsBlamedAfresh) {
+  const auto& args = kRuns[0];
+  report(args);
+  write_file(repo.path() / ".mailmap", "Robert <bob@example.com> Bob <bob@example.com>\n");
+  const std::string mapped = report(args);
+  EXPECT_GT(blame_runs(), 0);
+  EXPECT_EQ(mapped, report(args, {{"QUARVEX_GITINSPECTOR_CACHE_MB", "0"}}));
+  EXPECT_NE(mapped.find("Robert"), std::string::npos);
+  repo.commit({"Cy", "cy@example.com"}, "2021-04-04 10:00:00 +0000", {{"a.c", "int z;\n"}});
+  const std::string after_commit = report(args);
+  EXPECT_GT(blame_runs(), 0);
+  EXPECT_NE(after_commit.find("Cy"), std::string::npos);
+}
+
+TEST_F(BlameCacheRuns, DamagedEntriesAreIgnoredAndReplaced) {
+  const auto& args = kRuns[0];
+  const std::string uncached = report(args);
+  const auto stored = entries();
+  ASSERT_GE(stored.size(), 3u);
+  const std::vector<std::string> damage = {"", "quarvex-blame-cache 1 5 5 0123\nshort", "not an entry at all\n"};
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    std::string text = read_text(stored[i]);
+    if (i < damage.size()) {
+      text = damage[i];
+    } else {
+      text.back() ^= 1;  // one flipped bit in the output
+    }
+    write_file(stored[i], text);
+  }
+  EXPECT_EQ(report(args), uncached);
+  EXPECT_EQ(blame_runs(), static_cast<int>(stored.size()));
+  EXPECT_EQ(report(args), uncached);
+  EXPECT_EQ(blame_runs(), 0);  // rewritten whole
+}
+
+TEST_F(BlameCacheRuns, TheOldestEntriesGoBeyondTheBound) {
+  const fs::path old_entry = cache_folder() / "00" / "old.blame", other_file = cache_folder() / "notes.txt";
+  write_file(old_entry, std::string(2 << 20, 'x'));
+  write_file(other_file, "kept");
+  fs::last_write_time(old_entry, fs::file_time_type::clock::now() - std::chrono::hours(48));
+  const std::string text = report(kRuns[0], {{"QUARVEX_GITINSPECTOR_CACHE_MB", "1"}});
+  EXPECT_FALSE(fs::exists(old_entry));
+  EXPECT_TRUE(fs::exists(other_file));
+  EXPECT_EQ(report(kRuns[0], {{"QUARVEX_GITINSPECTOR_CACHE_MB", "1"}}), text);
+  EXPECT_EQ(blame_runs(), 0);  // the fresh entries stayed
+}
+
+TEST_F(BlameCacheRuns, TheCacheFolderFollowsXdgThenHomeAndStaysOutOfTheRepository) {
+  const fs::path home = scratch / "home";
+  report(kRuns[0], {{"XDG_CACHE_HOME", "relative/ignored"}, {"HOME", home.string()}});
+  EXPECT_TRUE(fs::exists(home / ".cache" / "quarvex" / "gitinspector-blame"));
+  EXPECT_FALSE(fs::exists(repo.path() / "relative"));
+
+  // A home inside the analysed repository: no cache at all.
+  const std::string uncached = report(kRuns[0], {{"XDG_CACHE_HOME", ""}, {"HOME", repo.folder()}});
+  EXPECT_FALSE(fs::exists(repo.path() / ".cache"));
+  EXPECT_EQ(report(kRuns[0], {{"XDG_CACHE_HOME", ""}, {"HOME", repo.folder()}}), uncached);
+  EXPECT_GT(blame_runs(), 0);
+}
+
+}  // namespace
+}  // namespace quarvex
