@@ -1,9 +1,11 @@
-// The whole GitLab analysis of a synthetic event log of 10,000 issues with 20 notes each (about
-// 100 MB) against the fake server on loopback. Prints the analysis time over the time to parse the
-// file alone, a 12-box time-boxed analysis over the whole-history one, and peak memory over the
-// file size.
+// The whole GitLab analysis of synthetic event logs of about 100 MB, in three shapes (the middle
+// one, many small issues, few issues with many notes), against the fake server on loopback.
+// Per shape it prints: a twelve-box group analysis over the whole-history one, the whole-history
+// analysis over Python's json.load of the same file, peak memory over the file size, and, to show
+// what dominates, the read alone over the whole-history analysis.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -17,9 +19,17 @@ namespace {
 using quarvex::Json;
 namespace fs = std::filesystem;
 
-constexpr int kIssues = 10000;
-constexpr int kNotes = 20;
 constexpr int kUsers = 40;
+
+struct Shape {
+  const char* name;
+  int issues;
+  int notes;            // per issue
+  std::size_t filler;   // characters of padding in each note and description
+};
+
+// Each about 100 MB.
+const Shape kShapes[] = {{"", 10000, 20, 220}, {"_small_issues", 70000, 2, 20}, {"_many_notes", 100, 3200, 20}};
 
 std::string user(int i) { return "user" + std::to_string(i % kUsers); }
 
@@ -29,50 +39,48 @@ std::string stored_time(int month, int day, int minute) {
   return text;
 }
 
-Json synthetic_issue(int i) {
+Json synthetic_issue(const Shape& shape, int i) {
   static const char* activities[] = {"commented on", "assigned to", "unassigned", "time spent", "mentioned in commit",
                                      "changed the description", "commented on", "mentioned in issue"};
-  const std::string filler(220, 'x');
-  {
-    const int month = 1 + i % 12;
-    const int day = 1 + i % 28;
-    Json notes = Json::array();
-    for (int n = 0; n < kNotes; ++n) {
-      std::string content = "@";
-      content.append(user(i + n)).append(" please look at this, see @nobody").append(std::to_string(n % 3));
-      content.append(" and ").append(filler);
-      notes.push_back({{"_content", content},
-                       {"_notes_id", i * kNotes + n},
-                       {"_timestamp", stored_time(month, day, n * 7)},
-                       {"_author", user(i + n + 1)},
-                       {"_activity", activities[(i + n) % 8]}});
-    }
-    Json participants = Json::array();
-    for (int p = 0; p < 1 + i % 5; ++p) participants.push_back("User " + std::to_string((i + p) % kUsers));
-    Json general = {{"_iid", i + 1},
-                    {"_project_id", 7},
-                    {"_title", "Issue number " + std::to_string(i)},
-                    {"_description", i % 3 == 0 ? Json() : Json("Beschreibung für " + filler)},
-                    {"_state", i % 2 ? "closed" : "opened"},
-                    {"_creation_time", stored_time(month, day, 0)},
-                    {"_update_time", stored_time(month, day, 600)},
-                    {"_closing_time", i % 2 ? Json(stored_time(month, day, 900)) : Json()},
-                    {"_author", "User " + std::to_string(i % kUsers)},
-                    {"_notes_count", kNotes},
-                    {"_has_tasks", i % 4 == 0},
-                    {"_total_tasks", 4},
-                    {"_completed_tasks", 1},
-                    {"_labels", Json::array({"bug", "ui"})},
-                    {"_participants", participants},
-                    {"_assigne", i % 3 ? Json("No assigne") : Json{{"id", 1}, {"name", "User 1"}}},
-                    {"_milestone_assigned", i % 5 == 0}};
-    return {{"_issue_id", 100000 + i}, {"_general_info", general}, {"_issue_notes", notes},
-            {"_issue_label_events", Json::array()}};
+  const std::string filler(shape.filler, 'x');
+  const int month = 1 + i % 12;
+  const int day = 1 + i % 28;
+  Json notes = Json::array();
+  for (int n = 0; n < shape.notes; ++n) {
+    std::string content = "@";
+    content.append(user(i + n)).append(" please look at this, see @nobody").append(std::to_string(n % 3));
+    content.append(" and ").append(filler);
+    notes.push_back({{"_content", content},
+                     {"_notes_id", i * shape.notes + n},
+                     {"_timestamp", stored_time(month, day, n * 7)},
+                     {"_author", user(i + n + 1)},
+                     {"_activity", activities[(i + n) % 8]}});
   }
+  Json participants = Json::array();
+  for (int p = 0; p < 1 + i % 5; ++p) participants.push_back("User " + std::to_string((i + p) % kUsers));
+  Json general = {{"_iid", i + 1},
+                  {"_project_id", 7},
+                  {"_title", "Issue number " + std::to_string(i)},
+                  {"_description", i % 3 == 0 ? Json() : Json("Beschreibung für " + filler)},
+                  {"_state", i % 2 ? "closed" : "opened"},
+                  {"_creation_time", stored_time(month, day, 0)},
+                  {"_update_time", stored_time(month, day, 600)},
+                  {"_closing_time", i % 2 ? Json(stored_time(month, day, 900)) : Json()},
+                  {"_author", "User " + std::to_string(i % kUsers)},
+                  {"_notes_count", shape.notes},
+                  {"_has_tasks", i % 4 == 0},
+                  {"_total_tasks", 4},
+                  {"_completed_tasks", 1},
+                  {"_labels", Json::array({"bug", "ui"})},
+                  {"_participants", participants},
+                  {"_assigne", i % 3 ? Json("No assigne") : Json{{"id", 1}, {"name", "User 1"}}},
+                  {"_milestone_assigned", i % 5 == 0}};
+  return {{"_issue_id", 100000 + i}, {"_general_info", general}, {"_issue_notes", notes},
+          {"_issue_label_events", Json::array()}};
 }
 
 // Everything but the issues, which are streamed into the file one by one.
-Json synthetic_log_frame() {
+Json synthetic_log_frame(const Shape& shape) {
   Json events = Json::array();
   for (int e = 0; e < 5000; ++e) {
     char stamp[40];
@@ -87,18 +95,26 @@ Json synthetic_log_frame() {
                       {"_branch", push ? Json("main") : Json()},
                       {"_commit_count", push ? Json(2) : Json()}});
   }
+  Json milestones = Json::array();
+  for (int m = 0; m < 24; ++m) {
+    char stamp[40];
+    std::snprintf(stamp, sizeof stamp, "2024-%02d-15T10:00:00.000Z", 1 + m % 12);
+    milestones.push_back({{"_title", "Milestone"}, {"_state", m % 2 ? "active" : "closed"},
+                          {"_start_date", Json()}, {"_due_date", "2024-12-31"}, {"_assigend_issues", m},
+                          {"_updated_at", stamp}});
+  }
   Json members = Json::array();
   for (int u = 0; u < kUsers; ++u) {
     members.push_back({{"id", u}, {"username", user(u)}, {"name", "User " + std::to_string(u)}});
   }
   return {{"_analysis_date", "01/01/2025 00:00"},
-          {"_issue_statistics", {{"all", kIssues}, {"closed", kIssues / 2}, {"opened", kIssues / 2}}},
+          {"_issue_statistics", {{"all", shape.issues}, {"closed", shape.issues / 2}, {"opened", shape.issues / 2}}},
           {"_total_commits", 1},
           {"_project_commits", Json::array({{{"author_name", "user1"}}})},
           {"_merge_requests_total", 10},
           {"_merge_requests_merged", 5},
           {"_number_of_labels", 2},
-          {"_milestone_statistics", Json::array()},
+          {"_milestone_statistics", milestones},
           {"_user_events_statistic", events},
           {"_issues", Json::array()},
           {"_members", members},
@@ -106,20 +122,35 @@ Json synthetic_log_frame() {
                                          {"_merged", false}, {"_default", true}, {"_commits", 2}}})}};
 }
 
-Json server_dataset(const Json& log) {
+void write_event_log(const Shape& shape, const fs::path& file) {
+  const std::string text = synthetic_log_frame(shape).dump(4);
+  const std::string marker = "\"_issues\": []";
+  const std::size_t at = text.find(marker);
+  std::ofstream out(file);
+  out << text.substr(0, at) << "\"_issues\": [\n";
+  for (int i = 0; i < shape.issues; ++i) out << (i ? ",\n" : "") << synthetic_issue(shape, i).dump(4);
+  out << "]" << text.substr(at + marker.size());
+}
+
+Json server_dataset() {
+  Json members = Json::array();
+  for (int u = 0; u < kUsers; ++u) {
+    members.push_back({{"id", u}, {"username", user(u)}, {"name", "User " + std::to_string(u)}});
+  }
   return {{"token", "bench-token"},
           {"projects", Json::array({{{"id", 7},
                                      {"name", "bench"},
-                                     {"members", log["_members"]},
+                                     {"members", members},
                                      {"branches", Json::array({{{"name", "main"}, {"default", true}, {"merged", false},
                                                                 {"commit", {{"committed_date", "2024-12-01T00:00:00.000Z"}}}}})},
                                      {"commits", Json::array({{{"id", "c"}, {"committed_date", "2024-03-01T00:00:00.000Z"},
-                                                               {"author_name", "user1"}}})}}})}};
+                                                               {"author_name", "user1"}}})}}})},
+          {"groups", Json::array({{{"id", 3}, {"name", "team"}, {"projects", {7}}}})}};
 }
 
 // The best of `rounds` runs: the machine's other load only ever adds time.
 template <class F>
-double seconds_of(F&& run, int rounds = 1) {
+double seconds_of(F&& run, int rounds) {
   double best = 0;
   for (int round = 0; round < rounds; ++round) {
     const auto start = std::chrono::steady_clock::now();
@@ -139,30 +170,58 @@ double peak_resident_bytes() {
   return 0;
 }
 
+// The peak starts again from what is resident now.
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+Json twelve_monthly_boxes() {
+  Json boxes = Json::array();
+  for (int month = 1; month <= 12; ++month) {
+    char from[40], to[40];
+    std::snprintf(from, sizeof from, "2024-%02d-01T00:00:00.000Z", month);
+    std::snprintf(to, sizeof to, "2024-%02d-28T23:59:59.999Z", month);
+    boxes.push_back({{"fromVal", from}, {"toVal", to}});
+  }
+  return boxes;
+}
+
+void run_shape(const Shape& shape, quarvex::GitLabAnalyser& analyser) {
+  const fs::path file = "AnalysisResults/Event_Logs/json/Event_Logs_bench_7.json";
+  write_event_log(shape, file);
+  const double file_size = static_cast<double>(fs::file_size(file));
+
+  reset_peak();
+  const double whole = seconds_of([&] { analyser.group_analysis(3); }, 3);
+  const double peak = peak_resident_bytes();
+  const Json boxes = twelve_monthly_boxes();
+  const double twelve = seconds_of([&] { analyser.time_boxed_group_analysis(3, boxes); }, 2);
+  const double read = seconds_of([&] { quarvex::GitLabAnalyser::load_project_data_file(file.string()); }, 3);
+  const std::string python = "python3 -c \"import json; json.load(open('" + file.string() + "'))\"";
+  const double python_load = seconds_of([&] {
+    if (std::system(python.c_str()) != 0) throw std::runtime_error("python3 could not load the event log");
+  }, 3);
+
+  const char* name = shape.name;
+  std::printf("gitlab_analysis_time_boxes%s: %.2f (target <= 1.5: twelve-box group analysis over whole history, %.2f s / %.2f s, %.0f MB)\n",
+              name, twelve / whole, twelve, whole, file_size / 1e6);
+  std::printf("gitlab_analysis_vs_python%s: %.2f (target <= 1.0: whole history over python json.load, %.2f s / %.2f s)\n",
+              name, whole / python_load, whole, python_load);
+  std::printf("gitlab_analysis_memory%s: %.2f (target <= 3: peak resident over event-log size, peak %.0f MB)\n", name,
+              peak / file_size, peak / 1e6);
+  std::printf("gitlab_analysis_read_share%s: %.2f (reported: reading the log alone over the whole history, %.2f s)\n",
+              name, read / whole, read);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
-int main() {
+// With an argument, only the shape of that name ("middle", "small_issues", "many_notes").
+int main(int argc, char** argv) {
   const fs::path dir = fs::temp_directory_path() / "quarvex-analysis-bench";
   fs::remove_all(dir);
   fs::create_directories(dir / "AnalysisResults/Event_Logs/json");
   fs::current_path(dir);
-  const fs::path file = "AnalysisResults/Event_Logs/json/Event_Logs_bench_7.json";
-  Json dataset;
-  {
-    const Json frame = synthetic_log_frame();
-    dataset = server_dataset(frame);
-    const std::string text = frame.dump(4);
-    const std::string marker = "\"_issues\": []";
-    const std::size_t at = text.find(marker);
-    std::ofstream out(file);
-    out << text.substr(0, at) << "\"_issues\": [\n";
-    for (int i = 0; i < kIssues; ++i) out << (i ? ",\n" : "") << synthetic_issue(i).dump(4);
-    out << "]" << text.substr(at + marker.size());
-  }
-  const double file_size = static_cast<double>(fs::file_size(file));
-  const double rss_before = peak_resident_bytes();
 
-  quarvex::test_support::FakeGitLab server(dataset);
+  quarvex::test_support::FakeGitLab server(server_dataset());
   std::ofstream("token_info.json") << Json::array({{{"url", server.base_url()}, {"token", "bench-token"}}}).dump();
   std::cout.setstate(std::ios::failbit);  // the ready line is not part of the report
   auto& api = quarvex::ApiConnectionService::get_instance();
@@ -171,30 +230,11 @@ int main() {
   quarvex::RepoCheckoutHelper::get_instance().set_branch_analysis_type("most");
   quarvex::GitLabAnalyser analyser;
 
-  // The leanest parse of the same file: read once into a sized string, then parse.
-  const double parse = seconds_of([&] {
-    std::ifstream in(file, std::ios::binary);
-    std::string text(fs::file_size(file), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    Json parsed = Json::parse(text);
-  }, 3);
-  const double whole = seconds_of([&] { analyser.get_project_statistics(7); }, 3);
-  Json boxes = Json::array();
-  for (int month = 1; month <= 12; ++month) {
-    char from[40], to[40];
-    std::snprintf(from, sizeof from, "2024-%02d-01T00:00:00.000Z", month);
-    std::snprintf(to, sizeof to, "2024-%02d-28T23:59:59.999Z", month);
-    boxes.push_back({{"fromVal", from}, {"toVal", to}});
+  for (const Shape& shape : kShapes) {
+    const std::string name = *shape.name ? shape.name + 1 : "middle";
+    if (argc < 2 || name == argv[1]) run_shape(shape, analyser);
   }
-  const double twelve = seconds_of([&] {
-    for (const auto& box : boxes) analyser.get_time_boxed_project_statistics(7, box);
-  });
-  const double peak = peak_resident_bytes();
-
-  std::printf("gitlab_analysis: %.2f (target <= 1.5: whole history over parse alone, %.2f s / %.2f s, %.0f MB)\n",
-              whole / parse, whole, parse, file_size / 1e6);
-  std::printf("gitlab_analysis_time_boxes: %.2f (reported: 12 time boxes over whole history, %.2f s)\n", twelve / whole, twelve);
-  std::printf("gitlab_analysis_memory: %.2f (reported: peak resident over file size, peak %.0f MB, %.0f MB while writing the log)\n",
-              peak / file_size, peak / 1e6, rss_before / 1e6);
+  fs::current_path(fs::temp_directory_path());
+  fs::remove_all(dir);
   return 0;
 }

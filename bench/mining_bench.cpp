@@ -1,14 +1,22 @@
-// Mines a synthetic project of 2,000 issues (20 notes and 2 label events each) from the fake
-// server on loopback. The server runs in a child process so that this process's peak memory is
-// the miner's own. Prints: mining wall time over the time spent inside HTTP round trips (the
-// server answering plus loopback transport), peak resident memory over the JSON event log's
-// size, and requests per issue.
+// Mines a synthetic project of 1,500 issues (20 notes and 2 label events each) from the fake
+// server on loopback, the server answering each request after a fixed delay (a far server). The
+// server runs in a child process so that this process's peak memory and CPU time are the
+// miner's own. Runs: a full mine on 4 connections, a full mine on 1, then a re-mine on 4 after
+// 1 % of the issues changed, and a full mine on 4 with the server answering at once. Prints the
+// wall-time ratio of 4 connections over 1, CPU time per request (of the last run), peak resident
+// memory over the JSON event log's size (after the first full mine), and the re-mine's requests
+// and wall time over the full mine's.
+//
+// MINING_BENCH_DELAY_MS sets the delay (default 15 ms, which keeps the 1-connection run near two
+// minutes; a longer delay only makes the connections' share of the gain larger).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -26,18 +34,25 @@ namespace {
 using quarvex::Json;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kIssues = 2000;
+// MINING_BENCH_ISSUES overrides the count for quick looks; the figures are for 1,500.
+const int kIssues = [] {
+  const char* text = std::getenv("MINING_BENCH_ISSUES");
+  return text && std::atoi(text) > 0 ? std::atoi(text) : 1500;
+}();
 constexpr int kNotes = 20;
+const int kChanged = kIssues / 100;
 
 Json user(const std::string& name) { return {{"id", 1}, {"username", "ann"}, {"name", name}}; }
 
-Json dataset() {
+Json dataset(bool changed) {
   const char* bodies[] = {"assigned to @alice", "added ~1 label", "changed time estimate to 3h",
                           "mentioned in commit 1a2b3c", "closed"};
   Json issues = Json::array();
   for (int iid = 1; iid <= kIssues; ++iid) {
+    // The changed state: every hundredth issue has one more note and a later updated_at.
+    const bool touched = changed && iid % 100 == 50;
     Json notes = Json::array();
-    for (int n = 0; n < kNotes; ++n) {
+    for (int n = 0; n < kNotes + (touched ? 1 : 0); ++n) {
       bool system = n % 2 == 1;
       notes.push_back({{"id", iid * 100 + n},
                        {"body", system ? bodies[n % 5] : "A comment of a typical length, @bob."},
@@ -59,7 +74,7 @@ Json dataset() {
                       {"description", "Some words about the issue."},
                       {"state", "opened"},
                       {"created_at", "2021-05-01T12:30:45.678+02:00"},
-                      {"updated_at", "2021-05-03T08:00:00.000Z"},
+                      {"updated_at", touched ? "2021-06-01T08:00:00.000Z" : "2021-05-03T08:00:00.000Z"},
                       {"closed_at", nullptr},
                       {"author", user("Ann Example")},
                       {"user_notes_count", kNotes / 2},
@@ -80,18 +95,14 @@ Json dataset() {
              {"labels", {{{"id", 1}, {"name", "label 0"}}, {{"id", 2}, {"name", "label 1"}}}}}}}};
 }
 
-// Counts the requests and the time spent inside them.
-class TimingHttpClient : public quarvex::HttpClient {
+// Counts the requests; safe from the pool's threads.
+class CountingHttpClient : public quarvex::HttpClient {
  public:
   quarvex::HttpResponse get(const std::string& url, const quarvex::Headers& headers) override {
-    auto start = Clock::now();
-    quarvex::HttpResponse answer = inner_.get(url, headers);
-    inside += Clock::now() - start;
     ++requests;
-    return answer;
+    return inner_.get(url, headers);
   }
-  Clock::duration inside{};
-  long requests = 0;
+  std::atomic<long> requests{0};
 
  private:
   quarvex::CurlHttpClient inner_;
@@ -103,31 +114,57 @@ class QuietProgress : public quarvex::ProgressSink {
   void detail(const std::string&) override {}
 };
 
-// Starts the server in a child; returns its port. The child ends when `stop_fd` closes.
-int start_server(pid_t& child, int& stop_fd) {
-  int port_pipe[2];
-  int stop_pipe[2];
-  if (pipe(port_pipe) != 0 || pipe(stop_pipe) != 0) return -1;
-  child = fork();
-  if (child == 0) {
-    close(port_pipe[0]);
-    close(stop_pipe[1]);
-    quarvex::test_support::FakeGitLab server(dataset());
-    int port = server.port();
-    if (write(port_pipe[1], &port, sizeof port) != sizeof port) _exit(1);
-    char byte;
-    while (read(stop_pipe[0], &byte, 1) > 0) {
-    }
-    server.stop();
-    _exit(0);
-  }
-  close(port_pipe[1]);
-  close(stop_pipe[0]);
-  stop_fd = stop_pipe[1];
+// The server in a child process. A byte 'c' on the command pipe switches it to the changed
+// dataset (answered with a byte); closing the pipe ends it.
+struct ServerChild {
+  pid_t pid = 0;
+  int commands = -1;
+  int answers = -1;
   int port = -1;
-  if (read(port_pipe[0], &port, sizeof port) != sizeof port) return -1;
-  close(port_pipe[0]);
-  return port;
+
+  bool start(std::chrono::milliseconds delay) {
+    int to_child[2];
+    int from_child[2];
+    if (pipe(to_child) != 0 || pipe(from_child) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+      close(to_child[1]);
+      close(from_child[0]);
+      quarvex::test_support::FakeGitLab server(dataset(false));
+      server.set_answer_delay(delay);
+      int p = server.port();
+      if (write(from_child[1], &p, sizeof p) != sizeof p) _exit(1);
+      char command;
+      while (read(to_child[0], &command, 1) > 0) {
+        if (command == 'c') server.set_dataset(dataset(true));
+        if (command == 'z') server.set_answer_delay(std::chrono::milliseconds(0));
+        if (write(from_child[1], &command, 1) != 1) break;
+      }
+      server.stop();
+      _exit(0);
+    }
+    close(to_child[0]);
+    close(from_child[1]);
+    commands = to_child[1];
+    answers = from_child[0];
+    return read(answers, &port, sizeof port) == sizeof port;
+  }
+  void tell(char command) {
+    if (write(commands, &command, 1) != 1 || read(answers, &command, 1) != 1) std::exit(1);
+  }
+  void stop() {
+    close(commands);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+double seconds_of(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto of = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return of(usage.ru_utime) + of(usage.ru_stime);
 }
 
 long peak_rss_kib() {
@@ -136,18 +173,34 @@ long peak_rss_kib() {
   return usage.ru_maxrss;
 }
 
+struct Run {
+  double wall = 0;
+  double cpu = 0;
+  long requests = 0;
+};
+
+Run mine(quarvex::GlProjectMiner& miner, CountingHttpClient& client, const char* connections) {
+  setenv("QUARVEX_CONNECTIONS", connections, 1);
+  const long before = client.requests;
+  const double cpu_before = cpu_seconds();
+  auto start = Clock::now();
+  miner.collect_all_project_information("7");
+  Run run{seconds_of(Clock::now() - start), cpu_seconds() - cpu_before, client.requests - before};
+  return run;
+}
+
 }  // namespace
 
 int main() {
   namespace fs = std::filesystem;
-  pid_t child = 0;
-  int stop_fd = -1;
-  const int port = start_server(child, stop_fd);
-  if (port < 0) {
+  const char* delay_text = std::getenv("MINING_BENCH_DELAY_MS");
+  const int delay_ms = delay_text && *delay_text ? std::atoi(delay_text) : 15;
+  ServerChild server;
+  if (!server.start(std::chrono::milliseconds(delay_ms))) {
     std::fprintf(stderr, "mining_bench: the fake server did not start\n");
     return 1;
   }
-  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/";
   fs::path dir = fs::temp_directory_path() / "quarvex-mining-bench";
   fs::remove_all(dir);
   fs::create_directories(dir);
@@ -155,8 +208,8 @@ int main() {
   std::ofstream(dir / "token_info.json")
       << Json::array({{{"url", url}, {"token", "bench-token"}}}).dump();
 
-  auto timing = std::make_shared<TimingHttpClient>();
-  quarvex::platform().http = timing;
+  auto client = std::make_shared<CountingHttpClient>();
+  quarvex::platform().http = client;
   QuietProgress quiet;
   quarvex::set_progress_sink(&quiet);
   std::cout.setstate(std::ios::failbit);  // the ready line is not part of the report
@@ -166,28 +219,44 @@ int main() {
   quarvex::GlProjectMiner miner;
 
   const long baseline_kib = peak_rss_kib();
-  auto start = Clock::now();
-  miner.collect_all_project_information("7");
-  auto wall = Clock::now() - start;
-
+  const Run parallel = mine(miner, *client, "4");
+  const long full_peak_kib = peak_rss_kib();
   const auto json_size = fs::file_size(dir / "AnalysisResults/Event_Logs/json/Event_Logs_bench_7.json");
-  const double time_ratio = std::chrono::duration<double>(wall).count() /
-                            std::chrono::duration<double>(timing->inside).count();
-  const double memory_ratio = static_cast<double>(peak_rss_kib()) * 1024.0 / static_cast<double>(json_size);
-  std::printf("mining_bench: %.3f (target <= 1.15: mining wall time over time inside HTTP round trips, "
-              "%.2f s over %.2f s)\n",
-              time_ratio, std::chrono::duration<double>(wall).count(),
-              std::chrono::duration<double>(timing->inside).count());
+  miner.set_full_mining(true);
+  const Run sequential = mine(miner, *client, "1");
+  miner.set_full_mining(false);
+  server.tell('c');
+  const Run remine = mine(miner, *client, "4");
+  // CPU is counted with the server answering at once: waiting for a far server costs wake-ups
+  // that are the machine's, not the miner's (1 and 4 connections alike).
+  server.tell('z');
+  miner.set_full_mining(true);
+  const Run at_once = mine(miner, *client, "4");
+
+  std::printf("mining_bench: %.3f (target <= 0.3: full-mine wall time with 4 connections over 1, "
+              "%.1f s over %.1f s, %d ms per answer, %d issues)\n",
+              parallel.wall / sequential.wall, parallel.wall, sequential.wall, delay_ms, kIssues);
+  std::printf("mining_bench: %.3f (target <= 0.3: ms of CPU per request, %.2f s over %ld requests "
+              "with 4 connections and the server answering at once; %.3f ms at %d ms per answer)\n",
+              at_once.cpu * 1000.0 / static_cast<double>(at_once.requests), at_once.cpu,
+              at_once.requests, parallel.cpu * 1000.0 / static_cast<double>(parallel.requests),
+              delay_ms);
   std::printf("mining_bench: %.2f (target <= 3: peak resident memory over JSON event log size, "
               "%ld KiB over %ju KiB; %ld KiB of it before mining)\n",
-              memory_ratio, peak_rss_kib(), static_cast<std::uintmax_t>(json_size / 1024),
-              baseline_kib);
-  std::printf("mining_bench: %.2f requests per issue (%ld requests, %d issues)\n",
-              static_cast<double>(timing->requests) / kIssues, timing->requests, kIssues);
+              static_cast<double>(full_peak_kib) * 1024.0 / static_cast<double>(json_size),
+              full_peak_kib, static_cast<std::uintmax_t>(json_size / 1024), baseline_kib);
+  std::printf("mining_bench: %.3f (target <= 0.05: re-mine requests over a full mine's, %ld over "
+              "%ld, %d of %d issues changed)\n",
+              static_cast<double>(remine.requests) / static_cast<double>(parallel.requests),
+              remine.requests, parallel.requests, kChanged, kIssues);
+  std::printf("mining_bench: re-mine wall time over a full mine's %.3f (%.2f s over %.2f s, report "
+              "only); peak memory after all runs %ld KiB\n",
+              remine.wall / parallel.wall, remine.wall, parallel.wall, peak_rss_kib());
+  std::printf("mining_bench: %.2f requests per issue in a full mine (%ld requests, %d issues)\n",
+              static_cast<double>(parallel.requests) / kIssues, parallel.requests, kIssues);
 
   quarvex::platform().http.reset();
-  close(stop_fd);
-  waitpid(child, nullptr, 0);
+  server.stop();
   fs::current_path(fs::temp_directory_path());
   fs::remove_all(dir);
   return 0;

@@ -267,3 +267,61 @@ TEST_F(GitLabAnalyserDriver, ExtraKeysOfANewerEventLogAreIgnored) {
 
 }  // namespace
 }  // namespace quarvex
+
+#include <future>
+#include <thread>
+
+namespace quarvex {
+namespace {
+
+TEST_F(GitLabAnalyserDriver, AnEventLogNestedTooDeepIsRefusedNamingTheFile) {
+  const std::string path = "AnalysisResults/Event_Logs/json/Event_Logs_alpha_7.json";
+  Json log = stored_log();
+  Json deep = Json::array();
+  for (int level = 0; level < 400; ++level) deep = Json::array({deep});
+  log["_issues"][0]["_general_info"]["_weight"] = deep;
+  write_log("alpha", 7, log);
+  GitLabAnalyser analyser;
+  EXPECT_EQ(error_of([&] { analyser.get_project_statistics(7); }),
+            "Event log " + path + " nests deeper than 256 levels");
+}
+
+// Each project's log is read once per command: it is removed while the first box of the first
+// project waits for the server, and every later box still gets what a run of its own gives.
+TEST_F(GitLabAnalyserDriver, ABoxedGroupAnalysisReadsEachLogOnceAndMatchesRunsPerBox) {
+  const Json feb_to_mar = {{"fromVal", kFeb["fromVal"]}, {"toVal", kMar["toVal"]}};  // overlaps both
+  const Json empty_box = {{"fromVal", "2023-01-01T00:00:00.000Z"}, {"toVal", "2023-01-31T00:00:00.000Z"}};
+  const Json boxes = Json::array({kFeb, feb_to_mar, kMar, empty_box});
+  GitLabAnalyser analyser;
+  Json expected_raw = Json::array(), expected_charts = Json::array();
+  for (const auto& box : boxes) {
+    Json raws = Json::array(), charts = Json::array();
+    for (int project : {7, 8}) {
+      auto [raw, chart] = analyser.get_time_boxed_project_statistics(project, box);
+      raws.push_back(raw);
+      charts.push_back(chart);
+    }
+    expected_raw.push_back(raws);
+    expected_charts.push_back(charts);
+  }
+
+  const std::string first_box_request = "projects/7/issues_statistics";
+  server_->clear_log();
+  server_->add_fault({.pattern = first_box_request, .delay = std::chrono::milliseconds(1500), .keep_answer = true});
+  auto analysis = std::async(std::launch::async, [&] { return analyser.time_boxed_group_analysis(3, boxes); });
+  auto asked = [&] {
+    for (const auto& target : server_->targets()) {
+      if (target.find(first_box_request) != std::string::npos) return true;
+    }
+    return false;
+  };
+  for (int wait = 0; wait < 1000 && !asked(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(asked());
+  fs::remove("AnalysisResults/Event_Logs/json/Event_Logs_alpha_7.json");
+  auto [raw, charts] = analysis.get();
+  EXPECT_EQ(raw.dump(), expected_raw.dump());
+  EXPECT_EQ(charts.dump(), expected_charts.dump());
+}
+
+}  // namespace
+}  // namespace quarvex

@@ -16,6 +16,7 @@
 #include "Quarvex/Utils/Progress.hpp"
 #include "support/ErrorText.hpp"
 #include "support/FakeGitLab.hpp"
+#include "support/ScopedEnv.hpp"
 #include "support/TempDir.hpp"
 
 namespace quarvex {
@@ -175,7 +176,8 @@ TEST_F(GlProjectMinerTest, MinesTheExampleIssueIntoBothFiles) {
                                 "_project_commits", "_merge_requests_total",
                                 "_merge_requests_merged", "_number_of_labels",
                                 "_milestone_statistics", "_user_events_statistic", "_issues",
-                                "_members", "_branch_info"));
+                                "_members", "_branch_info", "_gitlab_url"));
+  EXPECT_EQ(log["_gitlab_url"], server_->base_url());
   EXPECT_EQ(log["_issue_statistics"], (Json{{"all", 1}, {"closed", 0}, {"opened", 1}}));
   EXPECT_EQ(log["_total_commits"], 1);
   EXPECT_EQ(log["_project_commits"][0]["author_name"], "Ann");
@@ -217,6 +219,7 @@ TEST_F(GlProjectMinerTest, MinesTheExampleIssueIntoBothFiles) {
 }
 
 TEST_F(GlProjectMinerTest, AsksGitLabInTheContractOrder) {
+  test_support::ScopedEnv one_connection("QUARVEX_CONNECTIONS", "1");
   Json data = dataset();
   data["projects"][0]["issues"].push_back(issue(2));
   data["projects"][0]["milestones"] = {{{"id", 5}, {"project_id", 42}, {"title", "M"},
@@ -374,6 +377,7 @@ TEST_F(GlProjectMinerTest, MiningTwiceReplacesTheFiles) {
   Json data = dataset();
   data["projects"][0]["issues"][0]["title"] = "Renamed";
   data["projects"][0]["issues"][0]["notes"] = Json::array();
+  data["projects"][0]["issues"][0]["updated_at"] = "2021-06-01T00:00:00.000Z";
   server_->set_dataset(data);
   miner().collect_all_project_information("42");
   const std::string base = "Event_Logs_Team Board_42";
@@ -409,6 +413,7 @@ TEST_F(GlProjectMinerTest, AFailureHalfwayLeavesTheOldFilesAlone) {
   };
   for (const Break& b : breaks) {
     Json data = dataset();
+    data["projects"][0]["issues"][0]["updated_at"] = "2021-06-01T00:00:00.000Z";
     b.change(data["projects"][0]);
     server_->set_dataset(data);
     EXPECT_THAT(error_of([&] { miner().collect_all_project_information("42"); }),
@@ -428,6 +433,7 @@ TEST_F(GlProjectMinerTest, ARunCutOffBetweenTheTwoFilesIsCompletedByTheNextStart
   const std::string base = "Event_Logs_Team Board_42";
   Json data = dataset();
   data["projects"][0]["issues"][0]["title"] = "Renamed";
+  data["projects"][0]["issues"][0]["updated_at"] = "2021-06-01T00:00:00.000Z";
   server_->set_dataset(data);
   // The CSV log cannot be replaced: a folder with content holds its place.
   fs::remove(csv_file(base));

@@ -57,7 +57,8 @@ TEST_F(GitLabRecords, ProjectWithoutListsHasEmptyIssuesButNullMilestonesAndEvent
     "_user_events_statistic": null,
     "_issues": [],
     "_members": [],
-    "_branch_info": []
+    "_branch_info": [],
+    "_gitlab_url": ""
 })");
 }
 
@@ -76,7 +77,8 @@ TEST_F(GitLabRecords, ProjectKeysFollowFieldOrderNotArgumentOrder) {
                                             "_project_commits", "_merge_requests_total",
                                             "_merge_requests_merged", "_number_of_labels",
                                             "_milestone_statistics", "_user_events_statistic",
-                                            "_issues", "_members", "_branch_info"}));
+                                            "_issues", "_members", "_branch_info",
+                                            "_gitlab_url"}));
   // Raw GitLab values come back exactly as sent, member order included.
   EXPECT_EQ(j["_issue_statistics"].dump(), stats.dump());
   EXPECT_EQ(j["_project_commits"].dump(), commits.dump());

@@ -43,6 +43,26 @@ cmp -s expected.csv "$csv" || { od -c "$csv" | head -20 >&2; fail "CSV differs";
 [[ -f "$WORK/AnalysisResults/Event_Logs/csv/Event_Logs_other_12.csv" ]] || fail "second server's project not mined"
 python3 -c "import json,sys; json.load(open(sys.argv[1]))" "$json" || fail "event log is not JSON"
 
+# Mining again reuses the unchanged issue; full mining (the command, or the setting at start)
+# fetches it again; the files stay the same either way.
+cat > again.script <<EOF2
+["setupApi", "$URL_A", "default"]
+["start_mining_project", "7"]
+["set_full_mining", true]
+["start_mining_project", "7"]
+EOF2
+"$QUARVEX" --script again.script > again-out.txt 2> again-err.txt || { cat again-err.txt >&2; fail "re-mining failed"; }
+expect_line again-out.txt "Issues re-fetched: 0, reused: 1"
+expect_line again-out.txt "Re-mine everything: on"
+[[ $(grep -c 'reused' again-out.txt) == 1 ]] || fail "full mining still reused stored issues"
+cmp -s expected.csv "$csv" || fail "CSV differs after re-mining"
+printf '["setupApi", "%s", "default"]\n["start_mining_project", "7"]\n' "$URL_A" > full.script
+QUARVEX_FULL_MINING=1 "$QUARVEX" --script full.script > full-out.txt 2> full-err.txt || fail "full mining failed"
+! grep -q 'reused' full-out.txt || fail "QUARVEX_FULL_MINING=1 still reused stored issues"
+printf '["set_full_mining", "yes"]\n' > bad-flag.script
+if "$QUARVEX" --script bad-flag.script > /dev/null 2> bad-flag-err.txt; then fail "a text accepted as on/off"; fi
+grep -q 'set_full_mining' bad-flag-err.txt || fail "bad flag error does not name the command"
+
 # An unknown project: a clear error, nothing written, the earlier files untouched.
 before=$(md5sum "$json" "$csv")
 printf '["setupApi", "%s", "default"]\n["start_mining_project", 99]\n' "$URL_A" > bad.script

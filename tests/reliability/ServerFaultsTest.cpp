@@ -124,6 +124,7 @@ class MiningRun {
         [this](milliseconds pause) { sleeps.push_back(pause.count()); });
     ApiConnectionService::get_instance().set_gitlab_url(server_.base_url());
     miner_ = std::make_unique<GlProjectMiner>();
+    miner_->set_full_mining(true);  // the faulty run asks for everything the clean one did
   }
   ~MiningRun() { platform().http.reset(); }
 

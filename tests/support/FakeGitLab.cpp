@@ -380,6 +380,8 @@ FakeGitLab::FakeGitLab(Json dataset, Options options)
   server_->set_keep_alive_max_count(1000000);
   server_->set_keep_alive_timeout(5);
   server_->set_tcp_nodelay(true);
+  // A kept-alive connection holds a worker, so there are more workers than a client's connections.
+  server_->new_task_queue = [] { return new httplib::ThreadPool(40); };
   server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); });
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("fake GitLab: cannot bind 127.0.0.1");
@@ -427,9 +429,20 @@ std::size_t FakeGitLab::connection_count() const {
   return connections.size();
 }
 
+std::size_t FakeGitLab::most_at_once() const {
+  std::lock_guard lock(mutex_);
+  return most_at_once_;
+}
+
 void FakeGitLab::clear_log() {
   std::lock_guard lock(mutex_);
   log_.clear();
+  most_at_once_ = at_once_;
+}
+
+void FakeGitLab::set_answer_delay(std::chrono::milliseconds delay) {
+  std::lock_guard lock(mutex_);
+  answer_delay_ = delay;
 }
 
 std::optional<Fault> FakeGitLab::take_fault(const std::string& target) {
@@ -467,13 +480,24 @@ void FakeGitLab::change_answer(const Fault& fault, httplib::Response& res) {
 
 void FakeGitLab::handle(const httplib::Request& req, httplib::Response& res) {
   LoggedRequest entry{req.target, req.path, req.get_header_value("Private-Token"),
-                      req.remote_port};
+                      req.remote_port, std::chrono::steady_clock::now()};
   std::shared_ptr<const Json> snapshot;
+  std::chrono::milliseconds delay{0};
   {
     std::lock_guard lock(mutex_);
     log_.push_back(entry);
     snapshot = dataset_;
+    delay = answer_delay_;
+    most_at_once_ = std::max(most_at_once_, ++at_once_);
   }
+  struct Leaving {
+    FakeGitLab& server;
+    ~Leaving() {
+      std::lock_guard lock(server.mutex_);
+      --server.at_once_;
+    }
+  } leaving{*this};
+  if (delay.count() > 0) std::this_thread::sleep_for(delay);
   std::optional<Fault> fault = take_fault(req.target);
   if (fault && fault->delay.count() > 0) std::this_thread::sleep_for(fault->delay);
   if (fault && !fault->keep_answer) {

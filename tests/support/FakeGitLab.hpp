@@ -95,6 +95,7 @@ struct LoggedRequest {
   std::string path;           // decoded path
   std::string private_token;  // empty when sent empty or not sent (empty headers are dropped)
   int connection = 0;         // the client's port: one value per TCP connection
+  std::chrono::steady_clock::time_point at;  // when it arrived
 };
 
 class FakeGitLab {
@@ -119,7 +120,11 @@ class FakeGitLab {
   std::vector<LoggedRequest> requests() const;
   std::vector<std::string> targets() const;  // the `target` of every request, in order
   std::size_t connection_count() const;      // distinct connections seen
+  // The most requests that were being answered at the same moment since the last clear_log.
+  std::size_t most_at_once() const;
   void clear_log();
+  // Every answer waits this long from then on (a far server); 0 by default.
+  void set_answer_delay(std::chrono::milliseconds delay);
 
   void stop();
 
@@ -137,6 +142,9 @@ class FakeGitLab {
   };
   std::vector<ArmedFault> faults_;
   std::vector<LoggedRequest> log_;
+  std::chrono::milliseconds answer_delay_{0};
+  std::size_t at_once_ = 0;
+  std::size_t most_at_once_ = 0;
   mutable std::mutex mutex_;
   bool tls_ = false;
   std::unique_ptr<httplib::Server> server_;

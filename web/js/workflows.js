@@ -40,11 +40,20 @@ function target(scope, errorBox) {
   return list.length ? list : failInPlace(errorBox, 'Add projects to the project list first.');
 }
 
+// The full-mining choice last told to Quarvex; null until the first mine tells it.
+let fullMiningSent = null;
+
 async function mine() {
   const errorBox = byId('mine-error');
   const scope = checked('mine-scope');
   const first = target(scope, errorBox);
   if (first === null) return;
+  const full = byId('mine-full').checked;
+  if (full !== fullMiningSent) {
+    const label = `Re-mine everything: ${full ? 'on' : 'off'}`;
+    if (!await runCommand({ label, name: 'set_full_mining', args: [full], errorBox })) return;
+    fullMiningSent = full;
+  }
   const command = MINING[scope];
   await runCommand({ label: command.label(first), name: command.name, args: [first], errorBox });
   const mined = scope === 'project' ? [{ url: connectedUrl(), projectId: first }] : scope === 'list' ? first : [];

@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <set>
 
+#include "Quarvex/Platform/MemoryPages.hpp"
 #include "Quarvex/Utils/EventLogName.hpp"
-#include "Quarvex/Utils/JsonInput.hpp"
+#include "Quarvex/Utils/JsonReader.hpp"
 #include "Quarvex/Utils/StatisticNumbers.hpp"
 #include "Quarvex/Utils/TimeStringParser.hpp"
 #include "Quarvex/Utils/Mentions.hpp"
-#include "Quarvex/Utils/TextFile.hpp"
 #include "Quarvex/Utils/UserIssueStatisitcHelper.hpp"
 
 namespace quarvex {
@@ -25,6 +25,30 @@ const char* const kEventLogKeys[] = {"_issue_statistics",     "_project_commits"
                                      "_merge_requests_merged", "_number_of_labels", "_milestone_statistics",
                                      "_user_events_statistic", "_issues",           "_members",
                                      "_branch_info"};
+
+// What the analysis reads of an event log; the rest (titles, labels, note ids, keys of newer
+// versions) is checked as JSON but not kept, which roughly halves the memory a large log takes.
+// A key the analysis starts to read must be named here.
+const JsonShape& event_log_shape() {
+  static const JsonShape shape{{
+      {"_issue_statistics", {}},
+      {"_project_commits", {}},
+      {"_merge_requests_total", {}},
+      {"_merge_requests_merged", {}},
+      {"_number_of_labels", {}},
+      {"_milestone_statistics", {}},
+      {"_user_events_statistic", {}},
+      {"_issues",
+       {{{"_general_info",
+          {{{"_creation_time", {}}, {"_update_time", {}}, {"_closing_time", {}}, {"_description", {}},
+            {"_notes_count", {}}, {"_has_tasks", {}}, {"_total_tasks", {}}, {"_completed_tasks", {}},
+            {"_participants", {}}, {"_assigne", {}}, {"_milestone_assigned", {}}}}},
+         {"_issue_notes", {{{"_timestamp", {}}, {"_activity", {}}, {"_content", {}}}}}}}},
+      {"_members", {}},
+      {"_branch_info", {}},
+  }};
+  return shape;
+}
 
 std::string text_at(const Json& object, const char* key) { return object.at(key).get<std::string>(); }
 
@@ -110,6 +134,108 @@ std::int64_t code_points(const std::string& text) {
 }
 
 std::int64_t count_or_zero(const Json& value) { return value.is_null() ? 0 : value.get<std::int64_t>(); }
+
+// Declared before an event log, so that the log is freed first: its many small allocations then go
+// back to the system instead of staying with the process.
+struct HeapGivenBack {
+  HeapGivenBack() = default;
+  HeapGivenBack(const HeapGivenBack&) = delete;
+  HeapGivenBack& operator=(const HeapGivenBack&) = delete;
+  ~HeapGivenBack() { release_free_heap_memory(); }
+};
+
+// The stored lists a time box cuts, and the date that places an element in a box.
+struct CutList {
+  const char* key;
+  tsp::WrittenDate (*date_of)(const Json& element);
+};
+
+const CutList kCutLists[] = {
+    {"_issues",
+     [](const Json& issue) {
+       return tsp::written_date_of_stored_time(text_at(issue.at("_general_info"), "_update_time"));
+     }},
+    {"_user_events_statistic", [](const Json& event) { return tsp::written_date_of_timestamp(text_at(event, "_timestamp")); }},
+    {"_milestone_statistics",
+     [](const Json& milestone) { return tsp::written_date_of_timestamp(text_at(milestone, "_updated_at")); }}};
+
+std::size_t index_of(const CutList& list) { return static_cast<std::size_t>(&list - kCutLists); }
+
+const CutList* cut_list_of(const std::string& key) {
+  for (const auto& list : kCutLists) {
+    if (key == list.key) return &list;
+  }
+  return nullptr;
+}
+
+// Calendar dates as written, both bounds inclusive.
+struct BoxDates {
+  tsp::WrittenDate from;
+  tsp::WrittenDate to;
+  BoxDates(const std::string& from_val, const std::string& to_val)
+      : from(tsp::written_date_of_timestamp(from_val)), to(tsp::written_date_of_timestamp(to_val)) {}
+  bool holds(const tsp::WrittenDate& date) const { return from <= date && date <= to; }
+};
+
+// An event log as one time box sees it. The box's elements are moved out of the log, not copied,
+// and moved back when the view ends, so one read of the log serves any number of boxes; the
+// elements' dates are read by the first box and kept in the log for the others.
+class TimeBoxView {
+ public:
+  TimeBoxView(GitLabAnalyser::EventLog& log, const TimeBox& box) : log_(log.data) {
+    if (log.element_dates.empty()) log.element_dates = element_dates(log.data);
+    const BoxDates bounds(box.from_val, box.to_val);
+    for (const auto& list : kCutLists) {
+      const auto& dates = log.element_dates[index_of(list)];
+      for (std::size_t i = 0; i < dates.size(); ++i) {
+        if (bounds.holds(dates[i])) picked_[index_of(list)].push_back(i);
+      }
+    }
+    view_ = Json::object();
+    for (auto entry = log_.begin(); entry != log_.end(); ++entry) {
+      const CutList* list = cut_list_of(entry.key());
+      if (!list) {
+        view_[entry.key()] = std::move(entry.value());
+        continue;
+      }
+      Json elements = Json::array();
+      for (std::size_t i : picked_[index_of(*list)]) elements.push_back(std::move(entry.value()[i]));
+      view_[entry.key()] = std::move(elements);
+    }
+  }
+  ~TimeBoxView() {
+    for (auto entry = log_.begin(); entry != log_.end(); ++entry) {
+      Json& lent = view_[entry.key()];
+      const CutList* list = cut_list_of(entry.key());
+      if (!list) {
+        entry.value() = std::move(lent);
+        continue;
+      }
+      const auto& picked = picked_[index_of(*list)];
+      for (std::size_t j = 0; j < picked.size(); ++j) entry.value()[picked[j]] = std::move(lent[j]);
+    }
+  }
+  TimeBoxView(const TimeBoxView&) = delete;
+  TimeBoxView& operator=(const TimeBoxView&) = delete;
+
+  const Json& data() const { return view_; }
+
+ private:
+  // Everything that can fail (a missing time, a list that is none) is read here, before anything moves.
+  static std::vector<std::vector<tsp::WrittenDate>> element_dates(const Json& data) {
+    std::vector<std::vector<tsp::WrittenDate>> dates(std::size(kCutLists));
+    for (const auto& list : kCutLists) {
+      for (const auto& element : data.at(list.key).get_ref<const Json::array_t&>()) {
+        dates[index_of(list)].push_back(list.date_of(element));
+      }
+    }
+    return dates;
+  }
+
+  Json& log_;
+  Json view_;
+  std::vector<std::size_t> picked_[std::size(kCutLists)];
+};
 
 }  // namespace
 
@@ -491,17 +617,20 @@ std::string GitLabAnalyser::event_log_path(const std::string& project_name, cons
 }
 
 Json GitLabAnalyser::load_project_data_file(const std::string& path) {
-  const std::optional<std::string> text = read_whole_file(path);
-  if (!text) throw EventLogError("Cannot read event log " + path);
+  std::optional<Json> data;
   try {
-    return parse_json_input(*text, "Event log " + path);
-  } catch (const JsonInputError& e) {
-    throw EventLogError(e.what());
+    data = JsonReader::read_file(path, event_log_shape());
+  } catch (const JsonSyntaxError& e) {
+    throw EventLogError("Event log " + path + " is not JSON: " + e.what());
+  } catch (const JsonTooDeepError& e) {
+    throw EventLogError("Event log " + path + " " + e.what());
   }
+  if (!data) throw EventLogError("Cannot read event log " + path);
+  return std::move(*data);
 }
 
 GitLabAnalyser::EventLog GitLabAnalyser::load_event_log(const std::string& p_id, const std::string& project_name) const {
-  EventLog log{event_log_path(project_name, p_id), Json()};
+  EventLog log{event_log_path(project_name, p_id), Json(), {}};
   if (!std::filesystem::is_regular_file(log.path)) {
     throw EventLogError("No event log " + log.path + " for project " + p_id +
                         ": the project must be mined first, under its current name \"" + project_name + "\"");
@@ -515,15 +644,13 @@ GitLabAnalyser::EventLog GitLabAnalyser::load_event_log(const std::string& p_id,
 }
 
 Json& GitLabAnalyser::get_data_within_time_box(Json& data, const std::string& from_val, const std::string& to_val) {
-  std::erase_if(data.at("_issues").get_ref<Json::array_t&>(), [&](const Json& issue) {
-    return !tsp::is_in_time_range(from_val, to_val, text_at(issue.at("_general_info"), "_update_time"));
-  });
-  std::erase_if(data.at("_user_events_statistic").get_ref<Json::array_t&>(), [&](const Json& event) {
-    return !tsp::is_in_time_range_user_events(from_val, to_val, text_at(event, "_timestamp"));
-  });
-  std::erase_if(data.at("_milestone_statistics").get_ref<Json::array_t&>(), [&](const Json& milestone) {
-    return !tsp::is_in_time_range_user_events(from_val, to_val, text_at(milestone, "_updated_at"));
-  });
+  std::optional<BoxDates> bounds;  // read at the first element, as each check read them
+  for (const auto& list : kCutLists) {
+    std::erase_if(data.at(list.key).get_ref<Json::array_t&>(), [&](const Json& element) {
+      if (!bounds) bounds.emplace(from_val, to_val);
+      return !bounds->holds(list.date_of(element));
+    });
+  }
   return data;
 }
 
@@ -534,6 +661,7 @@ std::string GitLabAnalyser::switch_to_project(const std::string& p_id) {
 
 ProjectStatisticsResultsContainer GitLabAnalyser::perform_issue_analysis_for_project(const std::string& p_id) {
   const std::string name = switch_to_project(p_id);
+  const HeapGivenBack given_back;
   auto log = load_event_log(p_id, name);
   try {
     return run_analysis(log.data, name);
@@ -544,14 +672,21 @@ ProjectStatisticsResultsContainer GitLabAnalyser::perform_issue_analysis_for_pro
 
 ProjectStatisticsResultsContainer GitLabAnalyser::perform_time_boxed_issue_analysis_for_project(const std::string& p_id,
                                                                                                 const Json& times) {
+  const HeapGivenBack given_back;
+  std::optional<EventLog> log;
+  return perform_time_boxed_issue_analysis_for_project(p_id, times, log);
+}
+
+ProjectStatisticsResultsContainer GitLabAnalyser::perform_time_boxed_issue_analysis_for_project(
+    const std::string& p_id, const Json& times, std::optional<EventLog>& kept) {
   const TimeBox box = time_box(times);
   const std::string name = switch_to_project(p_id);
-  auto log = load_event_log(p_id, name);
+  if (!kept) kept = load_event_log(p_id, name);
   try {
-    get_data_within_time_box(log.data, box.from_val, box.to_val);
-    return run_time_timeboxed_analysis(log.data, name, box.from_val, box.to_val);
+    const TimeBoxView view(*kept, box);
+    return run_time_timeboxed_analysis(view.data(), name, box.from_val, box.to_val);
   } catch (const Json::exception& e) {
-    throw EventLogError("Event log " + log.path + " has a missing or unusable value: " + e.what());
+    throw EventLogError("Event log " + kept->path + " has a missing or unusable value: " + e.what());
   }
 }
 
@@ -654,6 +789,21 @@ void append(GitLabAnalyser::Payloads& lists, const ProjectStatisticsResultsConta
 
 GitLabAnalyser::Payloads empty_lists() { return {Json::array(), Json::array()}; }
 
+// One empty project list per time box, filled project by project.
+GitLabAnalyser::Payloads lists_per_box(std::size_t boxes) {
+  auto lists = empty_lists();
+  for (std::size_t b = 0; b < boxes; ++b) {
+    lists.first.push_back(Json::array());
+    lists.second.push_back(Json::array());
+  }
+  return lists;
+}
+
+void append_to_box(GitLabAnalyser::Payloads& boxes, std::size_t box, const ProjectStatisticsResultsContainer& container) {
+  boxes.first[box].push_back(container.json_stat_raw());
+  boxes.second[box].push_back(container.json_stat_visual());
+}
+
 }  // namespace
 
 GitLabAnalyser::Payloads GitLabAnalyser::get_project_statistics(const Json& p_id) {
@@ -662,9 +812,16 @@ GitLabAnalyser::Payloads GitLabAnalyser::get_project_statistics(const Json& p_id
 }
 
 GitLabAnalyser::Payloads GitLabAnalyser::get_time_boxed_project_statistics(const Json& p_id, const Json& times) {
+  const HeapGivenBack given_back;
+  std::optional<EventLog> log;
+  return get_time_boxed_project_statistics(p_id, times, log);
+}
+
+GitLabAnalyser::Payloads GitLabAnalyser::get_time_boxed_project_statistics(const Json& p_id, const Json& times,
+                                                                           std::optional<EventLog>& kept) {
   const std::string id = id_text(p_id);
   time_box(times);
-  const auto container = perform_time_boxed_issue_analysis_for_project(id, times);
+  const auto container = perform_time_boxed_issue_analysis_for_project(id, times, kept);
   return {container.json_stat_raw(), container.json_stat_visual()};
 }
 
@@ -694,12 +851,14 @@ GitLabAnalyser::Payloads GitLabAnalyser::get_timeboxed_group_statistics(const Js
 
 GitLabAnalyser::Payloads GitLabAnalyser::perform_timeboxed_group_planning_analysis_for_project(
     const std::vector<std::string>& ids, const Json& times) {
-  auto boxes = empty_lists();
-  for (const auto& box : times) {
-    auto lists = empty_lists();
-    for (const auto& id : ids) append(lists, perform_time_boxed_issue_analysis_for_project(id, box));
-    boxes.first.push_back(std::move(lists.first));
-    boxes.second.push_back(std::move(lists.second));
+  auto boxes = lists_per_box(times.size());
+  // Project by project, so each event log is read once and only one is held at a time.
+  for (const auto& id : ids) {
+    const HeapGivenBack given_back;
+    std::optional<EventLog> log;
+    for (std::size_t b = 0; b < times.size(); ++b) {
+      append_to_box(boxes, b, perform_time_boxed_issue_analysis_for_project(id, times[b], log));
+    }
   }
   return boxes;
 }
@@ -713,15 +872,15 @@ GitLabAnalyser::Payloads GitLabAnalyser::perform_timeboxed_individual_projects_p
     const Json& project_infos, const Json& times) {
   time_boxes(times);
   const auto infos = project_infos_of(project_infos, token_helper_);
-  auto boxes = empty_lists();
-  for (const auto& box : times) {
-    auto lists = empty_lists();
-    for (const auto& info : infos) {
-      switch_server(info.url, info.token);
-      append(lists, perform_time_boxed_issue_analysis_for_project(info.project_id, box));
+  auto boxes = lists_per_box(times.size());
+  if (times.empty()) return boxes;
+  for (const auto& info : infos) {
+    switch_server(info.url, info.token);
+    const HeapGivenBack given_back;
+    std::optional<EventLog> log;
+    for (std::size_t b = 0; b < times.size(); ++b) {
+      append_to_box(boxes, b, perform_time_boxed_issue_analysis_for_project(info.project_id, times[b], log));
     }
-    boxes.first.push_back(std::move(lists.first));
-    boxes.second.push_back(std::move(lists.second));
   }
   return boxes;
 }

@@ -2,6 +2,7 @@
 // Analyses mined projects: reads a project's event log, cuts it to a time box where asked, adds the
 // live figures from the server and computes the project statistics and their chart data.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/GitLabTokenHelper.hpp"
 #include "Quarvex/Utils/RepoCheckoutHelper.hpp"
+#include "Quarvex/Utils/TimeStringParser.hpp"
 #include "Quarvex/Utils/UserBranchCommitHelper.hpp"
 #include "Quarvex/Utils/dataVisualisation.hpp"
 #include "Quarvex/Utils/jsonCreator.hpp"
@@ -36,6 +38,13 @@ class GitLabAnalyser {
  public:
   // Raw project statistics, then chart data.
   using Payloads = std::pair<Json, Json>;
+  struct EventLog {
+    std::string path;
+    Json data;
+    // Per cut list (issues, user events, milestones), each element's date as written: read by the
+    // first time box, kept for the others.
+    std::vector<std::vector<TimeStringParser::WrittenDate>> element_dates;
+  };
 
   GitLabAnalyser();
 
@@ -43,6 +52,8 @@ class GitLabAnalyser {
   // single project, else a list of them. Lists come per project, or per time box then per project.
   Payloads get_project_statistics(const Json& p_id);
   Payloads get_time_boxed_project_statistics(const Json& p_id, const Json& times);
+  // The same, for one of several boxes in a row: the log read by the first is `kept` for the others.
+  Payloads get_time_boxed_project_statistics(const Json& p_id, const Json& times, std::optional<EventLog>& kept);
   Payloads get_group_statistics(const Json& g_id);
   Payloads get_individual_project_statistics(const Json& project_infos);
   Payloads get_timeboxed_group_statistics(const Json& g_id, const Json& times);
@@ -59,6 +70,9 @@ class GitLabAnalyser {
   ProjectStatisticsResultsContainer perform_issue_analysis_for_project(const std::string& p_id);
   ProjectStatisticsResultsContainer perform_time_boxed_issue_analysis_for_project(const std::string& p_id,
                                                                                   const Json& times);
+  ProjectStatisticsResultsContainer perform_time_boxed_issue_analysis_for_project(const std::string& p_id,
+                                                                                  const Json& times,
+                                                                                  std::optional<EventLog>& kept);
   Payloads perform_group_planning_analysis(const std::vector<std::string>& ids);
   Payloads perform_timeboxed_group_planning_analysis_for_project(const std::vector<std::string>& ids,
                                                                  const Json& times);
@@ -125,10 +139,6 @@ class GitLabAnalyser {
   Json to_payload(const T& record) const {
     return Json::parse(json_creator_.make_json(record));
   }
-  struct EventLog {
-    std::string path;
-    Json data;
-  };
   EventLog load_event_log(const std::string& p_id, const std::string& project_name) const;
   std::string switch_to_project(const std::string& p_id);
   std::vector<std::string> group_project_ids(const Json& g_id);

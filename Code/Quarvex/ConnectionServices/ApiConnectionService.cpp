@@ -6,6 +6,7 @@
 
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/Errors.hpp"
+#include "Quarvex/Utils/InOrderPool.hpp"
 #include "Quarvex/Utils/JsonInput.hpp"
 #include "Quarvex/Utils/RepoCheckoutHelper.hpp"
 
@@ -180,6 +181,7 @@ void ApiConnectionService::set_project_id(std::int64_t p_id) { set_project_id(st
 void ApiConnectionService::set_token(const std::string& token) { header_ = make_header(token); }
 
 HttpResponse ApiConnectionService::send(const std::string& url, const Headers& headers) const {
+  throw_if_run_stopped();  // a failed mining run sends nothing more
   return http_client().get(url, headers);
 }
 
@@ -367,11 +369,26 @@ Json ApiConnectionService::get_issue_label_events(std::int64_t iid) {
   });
 }
 
-std::vector<std::int64_t> ApiConnectionService::get_all_issue_ids() {
-  Json issues = counted_pages(base_issue_url_, [&](std::int64_t n) {
+Json ApiConnectionService::get_all_issues() {
+  return counted_pages(base_issue_url_, [&](std::int64_t n) {
     return base_issue_url_ + "?page=" + std::to_string(n);
   });
-  return member_numbers(issues, "iid", base_issue_url_);
+}
+
+std::vector<std::int64_t> ApiConnectionService::get_all_issue_ids() {
+  return member_numbers(get_all_issues(), "iid", base_issue_url_);
+}
+
+std::vector<ApiConnectionService::ListedIssue> ApiConnectionService::get_issue_listing() {
+  Json issues = get_all_issues();
+  std::vector<ListedIssue> listing;
+  for (const Json& issue : issues) {
+    auto updated = issue.find("updated_at");
+    listing.push_back({member_number(issue, "iid", base_issue_url_),
+                       updated != issue.end() && updated->is_string() ? updated->get<std::string>()
+                                                                      : std::string()});
+  }
+  return listing;
 }
 
 namespace {

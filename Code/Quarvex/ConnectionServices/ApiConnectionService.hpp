@@ -1,6 +1,7 @@
 #pragma once
 // The system's only client of the GitLab REST interface v4: current server and project, the
-// access token, every endpoint used, pagination by response headers.
+// access token, every endpoint used, pagination by response headers. The per-issue requests may
+// come from several threads at once while the server, project and token stay as they are.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -57,7 +58,14 @@ class ApiConnectionService {
   Json get_issue_participants(std::int64_t iid);
   Json get_issue_notes(std::int64_t iid);
   Json get_issue_label_events(std::int64_t iid);
+  // Every issue of the listing, as sent.
+  Json get_all_issues();
   std::vector<std::int64_t> get_all_issue_ids();
+  struct ListedIssue {
+    std::int64_t iid;
+    std::string updated_at;  // as sent; empty when missing
+  };
+  std::vector<ListedIssue> get_issue_listing();
   Json get_project_labels();
   Json get_project_members();
   Json get_current_project_milestones();

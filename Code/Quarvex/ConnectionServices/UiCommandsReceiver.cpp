@@ -17,6 +17,8 @@
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/CloneOrigin.hpp"
 #include "Quarvex/Utils/EventLogCatalogue.hpp"
+#include "Quarvex/Utils/Errors.hpp"
+#include "Quarvex/Utils/Progress.hpp"
 #include "Quarvex/Utils/RepoCheckoutHelper.hpp"
 #include "Quarvex/Utils/jsonCreator.hpp"
 #include "Quarvex/Utils/repoPathHandler.hpp"
@@ -128,6 +130,13 @@ void start_mining_group(const Json& args, CallbackSink&) {
 void start_mining_individual_projects(const Json& args, CallbackSink&) {
   services().gl_project_miner->collect_all_individual_project_infos(
       project_infos_argument(args[0], "project_infos"));
+}
+
+// true: every issue is fetched again; false: unchanged ones come from the stored event log.
+void set_full_mining(const Json& args, CallbackSink&) {
+  if (!args[0].is_boolean()) throw CommandError("on must be true or false, got " + args[0].dump());
+  services().gl_project_miner->set_full_mining(args[0].get<bool>());
+  progress().line(std::string("Re-mine everything: ") + (args[0].get<bool>() ? "on" : "off"));
 }
 
 // --- group and individual-projects analyses ---
@@ -263,8 +272,9 @@ void start_single_time_boxed_project_analysis(const Json& args, CallbackSink& ca
   std::string project_name = api().get_project_name_of_project_id(p_id);
   SelectedFolders folders = selected_folders();
   ProjectAnalysisLists lists;
+  std::optional<GitLabAnalyser::EventLog> event_log;  // read by the first box, kept for the others
   for (const Json& time_box : times) {
-    auto [raw, charts] = services().gl_analyser->get_time_boxed_project_statistics(Json(p_id), time_box);
+    auto [raw, charts] = services().gl_analyser->get_time_boxed_project_statistics(Json(p_id), time_box, event_log);
     lists.project_statistics.push_back(raw);
     lists.project_charts.push_back(charts);
     analyse_repositories(project_name, time_box, folders, raw, lists);
@@ -314,6 +324,7 @@ CommandRegistry make_command_registry() {
   registry.add("start_mining_project", 1, start_mining_project);
   registry.add("start_mining_group", 1, start_mining_group);
   registry.add("start_mining_individual_projects", 1, start_mining_individual_projects);
+  registry.add("set_full_mining", 1, set_full_mining);
   registry.add("start_group_analysis", 1, start_group_analysis);
   registry.add("start_time_boxed_group_analysis", 2, start_time_boxed_group_analysis);
   registry.add("start_individual_projects_analysis", 1, start_individual_projects_analysis);

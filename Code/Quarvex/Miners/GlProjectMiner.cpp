@@ -1,6 +1,8 @@
 #include "Quarvex/Miners/GlProjectMiner.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <utility>
 
 #include "Quarvex/ConnectionServices/CommandRegistry.hpp"
@@ -9,6 +11,7 @@
 #include "Quarvex/Models/GitLabModels/GlProjectInfos.hpp"
 #include "Quarvex/Utils/AtomicFile.hpp"
 #include "Quarvex/Utils/EventLogName.hpp"
+#include "Quarvex/Utils/InOrderPool.hpp"
 #include "Quarvex/Utils/Progress.hpp"
 #include "Quarvex/Utils/TimeStringParser.hpp"
 
@@ -58,7 +61,18 @@ GlUserEvent user_event_record(const Json& event, const std::string& what) {
 
 }  // namespace
 
+int mining_connections_from_environment() {
+  const char* text = std::getenv("QUARVEX_CONNECTIONS");
+  if (!text || !*text) return 4;
+  char* end = nullptr;
+  long value = std::strtol(text, &end, 10);
+  if (*end != '\0') return 4;
+  return static_cast<int>(std::clamp(value, 1L, 16L));
+}
+
 GlProjectMiner::GlProjectMiner() : apiService(ApiConnectionService::get_instance()) {
+  const char* full = std::getenv("QUARVEX_FULL_MINING");
+  full_mining_ = full && std::string(full) == "1";
   // A run that ended between the files of a project completes here; its temporaries go.
   for (const std::string& problem : repair_after_crash(event_logs_folder(), kJournalSuffix)) progress().line(problem);
 }
@@ -70,7 +84,11 @@ void GlProjectMiner::collect_all_project_information(const std::string& project_
   Json issue_statistics = apiService.get_current_project_issue_statistics();
   std::int64_t total_commits = apiService.get_number_of_project_commits();
   Json commits = apiService.get_all_current_project_commits();
-  IssueInformation issues = collect_all_issue_information();
+  const std::vector<ApiConnectionService::ListedIssue> listing = apiService.get_issue_listing();
+  std::optional<std::string> project_name;
+  std::optional<StoredIssues> stored = stored_issues(project_id, project_name);
+  IssueInformation issues = collect_issue_information(listing, stored ? &*stored : nullptr);
+  stored.reset();
   std::int64_t merge_requests_total = apiService.get_number_of_current_project_total_merge_requests();
   std::int64_t merge_requests_merged =
       apiService.get_number_of_current_project_merged_merge_requests();
@@ -84,36 +102,96 @@ void GlProjectMiner::collect_all_project_information(const std::string& project_
   GlProjectInfos project(std::move(issue_statistics), std::move(issues.json_data), total_commits,
                          std::move(commits), merge_requests_total, merge_requests_merged,
                          number_of_labels, std::move(milestones), std::move(user_events),
-                         std::move(members), std::move(branches));
-  const std::string file_name =
-      event_log_base_name(apiService.get_current_project_name(), project_id);
+                         std::move(members), std::move(branches), apiService.gl_home_url());
+  if (!project_name) project_name = apiService.get_current_project_name();
+  const std::string file_name = event_log_base_name(*project_name, project_id);
   // Both files or neither: an analysis never reads a JSON log beside another run's CSV log.
   replace_files_together({json_creator.event_log_json(file_name, project),
-                          csv_creator.event_log_csv(file_name, issues.csv_data)},
+                          csv_creator.event_log_csv_lines(file_name, issues.csv_data)},
                          event_logs_folder() / ("." + file_name + kJournalSuffix));
 }
 
-IssueInformation GlProjectMiner::collect_all_issue_information() {
-  IssueInformation result;
-  const std::vector<std::int64_t> iids = apiService.get_all_issue_ids();
-  for (std::size_t i = 0; i < iids.size(); ++i) {
-    const std::int64_t iid = iids[i];
-    progress().detail("issue " + std::to_string(i + 1) + " of " + std::to_string(iids.size()));
-    auto general = issue_collector.collect_general_single_issue_info(iid);
-    auto notes = NotesCollector().collect_single_issue_notes(iid);
-    auto label_events = issue_label_events_collector.collect_single_issue_labels(iid);
+std::optional<StoredIssues> GlProjectMiner::stored_issues(const std::string& project_id,
+                                                          std::optional<std::string>& project_name) {
+  if (full_mining_) return std::nullopt;
+  // Only when some log may be this project's is its name (which names the file) asked for early.
+  const std::string ending = "_" + project_id + ".json";
+  bool candidate = false;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(json_creator.path_dir(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("Event_Logs_") && name.ends_with(ending)) candidate = true;
+  }
+  if (!candidate) return std::nullopt;
+  project_name = apiService.get_current_project_name();
+  return read_stored_issues(
+      json_creator.path_dir() / (event_log_base_name(*project_name, project_id) + ".json"),
+      apiService.gl_home_url(), std::stoll(project_id));
+}
 
-    GlIssue issue(iid);
-    // Each rvalue accessor moves out only its own side, so both sides can be taken.
-    issue.set_general_info(std::move(general).json_content());
-    issue.set_issue_notes(std::move(notes).json_content());
-    issue.set_issue_label_events(std::move(label_events).json_content());
-    result.json_data.push_back(std::move(issue));
-    result.csv_data.push_back(std::move(general).csv_content());
-    result.csv_data.push_back(std::move(notes).csv_content());
-    result.csv_data.push_back(std::move(label_events).csv_content());
+namespace {
+// The listing's updated_at as records store it; empty (never equal to a stored one) when unreadable.
+std::string stored_update_time(const std::string& updated_at) {
+  try {
+    return TimeStringParser::format_time_string(updated_at).value_or("");
+  } catch (const QuarvexError&) {
+    return "";
+  }
+}
+}  // namespace
+
+IssueInformation GlProjectMiner::collect_all_issue_information() {
+  return collect_issue_information(apiService.get_issue_listing(), nullptr);
+}
+
+IssueInformation GlProjectMiner::collect_issue_information(
+    const std::vector<ApiConnectionService::ListedIssue>& listing, StoredIssues* stored) {
+  std::vector<std::size_t> to_fetch;  // positions in the listing
+  for (std::size_t i = 0; i < listing.size(); ++i) {
+    auto found = stored ? stored->find(listing[i].iid) : StoredIssues::iterator();
+    bool unchanged = stored && found != stored->end() &&
+                     found->second.update_time == stored_update_time(listing[i].updated_at);
+    if (!unchanged) to_fetch.push_back(i);
+  }
+  if (stored) {
+    progress().line("Issues re-fetched: " + std::to_string(to_fetch.size()) +
+                    ", reused: " + std::to_string(listing.size() - to_fetch.size()));
+  }
+  // Fetched issues go straight to their place; the others are filled in from `stored` after.
+  IssueInformation result;
+  result.csv_data.resize(listing.size());
+  for (const auto& listed : listing) result.json_data.emplace_back(listed.iid);
+  std::vector<bool> filled(listing.size(), false);
+  const std::string of_n = " of " + std::to_string(to_fetch.size());
+  for_each_in_order<IssueEntry>(
+      to_fetch.size(), mining_connections_from_environment(),
+      [&](std::size_t k) { progress().detail("issue " + std::to_string(k + 1) + of_n); },
+      [&](std::size_t k) { return fetch_issue(listing[to_fetch[k]].iid); },
+      [&](std::size_t k, IssueEntry&& entry) {
+        const std::size_t i = to_fetch[k];
+        result.json_data[i] = std::move(entry.issue);
+        result.csv_data[i] = std::move(entry.csv_lines);
+        filled[i] = true;
+      });
+  for (std::size_t i = 0; i < listing.size(); ++i) {
+    if (filled[i]) continue;
+    IssueEntry& entry = stored->at(listing[i].iid).entry;
+    result.json_data[i] = std::move(entry.issue);
+    result.csv_data[i] = std::move(entry.csv_lines);
   }
   return result;
+}
+
+// Runs on the pool's threads: the collectors keep no state, and the client is only read.
+IssueEntry GlProjectMiner::fetch_issue(std::int64_t iid) {
+  auto general = issue_collector.collect_general_single_issue_info(iid);
+  auto notes = NotesCollector().collect_single_issue_notes(iid);
+  auto label_events = issue_label_events_collector.collect_single_issue_labels(iid);
+  GlIssue issue(iid);
+  issue.set_general_info(std::move(general).json_content());
+  issue.set_issue_notes(std::move(notes).json_content());
+  issue.set_issue_label_events(std::move(label_events).json_content());
+  return issue_entry(issue);
 }
 
 std::vector<GlMilestoneInfo> GlProjectMiner::collect_milestone_info() {

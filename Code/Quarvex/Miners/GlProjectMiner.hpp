@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
 #include "Quarvex/Miners/GitLabCollectors/IssueCollector.hpp"
 #include "Quarvex/Miners/GitLabCollectors/IssueLabelEventCollector.hpp"
+#include "Quarvex/Miners/StoredIssues.hpp"
 #include "Quarvex/Models/AnalysisModels/ActivityRow.hpp"
 #include "Quarvex/Models/GitLabModels/GlIssue.hpp"
 #include "Quarvex/Models/GitLabModels/GlMilestoneInfo.hpp"
@@ -17,24 +19,30 @@
 
 namespace quarvex {
 
-// The issue pass of one project: the issue records, and three row groups per issue (general
-// information, notes, label events).
+// The issue pass of one project: the issue records, and the CSV lines of each issue.
 struct IssueInformation {
   std::vector<GlIssue> json_data;
-  std::vector<std::vector<ActivityRow>> csv_data;
+  std::vector<std::string> csv_data;
 };
 
 // Mines whole projects into their two event-log files. Everything of a project is collected
+// before the first file is written, so a failure leaves that project's earlier files untouched.
+// The per-issue requests run on QUARVEX_CONNECTIONS connections (default 4, 1 to 16); results
+// are put together in issue order, so the files do not depend on that number. When the project
+// has an event log from the same server, only issues that are new or whose updated_at changed
+// are asked for; the others are taken from that log (unless full mining is on).
 // before the first file is written, and the files are replaced together: a failure leaves that
 // project's earlier files untouched, and a run cut off between the renames is completed by the
 // next start.
 class GlProjectMiner {
  public:
   // Builds the CSV writer before the JSON writer: the first creates the folders the second needs.
+  // Full mining starts on when QUARVEX_FULL_MINING is 1.
   GlProjectMiner();
 
   // Mines the project with this id (decimal text) on the client's current server.
   void collect_all_project_information(const std::string& project_id);
+  // Every issue of the current project, each asked for anew.
   IssueInformation collect_all_issue_information();
   std::vector<GlMilestoneInfo> collect_milestone_info();
   std::vector<GlUserEvent> collect_user_event_infos();
@@ -46,7 +54,19 @@ class GlProjectMiner {
   // Mines every project of the group on the current server, in the server's order.
   void mine_group(const std::string& group_id);
 
+  // On: every issue is asked for again, whatever the stored event log holds.
+  void set_full_mining(bool on) { full_mining_ = on; }
+  bool full_mining() const { return full_mining_; }
+
  private:
+  // The listed issues, each asked for or, when unchanged, taken from `stored`.
+  IssueInformation collect_issue_information(const std::vector<ApiConnectionService::ListedIssue>& listing,
+                                             StoredIssues* stored);
+  IssueEntry fetch_issue(std::int64_t iid);
+  // The stored issues of the project (its name is asked for first and kept in `project_name`),
+  // when re-mining can use them.
+  std::optional<StoredIssues> stored_issues(const std::string& project_id,
+                                            std::optional<std::string>& project_name);
   // AnalysisResults/Event_Logs, where a project's files are replaced together.
   std::filesystem::path event_logs_folder() const;
 
@@ -56,6 +76,10 @@ class GlProjectMiner {
   CsvCreator csv_creator;
   JsonCreator json_creator;
   GitLabTokenHelper token_helper;
+  bool full_mining_ = false;
 };
+
+// QUARVEX_CONNECTIONS: 4 when unset or not a number, else brought into 1 to 16.
+int mining_connections_from_environment();
 
 }  // namespace quarvex

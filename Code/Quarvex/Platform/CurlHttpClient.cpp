@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 namespace quarvex {
 namespace {
@@ -96,25 +98,29 @@ std::size_t max_answer_bytes_from_environment() {
   return *end == '\0' && value > 0 && text[0] != '-' ? static_cast<std::size_t>(value) : kDefault;
 }
 
-struct CurlHttpClient::Impl {
+// One easy handle with its answer buffers: a connection of its own, kept alive between requests.
+struct CurlConnection {
   CURL* handle = nullptr;
   Answer answer;
   char error[CURL_ERROR_SIZE] = {};
   std::string ca_path;
+
+  explicit CurlConnection(const CurlOptions& options);
+  ~CurlConnection() { curl_easy_cleanup(handle); }
+  CurlConnection(const CurlConnection&) = delete;
+  CurlConnection& operator=(const CurlConnection&) = delete;
 };
 
-CurlHttpClient::CurlHttpClient(CurlOptions options) : impl_(std::make_unique<Impl>()) {
-  static const CURLcode global_init = curl_global_init(CURL_GLOBAL_DEFAULT);
-  (void)global_init;
-  CURL* curl = impl_->handle = curl_easy_init();
+CurlConnection::CurlConnection(const CurlOptions& options) {
+  CURL* curl = handle = curl_easy_init();
   if (!curl) throw GitLabError("cannot initialise the HTTP client");
   // Options that never change are set once; the handle keeps its connections between requests.
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
-  impl_->answer.body.limit = options.max_answer_bytes;
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &impl_->answer.body);
+  answer.body.limit = options.max_answer_bytes;
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, append_header);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &impl_->answer);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, impl_->error);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answer);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
@@ -128,23 +134,61 @@ CurlHttpClient::CurlHttpClient(CurlOptions options) : impl_(std::make_unique<Imp
   // CURLOPT_CAINFO alone would replace the system store; with the extra file there, the
   // system certificates still come from the hashed folder.
   if (const char* bundle = std::getenv("QUARVEX_CA_BUNDLE"); bundle && *bundle) {
-    impl_->ca_path = options.system_ca_path;
+    ca_path = options.system_ca_path;
     curl_easy_setopt(curl, CURLOPT_CAINFO, bundle);
-    curl_easy_setopt(curl, CURLOPT_CAPATH, impl_->ca_path.c_str());
+    curl_easy_setopt(curl, CURLOPT_CAPATH, ca_path.c_str());
   }
 }
 
-CurlHttpClient::~CurlHttpClient() { curl_easy_cleanup(impl_->handle); }
+// Handles not in use. A request takes one (or makes one when all are busy), so requests made at
+// the same time each have their own connection and their number bounds the handles.
+struct CurlHttpClient::Impl {
+  CurlOptions options;
+  std::mutex mutex;
+  std::vector<std::unique_ptr<CurlConnection>> idle;
+
+  std::unique_ptr<CurlConnection> take() {
+    {
+      std::lock_guard lock(mutex);
+      if (!idle.empty()) {
+        auto connection = std::move(idle.back());
+        idle.pop_back();
+        return connection;
+      }
+    }
+    return std::make_unique<CurlConnection>(options);
+  }
+  void give_back(std::unique_ptr<CurlConnection> connection) {
+    std::lock_guard lock(mutex);
+    idle.push_back(std::move(connection));
+  }
+};
+
+CurlHttpClient::CurlHttpClient(CurlOptions options) : impl_(std::make_unique<Impl>()) {
+  static const CURLcode global_init = curl_global_init(CURL_GLOBAL_DEFAULT);
+  (void)global_init;
+  impl_->options = std::move(options);
+  impl_->idle.push_back(std::make_unique<CurlConnection>(impl_->options));
+}
+
+CurlHttpClient::~CurlHttpClient() = default;
 
 HttpResponse CurlHttpClient::get(const std::string& url, const Headers& headers) {
-  CURL* curl = impl_->handle;
-  Answer& answer = impl_->answer;
+  std::unique_ptr<CurlConnection> connection = impl_->take();
+  struct GiveBack {
+    Impl& pool;
+    std::unique_ptr<CurlConnection>& connection;
+    ~GiveBack() { pool.give_back(std::move(connection)); }
+  } give_back{*impl_, connection};
+  CurlConnection& c = *connection;
+  CURL* curl = c.handle;
+  Answer& answer = c.answer;
   answer.body.text.clear();
   answer.body.announced = 0;
   answer.body.encoded = false;
   answer.body.too_large = false;
   answer.headers.clear();
-  impl_->error[0] = '\0';
+  c.error[0] = '\0';
   curl_slist* header_list = nullptr;
   for (const auto& [name, value] : headers) {
     // "Name;" is curl's way of sending a header with an empty value ("Name:" would drop it).
@@ -164,7 +208,7 @@ HttpResponse CurlHttpClient::get(const std::string& url, const Headers& headers)
   }
   if (rc != CURLE_OK) {
     // The error buffer names hosts and causes, never request headers.
-    std::string detail = impl_->error[0] ? impl_->error : curl_easy_strerror(rc);
+    std::string detail = c.error[0] ? c.error : curl_easy_strerror(rc);
     throw HttpTransportError("request to " + url + " failed: " + detail, is_retryable(rc));
   }
   HttpResponse response;

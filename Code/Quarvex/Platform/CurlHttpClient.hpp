@@ -23,8 +23,9 @@ struct CurlOptions {
   std::size_t max_answer_bytes = max_answer_bytes_from_environment();
 };
 
-// libcurl with one easy handle kept for the whole life of the client, so keep-alive and TLS
-// session reuse work. TLS is always verified: the system store, plus QUARVEX_CA_BUNDLE when set.
+// libcurl with easy handles kept for the whole life of the client, so keep-alive and TLS session
+// reuse work. Safe to call from several threads: each request in progress holds a handle (a
+// connection) of its own. TLS is always verified: the system store, plus QUARVEX_CA_BUNDLE.
 class CurlHttpClient : public HttpClient {
  public:
   explicit CurlHttpClient(CurlOptions options = {});

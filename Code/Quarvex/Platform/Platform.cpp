@@ -1,5 +1,7 @@
 #include "Quarvex/Platform/Platform.hpp"
 
+#include <mutex>
+
 #include "Quarvex/Platform/CurlHttpClient.hpp"
 #include "Quarvex/Platform/ProgramFolderDialog.hpp"
 #include "Quarvex/Platform/RetryingHttpClient.hpp"
@@ -12,6 +14,9 @@ Platform& platform() {
 }
 
 HttpClient& http_client() {
+  // Mining asks from several threads; the first of them must not build a second client.
+  static std::mutex creating;
+  std::lock_guard lock(creating);
   auto& p = platform();
   if (!p.http) {
     p.http = std::make_shared<RetryingHttpClient>(std::make_shared<CurlHttpClient>(),

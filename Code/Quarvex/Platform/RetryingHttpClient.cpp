@@ -54,19 +54,33 @@ milliseconds RetryingHttpClient::backoff(int attempt) const {
   return std::min(delay, policy_.max_delay);
 }
 
-void RetryingHttpClient::pace() {
-  auto now = now_();
-  if (wait_until_ && *wait_until_ > now) {
-    sleep_(std::chrono::duration_cast<milliseconds>(*wait_until_ - now));
+// Waits out a pause that any connection asked for, unless it is the one `waited` already (again
+// when another connection lengthened it during the sleep), then takes the next free slot of the
+// request limit.
+void RetryingHttpClient::pace(std::optional<std::chrono::system_clock::time_point> waited) {
+  std::unique_lock lock(mutex_);
+  while (wait_until_ && wait_until_ != waited && *wait_until_ > now_()) {
+    waited = wait_until_;
+    auto pause = std::chrono::duration_cast<milliseconds>(*wait_until_ - now_());
+    lock.unlock();
+    sleep_(pause);
+    lock.lock();
   }
   wait_until_.reset();
+  auto now = now_();
+  auto slot = now;
   if (policy_.max_requests_per_minute > 0 && last_request_) {
     auto gap = std::chrono::duration_cast<milliseconds>(seconds(60)) / policy_.max_requests_per_minute;
-    auto next = *last_request_ + gap;
-    now = now_();
-    if (next > now) sleep_(std::chrono::duration_cast<milliseconds>(next - now));
+    slot = std::max(now, *last_request_ + gap);
   }
-  last_request_ = now_();
+  last_request_ = slot;
+  lock.unlock();
+  if (slot > now) sleep_(std::chrono::duration_cast<milliseconds>(slot - now));
+}
+
+void RetryingHttpClient::hold_all_until(std::chrono::system_clock::time_point until) {
+  std::lock_guard lock(mutex_);
+  if (!wait_until_ || *wait_until_ < until) wait_until_ = until;
 }
 
 // GitLab announces its rate-limit window; pausing before it runs dry avoids a burst of 429s.
@@ -75,24 +89,30 @@ void RetryingHttpClient::note_rate_limit(const HttpResponse& response) {
   auto reset = whole_number(response.header("RateLimit-Reset"));
   if (!remaining || !reset || *remaining >= policy_.rate_limit_reserve) return;
   auto reset_at = std::chrono::system_clock::time_point(seconds(*reset));
-  wait_until_ = std::min(reset_at, now_() + policy_.max_rate_limit_wait);
+  hold_all_until(std::min(reset_at, now_() + policy_.max_rate_limit_wait));
 }
 
 HttpResponse RetryingHttpClient::get(const std::string& url, const Headers& headers) {
+  std::optional<std::chrono::system_clock::time_point> slept_through;
   for (int attempt = 1;; ++attempt) {
-    pace();
+    pace(slept_through);
     bool last = attempt >= policy_.max_attempts;
     try {
       HttpResponse response = inner_->get(url, headers);
       note_rate_limit(response);
       if (last || !is_retryable_status(response.status)) return response;
-      milliseconds pause = backoff(attempt);
-      if (const std::string* value = response.header("Retry-After")) {
-        if (auto asked = retry_after_seconds(*value)) {
-          pause = std::chrono::duration_cast<milliseconds>(std::min(*asked, policy_.max_retry_after));
-        }
+      // The server's own pause holds every connection (the next pace() waits it out); without
+      // one, only this request backs off.
+      std::optional<seconds> asked;
+      if (const std::string* value = response.header("Retry-After")) asked = retry_after_seconds(*value);
+      if (asked) {
+        auto pause = std::min(*asked, policy_.max_retry_after);
+        slept_through = now_() + pause;
+        hold_all_until(*slept_through);
+        sleep_(std::chrono::duration_cast<milliseconds>(pause));
+      } else {
+        sleep_(backoff(attempt));
       }
-      sleep_(pause);
     } catch (const HttpTransportError& error) {
       if (!error.retryable()) throw;
       if (last) {

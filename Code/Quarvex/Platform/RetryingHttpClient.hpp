@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -36,18 +37,22 @@ class RetryingHttpClient : public HttpClient {
                               Sleep sleep = {}, Now now = {});
 
   // Retries transport failures marked retryable and the answers 429, 502, 503 and 504; after the
-  // last attempt the last answer is returned (or the last failure thrown) as it is.
+  // last attempt the last answer is returned (or the last failure thrown) as it is. Safe to call
+  // from several threads: they share one pace, and a server's Retry-After or an exhausted
+  // rate-limit window holds back every request, not only the one that met it.
   HttpResponse get(const std::string& url, const Headers& headers) override;
 
  private:
-  void pace();
+  void pace(std::optional<std::chrono::system_clock::time_point> waited);
   void note_rate_limit(const HttpResponse& response);
+  void hold_all_until(std::chrono::system_clock::time_point until);
   std::chrono::milliseconds backoff(int attempt) const;
 
   std::shared_ptr<HttpClient> inner_;
   RetryPolicy policy_;
   Sleep sleep_;
   Now now_;
+  std::mutex mutex_;  // guards the two pacing times
   std::optional<std::chrono::system_clock::time_point> last_request_;
   std::optional<std::chrono::system_clock::time_point> wait_until_;
 };

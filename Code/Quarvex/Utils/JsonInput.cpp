@@ -74,6 +74,17 @@ JsonInputError::JsonInputError(const std::string& input, std::string problem, bo
       problem_(std::move(problem)),
       too_deep_(too_deep) {}
 
+JsonDepthError::JsonDepthError() : QuarvexError("nests deeper than " + std::to_string(kMaxJsonDepth) + " levels") {}
+
+Json parse_json_bounded(std::string_view text) {
+  Json root;
+  BoundedDomBuilder builder(root);
+  bool parsed = Json::sax_parse(text, &builder);
+  if (builder.too_deep()) throw JsonDepthError();
+  if (!parsed) throw JsonDepthError();  // the builder stops only at the bound; errors throw
+  return root;
+}
+
 Json parse_json_input(std::string_view text, const std::string& input, JsonErrorDetail detail) {
   Json root;
   BoundedDomBuilder builder(root);

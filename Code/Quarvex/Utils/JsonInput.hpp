@@ -32,6 +32,14 @@ enum class JsonErrorDetail {
   None,   // only that it is not JSON (the caller adds what matters, such as a status)
 };
 
+// The bound alone, for readers that keep nlohmann's own errors: its parse_error and out_of_range
+// pass through; a text nested deeper than the bound throws JsonDepthError.
+class JsonDepthError : public QuarvexError {
+ public:
+  JsonDepthError();
+};
+Json parse_json_bounded(std::string_view text);
+
 // Parses `text`; throws JsonInputError naming `input` ("the answer of URL", "line 3", ...).
 Json parse_json_input(std::string_view text, const std::string& input,
                       JsonErrorDetail detail = JsonErrorDetail::Where);

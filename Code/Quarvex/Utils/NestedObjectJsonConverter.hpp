@@ -68,6 +68,16 @@ class NestedObjectJsonConverter {
   template <class T>
   static void write_streamed(std::ostream& out, const T& value, unsigned depth) {
     if constexpr (Record<T>) {
+      if constexpr (MaybeRendered<T>) {
+        if (const std::string* text = value.json_text()) {
+          if (depth == T::kDepthInEventLog) {
+            out << *text;
+          } else {
+            write_value(out, Json::parse(*text), depth);
+          }
+          return;
+        }
+      }
       // Records always have fields, so never the empty object "{}".
       out << "{\n";
       bool first = true;

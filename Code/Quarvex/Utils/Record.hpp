@@ -9,8 +9,13 @@
 // -Wreorder catches a constructor that drifts from it.
 #include "Quarvex/Utils/Json.hpp"
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
+#include <vector>
 
 namespace quarvex {
 
@@ -28,12 +33,78 @@ constexpr Field<T, M> field(std::string_view key, M T::*member) {
 template <class T>
 concept Record = requires { T::fields(); };
 
+// A record whose JSON text is known already (read back from an event log) carries it instead of
+// its fields: `json_text()` returns it, nullptr otherwise.
+template <class T>
+concept MaybeRendered = requires(const T& record) {
+  { record.json_text() } -> std::same_as<const std::string*>;
+};
+
 // Found by nlohmann through ADL, so lists, optionals and nested records convert on their own.
 template <Record T>
 void to_json(Json& j, const T& record) {
+  if constexpr (MaybeRendered<T>) {
+    if (const std::string* text = record.json_text()) {
+      j = Json::parse(*text);
+      return;
+    }
+  }
   j = Json::object();
   std::apply([&](const auto&... f) { ((j[std::string(f.key)] = record.*(f.member)), ...); },
              T::fields());
+}
+
+// Whether `j` has the JSON form of a T: for records exactly their keys in field order, each
+// value of its member's form; lists and optionals element by element; raw Json anything.
+template <class T>
+bool matches_fields(const Json& j);
+
+namespace record_detail {
+template <class T>
+struct is_optional : std::false_type {};
+template <class U>
+struct is_optional<std::optional<U>> : std::true_type {};
+template <class T>
+struct is_list : std::false_type {};
+template <class E, class A>
+struct is_list<std::vector<E, A>> : std::true_type {};
+}  // namespace record_detail
+
+template <class T>
+bool matches_fields(const Json& j) {
+  if constexpr (Record<T>) {
+    if (!j.is_object() || j.size() != std::tuple_size_v<decltype(T::fields())>) return false;
+    auto it = j.begin();
+    return std::apply(
+        [&](const auto&... f) {
+          auto matches = [&](const auto& field) {
+            using Member = std::remove_cvref_t<decltype(std::declval<const T&>().*(field.member))>;
+            bool ok = it.key() == field.key && matches_fields<Member>(it.value());
+            ++it;
+            return ok;
+          };
+          return (matches(f) && ...);
+        },
+        T::fields());
+  } else if constexpr (record_detail::is_optional<T>::value) {
+    return j.is_null() || matches_fields<typename T::value_type>(j);
+  } else if constexpr (record_detail::is_list<T>::value) {
+    if (!j.is_array()) return false;
+    for (const Json& element : j) {
+      if (!matches_fields<typename T::value_type>(element)) return false;
+    }
+    return true;
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return j.is_boolean();
+  } else if constexpr (std::is_integral_v<T>) {
+    return j.is_number_integer();
+  } else if constexpr (std::is_floating_point_v<T>) {
+    return j.is_number();
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return j.is_string();
+  } else {
+    return true;  // raw Json, kept as sent
+  }
 }
 
 }  // namespace quarvex

@@ -216,19 +216,27 @@ double calculate_time_diff(const std::string& start, const std::string& end) {
   return static_cast<double>(micros) / static_cast<double>(MICROS_PER_SECOND);
 }
 
+WrittenDate written_date_of_stored_time(const std::string& stored_time) {
+  return date_as_written(read(stored_time, STORED_UTC_TIME));
+}
+
+WrittenDate written_date_of_timestamp(const std::string& timestamp) {
+  return date_as_written(read(timestamp, GITLAB_TIMESTAMP));
+}
+
 bool is_in_time_range(const std::string& from_val, const std::string& to_val,
                       const std::string& check_val) {
-  const auto from = date_as_written(read(from_val, GITLAB_TIMESTAMP));
-  const auto to = date_as_written(read(to_val, GITLAB_TIMESTAMP));
-  const auto check = date_as_written(read(check_val, STORED_UTC_TIME));
+  const auto from = written_date_of_timestamp(from_val);
+  const auto to = written_date_of_timestamp(to_val);
+  const auto check = written_date_of_stored_time(check_val);
   return from <= check && check <= to;
 }
 
 bool is_in_time_range_user_events(const std::string& from_val, const std::string& to_val,
                                   const std::string& check_val) {
-  const auto from = date_as_written(read(from_val, GITLAB_TIMESTAMP));
-  const auto to = date_as_written(read(to_val, GITLAB_TIMESTAMP));
-  const auto check = date_as_written(read(check_val, GITLAB_TIMESTAMP));
+  const auto from = written_date_of_timestamp(from_val);
+  const auto to = written_date_of_timestamp(to_val);
+  const auto check = written_date_of_timestamp(check_val);
   return from <= check && check <= to;
 }
 

@@ -6,6 +6,7 @@
 // naming the text and the pattern.
 #include <optional>
 #include <string>
+#include <tuple>
 
 namespace quarvex::TimeStringParser {
 
@@ -19,6 +20,11 @@ std::optional<std::string> format_git_log_time_string_date_only(
 // Seconds from `start` to `end` (two stored UTC times), fractional, negative when end is earlier.
 // A plain UTC difference: it never depends on the machine's time zone.
 double calculate_time_diff(const std::string& start, const std::string& end);
+// The calendar date as written (year, month, day), without any zone conversion: what the range
+// checks below compare.
+using WrittenDate = std::tuple<int, int, int>;
+WrittenDate written_date_of_stored_time(const std::string& stored_time);
+WrittenDate written_date_of_timestamp(const std::string& timestamp);
 // Calendar dates as written: from-date <= date of the stored UTC time `check_val` <= to-date.
 bool is_in_time_range(const std::string& from_val, const std::string& to_val,
                       const std::string& check_val);

@@ -41,6 +41,14 @@ CsvCreator::CsvCreator()
   std::filesystem::create_directories(path_dir_);
 }
 
+std::string CsvCreator::csv_lines(const std::vector<ActivityRow>& rows) {
+  std::string text;
+  for (const auto& row : rows) {
+    append_row(text, {std::to_string(row.issue_id), row.activity, row.time, row.actor});
+  }
+  return text;
+}
+
 void CsvCreator::create_event_log_csv(const std::string& file_name,
                                       const std::vector<std::vector<ActivityRow>>& data) const {
   FileToWrite file = event_log_csv(file_name, data);
@@ -62,6 +70,18 @@ FileToWrite CsvCreator::event_log_csv(const std::string& file_name,
               }
             }
             out << text;
+          }};
+}
+
+FileToWrite CsvCreator::event_log_csv_lines(const std::string& file_name,
+                                            const std::vector<std::string>& line_chunks) const {
+  const std::filesystem::path path = path_dir_ / (file_name + ".csv");
+  progress().line("saving csv file at " + path.string());
+  return {path, [&line_chunks](std::ostream& out) {
+            std::string header;
+            append_row(header, {"ID", "Activity", "Time", "Actor"});
+            out << header;
+            for (const std::string& chunk : line_chunks) out << chunk;
           }};
 }
 

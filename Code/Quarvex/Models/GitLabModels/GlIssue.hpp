@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,10 +12,23 @@
 
 namespace quarvex {
 
-// One issue; its three content parts are set once, right after construction.
+// One issue; its three content parts are set once, right after construction. An issue may
+// instead carry its finished JSON text: the miner keeps issues in that compact form, and
+// re-mining takes unchanged ones from the stored event log as they are.
 class GlIssue {
  public:
   explicit GlIssue(std::int64_t issue_id) : issue_id_(issue_id) {}
+
+  // How deep an issue stands in an event log (root, issue list, issue): its text's indentation.
+  static constexpr unsigned kDepthInEventLog = 2;
+  // An issue given by its JSON text as it stands in an event log's issue list.
+  static GlIssue from_json_text(std::int64_t issue_id, std::string text) {
+    GlIssue issue(issue_id);
+    issue.json_text_ = std::move(text);
+    return issue;
+  }
+  const std::string* json_text() const { return json_text_ ? &*json_text_ : nullptr; }
+  std::int64_t issue_id() const { return issue_id_; }
 
   const std::optional<GlGeneralIssueInfo>& general_info() const { return general_info_; }
   void set_general_info(GlGeneralIssueInfo general_info) { general_info_ = std::move(general_info); }
@@ -39,6 +53,7 @@ class GlIssue {
   std::optional<GlGeneralIssueInfo> general_info_;
   std::optional<std::vector<GlNote>> issue_notes_;
   std::optional<std::vector<GlLabelEvent>> issue_label_events_;
+  std::optional<std::string> json_text_;  // not a field: the whole record's text when known
 };
 
 }  // namespace quarvex

@@ -12,7 +12,8 @@ GlProjectInfos::GlProjectInfos(Json issue_statistics, std::optional<std::vector<
                                std::int64_t number_of_labels,
                                std::optional<std::vector<GlMilestoneInfo>> milestone_statistics,
                                std::optional<std::vector<GlUserEvent>> user_events_statistic,
-                               Json members, std::vector<BranchModel> branch_info)
+                               Json members, std::vector<BranchModel> branch_info,
+                               std::string gitlab_url)
     : analysis_date_(clock().format_local(clock().now(), "%d/%m/%Y %H:%M")),
       issue_statistics_(std::move(issue_statistics)),
       total_commits_(total_commits),
@@ -24,6 +25,7 @@ GlProjectInfos::GlProjectInfos(Json issue_statistics, std::optional<std::vector<
       user_events_statistic_(std::move(user_events_statistic)),
       issues_(issues ? std::move(*issues) : std::vector<GlIssue>{}),
       members_(std::move(members)),
-      branch_info_(std::move(branch_info)) {}
+      branch_info_(std::move(branch_info)),
+      gitlab_url_(std::move(gitlab_url)) {}
 
 }  // namespace quarvex

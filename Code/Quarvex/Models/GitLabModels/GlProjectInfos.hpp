@@ -24,7 +24,8 @@ class GlProjectInfos {
                           std::int64_t merge_requests_merged = 0, std::int64_t number_of_labels = 0,
                           std::optional<std::vector<GlMilestoneInfo>> milestone_statistics = std::nullopt,
                           std::optional<std::vector<GlUserEvent>> user_events_statistic = std::nullopt,
-                          Json members = Json::array(), std::vector<BranchModel> branch_info = {});
+                          Json members = Json::array(), std::vector<BranchModel> branch_info = {},
+                          std::string gitlab_url = {});
 
   const Json& issue_statistics() const { return issue_statistics_; }
   std::int64_t total_commits() const { return total_commits_; }
@@ -40,6 +41,8 @@ class GlProjectInfos {
   }
   const std::vector<GlIssue>& issues() const { return issues_; }
   const std::vector<BranchModel>& branch_info() const { return branch_info_; }
+  // The server it was mined from, so that re-mining reuses only records of the same server.
+  const std::string& gitlab_url() const { return gitlab_url_; }
 
   // Key order is the event-log format: issues come late although they are the second argument.
   static constexpr auto fields() {
@@ -55,7 +58,8 @@ class GlProjectInfos {
                       field("_user_events_statistic", &P::user_events_statistic_),
                       field("_issues", &P::issues_),
                       field("_members", &P::members_),
-                      field("_branch_info", &P::branch_info_)};
+                      field("_branch_info", &P::branch_info_),
+                      field("_gitlab_url", &P::gitlab_url_)};
   }
 
  private:
@@ -71,6 +75,7 @@ class GlProjectInfos {
   std::vector<GlIssue> issues_;
   Json members_;
   std::vector<BranchModel> branch_info_;
+  std::string gitlab_url_;
 };
 
 }  // namespace quarvex

@@ -1,0 +1,105 @@
+#include "Quarvex/Miners/StoredIssues.hpp"
+
+#include <sstream>
+#include <tuple>
+
+#include "Quarvex/Models/GitLabModels/GlProjectInfos.hpp"
+#include "Quarvex/Utils/NestedObjectJsonConverter.hpp"
+#include "Quarvex/Utils/TextFile.hpp"
+#include "Quarvex/Utils/csvCreator.hpp"
+
+namespace quarvex {
+namespace {
+
+// Callers have checked the record's layout, so every member read here is there as a text.
+const std::string& text_of(const Json& object, const char* key) {
+  return object.at(key).get_ref<const std::string&>();
+}
+
+void add_rows(std::vector<ActivityRow>& rows, std::int64_t iid, const Json& list, const char* activity) {
+  if (!list.is_array()) return;
+  for (const Json& item : list) {
+    rows.push_back({iid, text_of(item, activity), text_of(item, "_timestamp"), text_of(item, "_author")});
+  }
+}
+
+template <class T>
+std::vector<std::string> field_keys() {
+  std::vector<std::string> keys;
+  std::apply([&](const auto&... f) { (keys.emplace_back(f.key), ...); }, T::fields());
+  return keys;
+}
+
+}  // namespace
+
+IssueEntry issue_entry(const Json& issue) {
+  const std::int64_t iid = issue.at("_issue_id").get<std::int64_t>();
+  std::vector<ActivityRow> rows;
+  if (const Json& general = issue.at("_general_info"); general.is_object()) {
+    rows.push_back({iid, "created", text_of(general, "_creation_time"), text_of(general, "_author")});
+  }
+  add_rows(rows, iid, issue.at("_issue_notes"), "_activity");
+  add_rows(rows, iid, issue.at("_issue_label_events"), "_label_name");
+  std::ostringstream text;
+  NestedObjectJsonConverter::write_value(text, issue, GlIssue::kDepthInEventLog);
+  // Kept until the files are written, so without the spare capacity that growing them left.
+  std::string csv_lines = CsvCreator::csv_lines(rows);
+  csv_lines.shrink_to_fit();
+  return {GlIssue::from_json_text(iid, text.str()), std::move(csv_lines)};
+}
+
+IssueEntry issue_entry(const GlIssue& issue) { return issue_entry(Json(issue)); }
+
+std::optional<StoredIssues> read_stored_issues(const std::filesystem::path& path,
+                                               const std::string& server_url,
+                                               std::int64_t project_id) {
+  std::optional<std::string> text = read_whole_file(path);
+  if (!text) return std::nullopt;
+  StoredIssues issues;
+  std::vector<std::string> root_keys;
+  std::optional<std::string> stored_url;
+  bool usable = true;
+  // Each issue is taken out as it is parsed and dropped from the tree, so the whole log's tree
+  // never sits in memory; of the other members only the server is kept.
+  auto take = [&](int depth, Json::parse_event_t event, Json& parsed) {
+    using E = Json::parse_event_t;
+    if (depth == 1 && event == E::key) {
+      root_keys.push_back(parsed.get<std::string>());
+      return true;
+    }
+    const bool in_issues = !root_keys.empty() && root_keys.back() == "_issues";
+    if (depth == 2 && in_issues && event == E::object_end) {
+      if (!usable) return false;
+      const Json* general = parsed.is_object() ? &parsed["_general_info"] : nullptr;
+      if (!matches_fields<GlIssue>(parsed) || !general->is_object() ||
+          (*general)["_project_id"] != project_id) {
+        usable = false;
+        return false;
+      }
+      std::string update_time = (*general)["_update_time"].get<std::string>();
+      IssueEntry entry = issue_entry(parsed);
+      const std::int64_t iid = entry.issue.issue_id();
+      usable = issues.try_emplace(iid, StoredIssue{std::move(update_time), std::move(entry)}).second;
+      return false;
+    }
+    const bool ends_value = event == E::value || event == E::object_end || event == E::array_end;
+    if (depth == 1 && ends_value) {
+      if (root_keys.back() == "_gitlab_url" && parsed.is_string()) stored_url = parsed.get<std::string>();
+      return false;
+    }
+    if (depth >= 2 && !in_issues && ends_value) return false;
+    return true;
+  };
+  try {
+    [[maybe_unused]] const Json rest = Json::parse(*text, take);  // the issues went to `issues`
+  } catch (const Json::exception&) {
+    return std::nullopt;  // cut or not JSON
+  }
+  text.reset();
+  if (!usable || root_keys != field_keys<GlProjectInfos>() || stored_url != server_url) {
+    return std::nullopt;
+  }
+  return issues;
+}
+
+}  // namespace quarvex
