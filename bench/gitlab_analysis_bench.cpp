@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Quarvex/Analysers/GitLabAnalyser.hpp"
+#include "Quarvex/Platform/MemoryPages.hpp"
 #include "support/FakeGitLab.hpp"
 
 namespace {
@@ -170,8 +171,12 @@ double peak_resident_bytes() {
   return 0;
 }
 
-// The peak starts again from what is resident now.
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// The peak starts again from what is resident now, less what the benchmark itself has freed (the
+// log it wrote, an earlier shape), so each shape's figure is the analysis's own.
+void reset_peak() {
+  quarvex::release_free_heap_memory();
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 Json twelve_monthly_boxes() {
   Json boxes = Json::array();
