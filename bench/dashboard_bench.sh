@@ -25,7 +25,7 @@ port=$(node -e 'const s = require("net").createServer(); s.listen(0, "127.0.0.1"
 quarvex_pid=$!
 url=""
 for _ in $(seq 1 300); do
-  url=$(grep -oE "http://127\.0\.0\.1:$port/index\.html#key=[0-9a-f]{32}" "$work/quarvex.log" | head -n 1 || true)
+  url=$(grep -oE "http://127\.0\.0\.1:$port/index\.html\?ticket=[0-9a-f]{32}" "$work/quarvex.log" | head -n 1 || true)
   [[ -n "$url" ]] && break
   sleep 0.1
 done

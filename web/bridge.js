@@ -8,21 +8,8 @@
 (function () {
   'use strict';
 
-  const STORED_KEY = 'quarvex-key';
-
-  // The key comes in the fragment of the address Quarvex opened; a reload or a second page of
-  // the same tab finds it again in the session storage.
-  function sessionKey() {
-    const match = /(?:^#|&)key=([0-9a-fA-F]+)/.exec(location.hash);
-    try {
-      if (match) sessionStorage.setItem(STORED_KEY, match[1]);
-      return match ? match[1] : sessionStorage.getItem(STORED_KEY) || '';
-    } catch (e) {
-      return match ? match[1] : '';
-    }
-  }
-
-  const key = sessionKey();
+  // The session travels in an HttpOnly cookie that the first load of the address Quarvex opened
+  // set; the page never sees the key, and same-origin requests carry the cookie by themselves.
   const progressListeners = [];
   const statusListeners = [];
   const waiting = [];
@@ -50,7 +37,7 @@
     }
   }
 
-  const events = new EventSource('/bridge/events?key=' + encodeURIComponent(key));
+  const events = new EventSource('/bridge/events');
   function setStatus(state) {
     status = state;
     announce(statusListeners, state);
@@ -99,7 +86,8 @@
   async function call(name, ...args) {
     const response = await fetch('/bridge/call', {
       method: 'POST',
-      headers: { 'Content-Type': 'application/json', 'X-Quarvex-Key': key },
+      headers: { 'Content-Type': 'application/json' },
+      credentials: 'same-origin',
       body: JSON.stringify({ command: name, args }),
     });
     if (response.status === 403) {

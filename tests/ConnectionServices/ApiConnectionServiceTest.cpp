@@ -323,6 +323,20 @@ TEST_F(ApiConnectionServiceTest, ListingsOfAnotherServerGoOutWithoutTheToken) {
   EXPECT_EQ(log[2].target, "/api/v4/groups?per_page=100");
 }
 
+// A line break in the token would end the Private-Token header and add one of its own.
+TEST_F(ApiConnectionServiceTest, ATokenWithALineBreakNeverReachesARequest) {
+  write_tokens(Json::array({{{"url", url_}, {"token", "glpat-x\r\nX-Injected: 1"}}}));
+  auto& api = ApiConnectionService::get_instance();
+  EXPECT_THAT(error_of([&] { api.set_gitlab_url(url_); }),
+              AllOf(HasSubstr("token_info.json"), HasSubstr(url_), HasSubstr("control character"),
+                    Not(HasSubstr("glpat-x")), Not(HasSubstr("X-Injected"))));
+  server_->clear_log();
+  api.get_projects(url_);
+  api.get_groups(url_);
+  ASSERT_EQ(server_->requests().size(), 2u);
+  for (const auto& request : server_->requests()) EXPECT_EQ(request.private_token, "") << request.target;
+}
+
 Json search_dataset() {
   auto project = [](int id, const std::string& name, const std::string& path, const char* active, bool member) {
     return Json{{"id", id}, {"name", name}, {"path_with_namespace", path}, {"last_activity_at", active},
@@ -510,6 +524,15 @@ TEST(ApiConnectionServiceCanned, ZeroPagesMeanNoPageRequestAndBadBodiesFail) {
   canned->answers[s + "api/v4/projects/7/issues/1"] = {200, R"({"iid": 1e999})", {}};
   EXPECT_THAT(error_of([&] { api.get_single_issue_info(1); }),
               AllOf(HasSubstr("not JSON"), HasSubstr("api/v4/projects/7/issues/1")));
+  // Copying or writing a value recurses per level: a hostile depth is refused, as is the error
+  // answer of a page count whose body only explains a missing header.
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  canned->answers["api/v4/projects/7/issues/2"] = {200, deep, {}};
+  EXPECT_EQ(error_of([&] { api.get_single_issue_info(2); }),
+            "the answer of api/v4/projects/7/issues/2 nests deeper than 256 levels (HTTP status 200)");
+  canned->answers["api/v4/projects/7/members"] = {200, "{\"message\": " + deep + "}", {}};
+  EXPECT_THAT(error_of([&] { api.get_number_of_pages("/members"); }),
+              AllOf(HasSubstr("X-Total-Pages"), HasSubstr("api/v4/projects/7/members")));
   platform().http.reset();
 }
 

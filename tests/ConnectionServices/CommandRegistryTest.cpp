@@ -13,8 +13,17 @@ TEST(CommandRegistry, IdsAreNumbersOrTextsOfDigits) {
   EXPECT_EQ(id_argument(Json(42), "p_id"), "42");
   EXPECT_EQ(id_argument(Json("42"), "p_id"), "42");
   EXPECT_EQ(id_argument(Json("007"), "p_id"), "7");
-  for (const Json& bad : {Json("4a"), Json(""), Json(-1.5), Json(nullptr), Json::array(), Json("-3")}) {
+  EXPECT_EQ(id_argument(Json(std::uint64_t{9223372036854775807u}), "p_id"), "9223372036854775807");
+  // No GitLab id is zero or negative; an unsigned value past 63 bits would wrap to one.
+  for (const Json& bad : {Json("4a"), Json(""), Json(-1.5), Json(nullptr), Json::array(), Json("-3"), Json(-42),
+                          Json(0), Json("0"), Json("000"), Json(std::uint64_t{18446744073709551615u}),
+                          Json(std::uint64_t{9223372036854775808u}), Json(42.0), Json("+42"), Json(" 42")}) {
     EXPECT_THROW(id_argument(bad, "p_id"), CommandError) << bad.dump();
+  }
+  try {
+    id_argument(Json(-42), "p_id");
+  } catch (const CommandError& e) {
+    EXPECT_STREQ(e.what(), "p_id must be a GitLab id, a whole number from 1 up (as a number or a text of digits), got -42");
   }
 }
 
@@ -47,6 +56,37 @@ TEST(ScriptMode, RunsLinesInOrderAndStopsAtTheFirstFailure) {
   EXPECT_EQ(ran, std::vector<std::string>{"a"});
   EXPECT_EQ(out.str(), "[\"callbackEcho\",\"a\",3.0]\n");
   EXPECT_EQ(err.str(), "error: boom: it broke\n");
+}
+
+// Whatever a bad line holds, the message quotes its start once, cut with an ellipsis.
+TEST(ScriptMode, BadLinesAreNamedWithTheirStartCutShort) {
+  CommandRegistry registry;
+  registry.add("echo", 1, [](const Json&, CallbackSink&) {});
+  registry.add("open", 1, [](const Json& args, CallbackSink&) { id_argument(args[0], "p_id"); });
+  const std::string filler(1 << 20, 'x');
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  struct Case {
+    std::string line;
+    std::string message_start;
+  };
+  const std::vector<Case> cases = {
+      {"[\"echo\", \"" + filler, "error: line 1: line 1 is not JSON (parse error at line 1, column "},
+      {"{\"echo\": \"" + filler + "\"}", "error: line 1: line 1 is not a JSON array [\"commandName\", arg1, ...]: {\"echo\""},
+      {"[\"" + filler + "\"]", "error: xxxx"},
+      {"[\"open\", \"" + filler + "\"]", "error: open: p_id must be a GitLab id"},
+      {deep, "error: line 1: line 1 nests deeper than 256 levels: [[[["},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(c.line + "\n[\"echo\", \"never\"]\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(run_script(registry, in, out, err), 1);
+    const std::string message = err.str();
+    EXPECT_EQ(message.rfind(c.message_start, 0), 0u) << message.substr(0, 300);
+    EXPECT_LT(message.size(), 700u) << message.substr(0, 300);
+    if (c.line.size() > 1000) {
+      EXPECT_NE(message.find("\u2026"), std::string::npos) << message;
+    }
+  }
 }
 
 TEST(ScriptMode, AnEmptyScriptSucceeds) {

@@ -100,18 +100,21 @@ TEST(UiMode, ServesCommandsToTheOpenedPageAndEndsWhenItCloses) {
   std::ifstream in(seen);
   std::string url((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::smatch parts;
-  ASSERT_TRUE(std::regex_match(url, parts, std::regex(R"(http://127\.0\.0\.1:(\d+)/index\.html#key=([0-9a-f]{32}))")))
+  ASSERT_TRUE(std::regex_match(url, parts, std::regex(R"(http://127\.0\.0\.1:(\d+)(/index\.html\?ticket=([0-9a-f]{32})))")))
       << url;
   int port = std::stoi(parts[1]);
-  std::string key = parts[2];
+  std::string ticket = parts[3];
+  auto opened = test_support::open_page(port, parts[2]);
+  ASSERT_EQ(opened.status, 303);
+  ASSERT_FALSE(opened.cookie.empty());
+  const httplib::Headers session = {{"Cookie", opened.cookie}};
 
   {
-    test_support::EventReader page(port, key);
+    test_support::EventReader page(port, "", session);
     ASSERT_TRUE(page.wait_connected());
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(30, 0);
-    auto res = client.Post(("/bridge/call?key=" + key).c_str(), R"({"command": "say", "args": ["7"]})",
-                           "application/json");
+    auto res = client.Post("/bridge/call", session, R"({"command": "say", "args": ["7"]})", "application/json");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->body, R"({"ok":true})");
     ASSERT_TRUE(page.wait([](const auto& events) { return events.size() >= 3; }));
@@ -126,7 +129,9 @@ TEST(UiMode, ServesCommandsToTheOpenedPageAndEndsWhenItCloses) {
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("Start mining project: 7\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("issue 1 of 2"), std::string::npos) << out;
-  EXPECT_EQ(out.find(key), std::string::npos) << "the key leaked into the log: " << out;
+  EXPECT_EQ(out.find(ticket), std::string::npos) << "the ticket leaked into the log: " << out;
+  EXPECT_EQ(out.find(opened.cookie.substr(opened.cookie.find('=') + 1)), std::string::npos)
+      << "the key leaked into the log: " << out;
 }
 
 TEST(UiMode, AMissingWebFolderEndsWithStatusOne) {

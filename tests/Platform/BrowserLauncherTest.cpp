@@ -29,7 +29,7 @@ struct ProgramFolder {
   }
 };
 
-const std::string kUrl = "http://127.0.0.1:5000/index.html#key=abc";
+const std::string kUrl = "http://127.0.0.1:5000/index.html?ticket=abc";
 
 TEST(BrowserLauncher, PrefersTheChosenProgramThenChromiumThenXdgOpen) {
   ProgramFolder programs;

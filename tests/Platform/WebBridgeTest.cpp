@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -84,6 +87,60 @@ struct TestCommands {
   }
 };
 
+// Clients that open a request and send one more header line now and then, never ending it.
+class DrippingClients {
+ public:
+  DrippingClients(int port, int count, std::chrono::milliseconds every) {
+    for (int i = 0; i < count; ++i) {
+      int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(static_cast<std::uint16_t>(port));
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        continue;
+      }
+      send(fd, "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+      sockets_.push_back(fd);
+    }
+    dripper_ = std::thread([this, every] {
+      std::unique_lock lock(mutex_);
+      for (int round = 0; round < 200 && !stop_; ++round) {  // bounded: at most 200 lines each
+        if (stopped_.wait_for(lock, every, [this] { return stop_; })) break;
+        for (int fd : sockets_) send(fd, "X-Slow: 1\r\n");
+      }
+    });
+  }
+  ~DrippingClients() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    stopped_.notify_all();
+    dripper_.join();
+    for (int fd : sockets_) ::close(fd);
+  }
+  std::size_t connected() const { return sockets_.size(); }
+  // How many the server has hung up on.
+  std::size_t cut() const {
+    std::size_t count = 0;
+    for (int fd : sockets_) {
+      char byte;
+      if (::recv(fd, &byte, 1, MSG_DONTWAIT) == 0) ++count;
+    }
+    return count;
+  }
+
+ private:
+  static void send(int fd, const char* text) { (void)::send(fd, text, std::strlen(text), MSG_NOSIGNAL); }
+  std::vector<int> sockets_;
+  std::thread dripper_;
+  std::mutex mutex_;
+  std::condition_variable stopped_;
+  bool stop_ = false;
+};
+
 class WebBridgeTest : public ::testing::Test {
  protected:
   WebFolder folder{::testing::UnitTest::GetInstance()->current_test_info()->name()};
@@ -128,15 +185,20 @@ TEST_F(WebBridgeTest, BridgeRequestsNeedTheKeyOurHostAndNoForeignOrigin) {
   const std::vector<Case> cases = {
       {"no key", "/bridge/call", {}, 403},
       {"wrong key", "/bridge/call?key=0123456789abcdef0123456789abcdef", {}, 403},
-      {"key prefix", "/bridge/call?key=" + bridge->key().substr(0, 16), {}, 403},
-      {"foreign host", "/bridge/call?key=" + bridge->key(), {{"Host", "evil.example:" + port}}, 403},
-      {"other port", "/bridge/call?key=" + bridge->key(), {{"Host", "127.0.0.1:1"}}, 403},
-      {"foreign origin", "/bridge/call?key=" + bridge->key(), {{"Origin", "http://evil.example"}}, 403},
-      {"null origin", "/bridge/call?key=" + bridge->key(), {{"Origin", "null"}}, 403},
-      {"key in query", "/bridge/call?key=" + bridge->key(), {}, 200},
-      {"localhost", "/bridge/call?key=" + bridge->key(),
-       {{"Host", "localhost:" + port}, {"Origin", "http://localhost:" + port}}, 200},
+      {"key prefix", "/bridge/call", {{"X-Quarvex-Key", bridge->key().substr(0, 16)}}, 403},
+      {"foreign host", "/bridge/call", {{"X-Quarvex-Key", bridge->key()}, {"Host", "evil.example:" + port}}, 403},
+      {"other port", "/bridge/call", {{"X-Quarvex-Key", bridge->key()}, {"Host", "127.0.0.1:1"}}, 403},
+      {"foreign origin", "/bridge/call", {{"X-Quarvex-Key", bridge->key()}, {"Origin", "http://evil.example"}}, 403},
+      {"null origin", "/bridge/call", {{"X-Quarvex-Key", bridge->key()}, {"Origin", "null"}}, 403},
+      {"key in the address", "/bridge/call?key=" + bridge->key(), {}, 403},
+      {"wrong cookie", "/bridge/call", {{"Cookie", bridge->cookie_name() + "=0123456789abcdef0123456789abcdef"}}, 403},
+      {"cookie of another port", "/bridge/call", {{"Cookie", "quarvex_session_1=" + bridge->key()}}, 403},
+      {"cookie, foreign origin", "/bridge/call",
+       {{"Cookie", bridge->cookie_name() + "=" + bridge->key()}, {"Origin", "http://evil.example"}}, 403},
+      {"localhost", "/bridge/call",
+       {{"Host", "localhost:" + port}, {"Origin", "http://localhost:" + port}, {"X-Quarvex-Key", bridge->key()}}, 200},
       {"key in header", "/bridge/call", {{"X-Quarvex-Key", bridge->key()}}, 200},
+      {"cookie", "/bridge/call", {{"Cookie", "theme=dark; " + bridge->cookie_name() + "=" + bridge->key()}}, 200},
   };
   for (const auto& c : cases) {
     auto res = client().Post(c.target.c_str(), c.headers, body, "application/json");
@@ -150,12 +212,73 @@ TEST_F(WebBridgeTest, BridgeRequestsNeedTheKeyOurHostAndNoForeignOrigin) {
   EXPECT_EQ(events->status, 403);
 }
 
-TEST_F(WebBridgeTest, KeyIsRandomPerSessionAndHandedInTheUrlFragment) {
+TEST_F(WebBridgeTest, TheAddressCarriesARandomTicketAndNeverTheKey) {
   EXPECT_TRUE(std::regex_match(bridge->key(), std::regex("[0-9a-f]{32}")));
+  const std::string prefix = "http://127.0.0.1:" + std::to_string(bridge->port()) + "/index.html?ticket=";
+  std::smatch ticket;
+  const std::string url = bridge->page_url();
+  ASSERT_TRUE(std::regex_match(url, ticket, std::regex(std::regex_replace(prefix, std::regex("[.?]"), "\\$&") +
+                                                        "([0-9a-f]{32})")))
+      << url;
+  EXPECT_NE(ticket[1], bridge->key());
   WebBridge other(commands.registry, {.web_dir = folder.web});
   EXPECT_NE(other.key(), bridge->key());
-  EXPECT_EQ(bridge->page_url(),
-            "http://127.0.0.1:" + std::to_string(bridge->port()) + "/index.html#key=" + bridge->key());
+  EXPECT_NE(other.page_url().substr(other.page_url().find('=')), url.substr(url.find('=')));
+  EXPECT_EQ(bridge->cookie_name(), "quarvex_session_" + std::to_string(bridge->port()));
+}
+
+// Other local users can read the browser's command line: what it carries works once.
+TEST_F(WebBridgeTest, TheFirstLoadTradesTheTicketForAStrictHttpOnlyCookieThatAReloadKeeps) {
+  const std::string target = bridge->page_url().substr(bridge->page_url().find("/index.html"));
+  auto first = client().Get(target.c_str());
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->status, 303);
+  EXPECT_EQ(first->get_header_value("Location"), "/index.html");  // the ticket leaves the address bar
+  EXPECT_EQ(first->get_header_value("Set-Cookie"),
+            bridge->cookie_name() + "=" + bridge->key() + "; Path=/; HttpOnly; SameSite=Strict");
+  const httplib::Headers session = {{"Cookie", bridge->cookie_name() + "=" + bridge->key()}};
+
+  // The cookie opens the bridge: calls and the event stream.
+  auto res = client().Post("/bridge/call", session, R"({"command": "record", "args": ["x"]})", "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200) << res->body;
+  EventReader page(bridge->port(), "", session);
+  ASSERT_TRUE(page.wait_connected());
+
+  // A reload, of the page or of the first address, keeps working and sets nothing new.
+  auto reload = client().Get("/index.html", session);
+  ASSERT_TRUE(reload);
+  EXPECT_EQ(reload->status, 200);
+  auto again = test_support::open_page(bridge->port(), target, session);
+  EXPECT_EQ(again.status, 303);
+  EXPECT_EQ(again.location, "/index.html");
+  EXPECT_EQ(again.cookie, "");
+}
+
+TEST_F(WebBridgeTest, ASecondClientReplayingTheAddressIsRefused) {
+  const std::string target = bridge->page_url().substr(bridge->page_url().find("/index.html"));
+  const std::string port = std::to_string(bridge->port());
+  // Shown to a foreign Host (a rebound name), the ticket is refused and stays unused.
+  EXPECT_EQ(test_support::open_page(bridge->port(), target, {{"Host", "evil.example:" + port}}).status, 403);
+  EXPECT_EQ(test_support::open_page(bridge->port(), "/index.html?ticket=0123456789abcdef0123456789abcdef").status, 403);
+  auto owner = test_support::open_page(bridge->port(), target);
+  EXPECT_EQ(owner.status, 303);
+  EXPECT_EQ(owner.cookie, bridge->cookie_name() + "=" + bridge->key());
+
+  for (const std::string& replay : {target, "/?ticket=" + target.substr(target.find('=') + 1)}) {
+    auto res = client().Get(replay.c_str());
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 403) << replay;
+    EXPECT_FALSE(res->has_header("Set-Cookie")) << replay;
+    EXPECT_NE(res->body.find("used already"), std::string::npos) << res->body;
+  }
+  // The ticket is no key: it opens nothing on the bridge.
+  const std::string ticket = target.substr(target.find('=') + 1);
+  auto call = client().Post("/bridge/call", {{"Cookie", bridge->cookie_name() + "=" + ticket}},
+                            R"({"command": "record", "args": ["x"]})", "application/json");
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->status, 403);
+  EXPECT_TRUE(commands.entries().empty());
 }
 
 TEST_F(WebBridgeTest, ServesStaticFilesWithoutKeyAndWithTheirTypes) {
@@ -270,6 +393,8 @@ TEST_F(WebBridgeTest, BadCallsAre400WithAMessageAndRunNothing) {
       {"", "the request body is not JSON"},
       {R"({"command": "record", "args": [")" + std::string(2000, 'x') + "\"]}",
        "the request body is larger than 1024 bytes"},
+      {R"({"command": "record", "args": )" + std::string(300, '[') + std::string(300, ']') + "}",
+       "the request body nests deeper than 256 levels"},
   };
   for (const auto& [body, message] : cases) {
     auto res = call(body);
@@ -278,6 +403,50 @@ TEST_F(WebBridgeTest, BadCallsAre400WithAMessageAndRunNothing) {
     EXPECT_EQ(Json::parse(res->body), Json({{"ok", false}, {"error", message}})) << body;
   }
   EXPECT_TRUE(commands.entries().empty());
+}
+
+// Copying or writing such a value would overflow the stack and end the process.
+TEST_F(WebBridgeTest, AHostileDepthIsRefusedAndTheBridgeKeepsServing) {
+  bridge.reset();
+  start();
+  auto res = call(R"({"command": "record", "args": [)" + std::string(100000, '[') + std::string(100001, ']') + "}");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 400);
+  EXPECT_EQ(Json::parse(res->body), Json({{"ok", false}, {"error", "the request body nests deeper than 256 levels"}}));
+  EXPECT_EQ(call_ok({{"command", "record"}, {"args", {"after"}}}), Json({{"ok", true}}));
+  EXPECT_EQ(commands.entries(), std::vector<std::string>{"after"});
+}
+
+// Each header line restarts the read timeout, so only the threads and the head deadline help.
+TEST_F(WebBridgeTest, SlowClientsBlockNeitherThePageNorTheEventStream) {
+  bridge.reset();
+  start({.head_deadline = 1500ms});
+  DrippingClients slow(bridge->port(), 40, 200ms);
+  ASSERT_EQ(slow.connected(), 40u);
+  std::this_thread::sleep_for(300ms);  // all of them are in and dripping
+
+  httplib::Client page("127.0.0.1", bridge->port());
+  page.set_read_timeout(1, 0);
+  auto res = page.Get("/index.html");
+  ASSERT_TRUE(res) << "the page did not answer beside 40 slow clients";
+  EXPECT_EQ(res->body, "<html>start</html>");
+  EventReader stream(bridge->port(), bridge->key());
+  ASSERT_TRUE(stream.wait_connected());
+  bridge->send_progress("line", "still here");
+  ASSERT_TRUE(stream.wait([](const auto& events) { return !events.empty(); }));
+  EXPECT_EQ(stream.events()[0].data["text"], "still here");
+
+  // Past the deadline the slow ones are cut, while the open event stream stays.
+  for (int i = 0; i < 100 && slow.cut() < slow.connected(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(slow.cut(), 40u);
+  bridge->send_progress("line", "after the cut");
+  ASSERT_TRUE(stream.wait([](const auto& events) { return events.size() >= 2; }));
+}
+
+TEST_F(WebBridgeTest, OnlyTheBridgeTakesABody) {
+  auto res = client().Post("/index.html", "x=1", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 405);
 }
 
 TEST_F(WebBridgeTest, EndsWhenTheWindowIsGoneButNotOnAReload) {

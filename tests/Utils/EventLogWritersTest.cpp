@@ -17,6 +17,7 @@
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/AtomicFile.hpp"
 #include "Quarvex/Utils/EventLogName.hpp"
+#include "Quarvex/Utils/JsonInput.hpp"
 #include "Quarvex/Utils/NestedObjectJsonConverter.hpp"
 #include "Quarvex/Utils/Progress.hpp"
 #include "Quarvex/Utils/csvCreator.hpp"
@@ -197,7 +198,15 @@ TEST_F(JsonEventLog, FilesStayInTheFolderOfConstruction) {
 TEST_F(JsonEventLog, LoadingAMissingOrBrokenLogFails) {
   EXPECT_ANY_THROW(json.load_json("Event_Logs_missing_1"));
   write_file_atomically(json.path_dir() / "Event_Logs_broken_1.json", "{\"_issues\": [");
-  EXPECT_THROW(json.load_json("Event_Logs_broken_1"), Json::parse_error);
+  EXPECT_THROW(json.load_json("Event_Logs_broken_1"), JsonInputError);
+  write_file_atomically(json.path_dir() / "Event_Logs_deep_1.json", std::string(100000, '[') + std::string(100000, ']'));
+  try {
+    json.load_json("Event_Logs_deep_1");
+    ADD_FAILURE() << "a log nested 100000 levels deep was read";
+  } catch (const JsonInputError& e) {
+    EXPECT_TRUE(e.too_deep());
+    EXPECT_NE(std::string(e.what()).find("Event_Logs_deep_1.json nests deeper than 256 levels"), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(JsonEventLog, MakeJsonTakesAnyRecordOrList) {

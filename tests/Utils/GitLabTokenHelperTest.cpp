@@ -67,16 +67,28 @@ TEST_F(GitLabTokenHelperTest, BadFilesGiveErrorsNamingTheFileButNoToken) {
     std::vector<std::string> expected_parts;
   };
   const std::string file = (dir_ / "token_info.json").string();
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   const Case cases[] = {
       {nullptr, {"token_info.json", "cannot read"}},
-      {"[{\"url\": \"https://a.example/\",\n \"token\": \"s3cret-value", {file, "line 2", "not valid JSON"}},
+      {"[{\"url\": \"https://a.example/\",\n \"token\": \"s3cret-value", {file, "line 2", "not JSON"}},
       {"{\"url\": \"https://a.example/\"}", {file, "array"}},
-      {"[{\"url\": \"https://a.example/\", \"token\": 1e999}]", {file, "not valid JSON"}},
+      {"[{\"url\": \"https://a.example/\", \"token\": 1e999}]", {file, "not JSON", "out of range"}},
+      {deep.c_str(), {file, "nests deeper than 256 levels"}},
       {"[{\"url\": \"https://a.example/\", \"token\": 12345}]", {"https://a.example/", "token"}},
       {"[\"https://a.example/\", {\"url\": 5, \"token\": \"s3cret-x\"}]", {"https://a.example/"}},
       {R"([{"url": "https://a.example/"}, {"url": "https://a.example/", "token": "later"}])",
        {"https://a.example/", "token"}},
   };
+  // Control characters would end the header the token travels in, or cut it short.
+  for (const char* bad : {"s3cret\\r\\nX-Injected: 1", "s3cret\\n", "s3cret\\u0000tail", "s3cret\\tx",
+                          "s3cret\\u001b[0m", "s3cret\\u007f"}) {
+    write_tokens(std::string(R"([{"url": "https://a.example/", "token": ")") + bad + "\"}]");
+    std::string message = error_of("https://a.example/");
+    for (const std::string& part : {file, std::string("https://a.example/"), std::string("control character")}) {
+      EXPECT_NE(message.find(part), std::string::npos) << bad << ": " << message;
+    }
+    EXPECT_EQ(message.find("s3cret"), std::string::npos) << message;
+  }
   for (const Case& c : cases) {
     fs::remove(dir_ / "token_info.json");
     if (c.content) write_tokens(c.content);

@@ -83,6 +83,7 @@ try {
   await page.locator('#listing-title', { hasText: 'Projects (4)' }).waitFor();
   await page.screenshot({ path: path.join(shots, 'after-error.png'), fullPage: true });
 
+<<<<<<< HEAD
   // A token the server refuses: the reason in place, and mining waits again.
   const refusing = gitlabUrl.replace('127.0.0.1', 'localhost');
   await page.fill('#server-url', refusing);
@@ -91,6 +92,30 @@ try {
   await page.locator('#connected-to', { hasText: 'Not connected.' }).waitFor();
   await page.locator('#mine-waiting', { hasText: 'Waiting for a confirmed connection' }).waitFor();
   await page.screenshot({ path: path.join(shots, 'token-refused.png'), fullPage: true });
+=======
+  // The address carried a one-time ticket: the page left it behind, and its cookie is out of
+  // the page's reach.
+  assert.equal(new URL(page.url()).search, '');
+  assert.equal(await page.evaluate(() => document.cookie), '');
+  await page.reload();
+  await page.locator('#status[data-state="connected"]').waitFor();
+  await page.fill('#server-url', gitlabUrl);
+  await page.click('#list-groups');
+  await page.locator('#listing-title', { hasText: 'Groups (1)' }).waitFor();
+
+  // Another local user who read the browser's command line gets nothing from it.
+  const intruder = await browser.newContext();
+  const stolen = await intruder.newPage();
+  const refused = await stolen.goto(pageUrl);
+  assert.equal(refused.status(), 403);
+  await stolen.goto(new URL('/index.html', pageUrl).href);
+  const call = await stolen.evaluate(async () => {
+    const response = await fetch('/bridge/call', { method: 'POST', body: '{"command": "find_group_names_for_gitlab_url", "args": ["x"]}' });
+    return response.status;
+  });
+  assert.equal(call, 403);
+  await intruder.close();
+>>>>>>> main
 
   assert.deepEqual(pageErrors, []);
   console.log('page test passed');

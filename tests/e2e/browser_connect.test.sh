@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The page in headless chromium against a fake GitLab: wait for a confirmed connection, connect
-# (and see a refused token explained), list projects and groups, search
-# them as the user types, see a failed command reported, close the page, and Quarvex ends by itself.
+# (and see a refused token explained), list projects and groups, search them as the user types,
+# see a failed command reported, reload, see a second browser refused the same address, close the
+# page, and Quarvex ends by itself.
 #   browser_connect.test.sh QUARVEX_EXECUTABLE SOURCE_DIR
 source "$(dirname "$0")/browser_lib.sh" "$1" "$2" browser_connect
 
@@ -26,6 +27,7 @@ node "$source_dir/tests/e2e/browser_connect.mjs" "$(page_url)" "$gitlab_url" "$o
 
 wait_for_quarvex_end
 grep -q "GitLab API connection ready" "$work/quarvex.log" || fail "no start-up line"
-key=$(page_url | sed 's/.*key=//')
-[[ $(grep -c "$key" "$work/quarvex.log") -eq 1 ]] || fail "the key appears in the log beyond the page address"
+ticket=$(page_url | sed 's/.*ticket=//')
+[[ $(grep -c "$ticket" "$work/quarvex.log") -eq 1 ]] || fail "the ticket appears in the log beyond the page address"
+grep -q "quarvex_session" "$work/quarvex.log" && fail "the session cookie appears in the log"
 echo "PASS: projects and groups listed in the page; screenshots in $out_dir"

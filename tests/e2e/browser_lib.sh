@@ -46,7 +46,7 @@ start_fake_gitlab() {
   printf '[{"url": "%s", "token": "glpat-e2e-token"}]\n' "$gitlab_url" > "$work/run/token_info.json"
 }
 
-page_url() { grep -oE "http://127\.0\.0\.1:$port/index\.html#key=[0-9a-f]{32}" "$work/quarvex.log" | head -n 1; }
+page_url() { grep -oE "http://127\.0\.0\.1:$port/index\.html\?ticket=[0-9a-f]{32}" "$work/quarvex.log" | head -n 1; }
 has_page_url() { [[ -n "$(page_url)" ]]; }
 
 # Starts quarvex --no-browser in $work/run with the given environment; waits for the page address.

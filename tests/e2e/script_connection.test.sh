@@ -42,7 +42,7 @@ check_error '["no_such_command"]' 'error: no_such_command: unknown command: no_s
 check_error '["setupApi", "x"]' 'error: setupApi: setupApi takes 2 argument(s), got 1'
 check_error '["search_projects", "u", "x", "theirs"]' 'error: search_projects: scope must be "mine", "all"'
 check_error '{"command": 1}' 'error: line 1: line 1 is not a JSON array'
-check_error '["setupApi", ' 'error: line 1: not JSON'
+check_error '["setupApi", ' 'error: line 1: line 1 is not JSON (parse error at line 1, column '
 # A server without a token entry: the message names the URL and never shows a token.
 check_error '["setupApi", "https://elsewhere.example/", "most"]' \
   'error: setupApi: No valid token found for GitLab Url: https://elsewhere.example/'

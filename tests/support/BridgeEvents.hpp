@@ -1,5 +1,6 @@
 #pragma once
-// A page's view of the bridge's event stream, for tests: reads /bridge/events in the background.
+// A page's view of the bridge, for tests: the first load of its address, and its event stream
+// read in the background.
 #include <httplib.h>
 
 #include <atomic>
@@ -22,12 +23,33 @@ struct Event {
   Json data;
 };
 
+// What the browser gets from loading the address Quarvex opened: where it is sent on, and the
+// session cookie as a Cookie header for the requests that follow ("" when none was set).
+struct OpenedPage {
+  int status = 0;
+  std::string location;
+  std::string cookie;
+};
+
+inline OpenedPage open_page(int port, const std::string& target, const httplib::Headers& headers = {}) {
+  httplib::Client client("127.0.0.1", port);
+  client.set_read_timeout(30, 0);
+  auto res = client.Get(target.c_str(), headers);
+  if (!res) return {};
+  OpenedPage page{res->status, res->get_header_value("Location"), ""};
+  std::string set_cookie = res->get_header_value("Set-Cookie");
+  page.cookie = set_cookie.substr(0, set_cookie.find(';'));
+  return page;
+}
+
 class EventReader {
  public:
+  // `key` goes in X-Quarvex-Key unless empty (then `headers` carry the session, as a cookie).
   EventReader(int port, const std::string& key, httplib::Headers headers = {}) : client_("127.0.0.1", port) {
     client_.set_read_timeout(30, 0);
-    thread_ = std::thread([this, key, headers] {
-      client_.Get(("/bridge/events?key=" + key).c_str(), headers, [this](const char* data, std::size_t size) {
+    if (!key.empty()) headers.emplace("X-Quarvex-Key", key);
+    thread_ = std::thread([this, headers] {
+      client_.Get("/bridge/events", headers, [this](const char* data, std::size_t size) {
         std::lock_guard lock(mutex_);
         buffer_.append(data, size);
         connected_ = true;

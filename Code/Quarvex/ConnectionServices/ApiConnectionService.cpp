@@ -8,6 +8,7 @@
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/InOrderPool.hpp"
+#include "Quarvex/Utils/JsonInput.hpp"
 #include "Quarvex/Utils/RepoCheckoutHelper.hpp"
 
 namespace quarvex {
@@ -93,10 +94,9 @@ std::string server_message(const Json& body) {
 
 Json parse_body(const HttpResponse& answer, const std::string& url) {
   try {
-    return Json::parse(answer.body);
-  } catch (const Json::exception&) {  // also a number beyond double range (out_of_range)
-    throw GitLabError("the answer of " + url + " is not JSON (HTTP status " +
-                      std::to_string(answer.status) + ")");
+    return parse_json_input(answer.body, "the answer of " + url, JsonErrorDetail::None);
+  } catch (const JsonInputError& e) {
+    throw GitLabError(std::string(e.what()) + " (HTTP status " + std::to_string(answer.status) + ")");
   }
 }
 
@@ -214,7 +214,11 @@ HttpResponse ApiConnectionService::get_content_raw(const std::string& url) {
 std::int64_t ApiConnectionService::total_pages(const std::string& url) const {
   HttpResponse answer = send(url);
   if (auto pages = page_header(answer, "X-Total-Pages", url)) return *pages;
-  Json body = Json::parse(answer.body, nullptr, false);
+  Json body;
+  try {
+    body = parse_json_input(answer.body, url, JsonErrorDetail::None);
+  } catch (const JsonInputError&) {  // the missing header is the news; the body only explains it
+  }
   missing_header("X-Total-Pages", url, body);
 }
 

@@ -1,6 +1,9 @@
 #include "Quarvex/ConnectionServices/CommandRegistry.hpp"
 
+#include <cstdint>
+
 #include "Quarvex/Utils/Errors.hpp"
+#include "Quarvex/Utils/utf8Text.hpp"
 
 namespace quarvex {
 
@@ -18,7 +21,7 @@ std::vector<std::string> CommandRegistry::names() const {
 
 void CommandRegistry::check(const std::string& name, const Json& args) const {
   auto it = commands_.find(name);
-  if (it == commands_.end()) throw CommandError("unknown command: " + name);
+  if (it == commands_.end()) throw CommandError("unknown command: " + utf8::cut(name));
   if (!args.is_array()) throw CommandError(name + ": the arguments must be a JSON array");
   if (args.size() != it->second.arity) {
     throw CommandError(name + " takes " + std::to_string(it->second.arity) + " argument(s), got " +
@@ -32,18 +35,25 @@ void CommandRegistry::call(const std::string& name, const Json& args, CallbackSi
 }
 
 std::string id_argument(const Json& value, const std::string& name) {
-  if (value.is_number_integer()) return std::to_string(value.get<std::int64_t>());
-  if (value.is_string()) {
+  // GitLab ids start at 1; a sign, a zero or a value beyond 64 bits names no project.
+  std::int64_t id = 0;
+  if (value.is_number_unsigned()) {
+    if (value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX)) id = value.get<std::int64_t>();
+  } else if (value.is_number_integer()) {
+    id = value.get<std::int64_t>();
+  } else if (value.is_string()) {
     const auto& text = value.get_ref<const std::string&>();
     bool digits = !text.empty() && text.size() <= 18 &&
                   text.find_first_not_of("0123456789") == std::string::npos;
-    if (digits) return std::to_string(std::stoll(text));
+    if (digits) id = std::stoll(text);
   }
-  throw CommandError(name + " must be a number or a text of digits, got " + value.dump());
+  if (id > 0) return std::to_string(id);
+  throw CommandError(name + " must be a GitLab id, a whole number from 1 up (as a number or a text of digits), got " +
+                     utf8::cut(value.dump()));
 }
 
 std::string text_argument(const Json& value, const std::string& name) {
-  if (!value.is_string()) throw CommandError(name + " must be a text, got " + value.dump());
+  if (!value.is_string()) throw CommandError(name + " must be a text, got " + utf8::cut(value.dump()));
   return value.get<std::string>();
 }
 
@@ -52,7 +62,7 @@ Json times_argument(const Json& value, const std::string& name) {
   for (const auto& box : value) {
     if (!box.is_object() || !box.contains("fromVal") || !box.contains("toVal") ||
         !box["fromVal"].is_string() || !box["toVal"].is_string()) {
-      throw CommandError(name + ": each time box needs the texts fromVal and toVal, got " + box.dump());
+      throw CommandError(name + ": each time box needs the texts fromVal and toVal, got " + utf8::cut(box.dump()));
     }
   }
   return value;
@@ -63,7 +73,7 @@ Json project_infos_argument(const Json& value, const std::string& name) {
   for (const auto& info : value) {
     if (!info.is_object() || !info.contains("url") || !info["url"].is_string() ||
         !info.contains("projectId")) {
-      throw CommandError(name + ": each project needs a url text and a projectId, got " + info.dump());
+      throw CommandError(name + ": each project needs a url text and a projectId, got " + utf8::cut(info.dump()));
     }
     id_argument(info["projectId"], "projectId");
   }

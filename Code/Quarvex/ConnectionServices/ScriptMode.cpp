@@ -3,6 +3,8 @@
 #include <string>
 
 #include "Quarvex/Utils/Errors.hpp"
+#include "Quarvex/Utils/JsonInput.hpp"
+#include "Quarvex/Utils/utf8Text.hpp"
 
 namespace quarvex {
 namespace {
@@ -33,17 +35,17 @@ int run_script(const CommandRegistry& registry, std::istream& in, std::ostream& 
     if (blank(line)) continue;
     std::string name = "line " + std::to_string(line_number);
     try {
-      Json call = Json::parse(line);
+      Json call = parse_json_input(line, name);
       if (!call.is_array() || call.empty() || !call[0].is_string()) {
-        throw CommandError("line " + std::to_string(line_number) +
-                           " is not a JSON array [\"commandName\", arg1, ...]: " + line);
+        throw CommandError(name + " is not a JSON array [\"commandName\", arg1, ...]: " + utf8::cut(line));
       }
-      name = call[0].get<std::string>();
+      const std::string& command = call[0].get_ref<const std::string&>();
+      name = utf8::cut(command);
       Json args = Json::array();
       for (std::size_t i = 1; i < call.size(); ++i) args.push_back(call[i]);
-      registry.call(name, args, sink);
-    } catch (const Json::parse_error& e) {
-      err << "error: " << name << ": not JSON: " << line << " (" << e.what() << ")" << std::endl;
+      registry.call(command, args, sink);
+    } catch (const JsonInputError& e) {
+      err << "error: " << name << ": " << e.what() << ": " << utf8::cut(line) << std::endl;
       return 1;
     } catch (const std::exception& e) {
       err << "error: " << name << ": " << e.what() << std::endl;

@@ -4,6 +4,7 @@
 
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/Errors.hpp"
+#include "Quarvex/Utils/JsonInput.hpp"
 #include "Quarvex/Utils/TextFile.hpp"
 
 namespace quarvex::gitinspector_run {
@@ -50,8 +51,8 @@ std::string read_file(const std::filesystem::path& file) {
 
 Json parse(const std::string& text, const std::string& tool, const std::filesystem::path& report_file) {
   try {
-    return Json::parse(text);
-  } catch (const Json::exception& e) {  // also a number beyond double range (out_of_range)
+    return parse_json_input(text, "the report");
+  } catch (const JsonInputError& e) {
     throw QuarvexError(tool + " left no valid JSON in " + report_file.string() + ": " + e.what());
   }
 }

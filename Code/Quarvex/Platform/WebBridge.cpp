@@ -16,7 +16,9 @@
 #include <sstream>
 #include <thread>
 
+#include "Quarvex/Platform/ConnectionThreads.hpp"
 #include "Quarvex/Utils/Errors.hpp"
+#include "Quarvex/Utils/JsonInput.hpp"
 
 namespace quarvex {
 namespace {
@@ -118,6 +120,45 @@ void answer(httplib::Response& res, int status, const Json& body) {
 }
 
 Json failure(const std::string& message) { return Json{{"ok", false}, {"error", message}}; }
+
+// The value of cookie `name` from the request's Cookie headers ("a=1; b=2"), empty when absent.
+std::string cookie_value(const httplib::Request& req, const std::string& name) {
+  for (std::size_t n = 0; n < req.get_header_value_count("Cookie"); ++n) {
+    std::istringstream pairs(req.get_header_value("Cookie", n));
+    for (std::string pair; std::getline(pairs, pair, ';');) {
+      std::size_t start = pair.find_first_not_of(' ');
+      if (start == std::string::npos) continue;
+      std::size_t equals = pair.find('=', start);
+      if (equals != std::string::npos && pair.compare(start, equals - start, name) == 0) {
+        return pair.substr(equals + 1);
+      }
+    }
+  }
+  return "";
+}
+
+// A ticket works once: whoever shows it first gets the session cookie.
+class OneTimeTicket {
+ public:
+  explicit OneTimeTicket(std::string value) : value_(std::move(value)) {}
+  const std::string& value() const { return value_; }
+  bool redeem(const std::string& given) {
+    std::lock_guard lock(mutex_);
+    if (used_ || !same_secret(given, value_)) return false;
+    used_ = true;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string value_;
+  bool used_ = false;
+};
+
+const char* const kTicketRefused =
+    "<!doctype html><meta charset=\"utf-8\"><title>Quarvex</title>"
+    "<p>This page address has been used already: it opens Quarvex once. Use the window that it "
+    "opened, or start Quarvex again for a new address.</p>";
 
 // The events for the page, numbered so that a stream can resume and a call can name its last one.
 class EventLog {
@@ -305,8 +346,12 @@ class CommandQueue {
 }  // namespace
 
 BridgeCall parse_bridge_call(const std::string& body, const CommandRegistry& registry) {
-  Json parsed = Json::parse(body, nullptr, false);
-  if (parsed.is_discarded()) throw CommandError("the request body is not JSON");
+  Json parsed;
+  try {
+    parsed = parse_json_input(body, "the request body", JsonErrorDetail::None);
+  } catch (const JsonInputError& e) {
+    throw CommandError(e.what());
+  }
   if (!parsed.is_object() || !parsed.contains("command") || !parsed["command"].is_string()) {
     throw CommandError("the request needs {\"command\": NAME, \"args\": [...]}");
   }
@@ -318,11 +363,16 @@ BridgeCall parse_bridge_call(const std::string& body, const CommandRegistry& reg
 
 struct WebBridge::State {
   State(const CommandRegistry& registry_in, WebBridgeOptions options_in)
-      : registry(registry_in), options(std::move(options_in)), key(random_key()), commands(registry, events) {}
+      : registry(registry_in),
+        options(std::move(options_in)),
+        key(random_key()),
+        ticket(random_key()),
+        commands(registry, events) {}
 
   const CommandRegistry& registry;
   WebBridgeOptions options;
   std::string key;
+  OneTimeTicket ticket;
   fs::path root;
   EventLog events;
   CommandQueue commands;
@@ -345,15 +395,49 @@ struct WebBridge::State {
     return origin == "http://127.0.0.1" + suffix || origin == "http://localhost" + suffix;
   }
 
+  std::string cookie_name() const { return "quarvex_session_" + std::to_string(port); }
+
+  // Never from the address: an address lands in the history and in logs.
   bool has_key(const httplib::Request& req) const {
     std::string given = req.has_header("X-Quarvex-Key") ? req.get_header_value("X-Quarvex-Key")
-                                                        : req.get_param_value("key");
+                                                        : cookie_value(req, cookie_name());
     return same_secret(given, key);
   }
 
+  // The first load of the address Quarvex opened: the ticket becomes the session cookie, and the
+  // browser goes on to the page without it, so a reload never shows the ticket again.
+  void trade_ticket(const httplib::Request& req, httplib::Response& res) {
+    if (!allowed_host(req)) {
+      res.status = 403;
+      res.set_content("forbidden", "text/plain");
+      return;
+    }
+    bool reload = has_key(req);
+    if (!reload && !ticket.redeem(req.get_param_value("ticket"))) {
+      res.status = 403;
+      res.set_header("Cache-Control", "no-store");
+      res.set_content(kTicketRefused, "text/html; charset=utf-8");
+      return;
+    }
+    if (!reload) {
+      res.set_header("Set-Cookie", cookie_name() + "=" + key + "; Path=/; HttpOnly; SameSite=Strict");
+    }
+    fs::path file;
+    res.set_header("Cache-Control", "no-store");
+    res.set_redirect(find_static(root, req.path, file) == StaticLookup::Found ? req.path : "/", 303);
+  }
+
   httplib::Server::HandlerResponse guard(const httplib::Request& req, httplib::Response& res) const {
+    ConnectionThreads::head_read();
     bool bridge = req.path == "/bridge" || req.path.rfind("/bridge/", 0) == 0;
-    if (!bridge) return httplib::Server::HandlerResponse::Unhandled;
+    if (!bridge) {
+      // Only the bridge takes a body, and only with the key: nobody else can keep a thread
+      // busy by sending one slowly.
+      if (req.method == "GET" || req.method == "HEAD") return httplib::Server::HandlerResponse::Unhandled;
+      res.status = 405;
+      res.set_content("method not allowed", "text/plain");
+      return httplib::Server::HandlerResponse::Handled;
+    }
     if (!allowed_host(req) || !allowed_origin(req) || !has_key(req)) {
       answer(res, 403, failure("forbidden"));
       return httplib::Server::HandlerResponse::Handled;
@@ -406,7 +490,8 @@ struct WebBridge::State {
         [this](bool) { events.close_stream(); });
   }
 
-  void static_file(const httplib::Request& req, httplib::Response& res) const {
+  void static_file(const httplib::Request& req, httplib::Response& res) {
+    if (req.has_param("ticket")) return trade_ticket(req, res);
     fs::path file;
     switch (find_static(root, req.path, file)) {
       case StaticLookup::Outside:
@@ -426,7 +511,10 @@ struct WebBridge::State {
   }
 
   void routes() {
-    server.new_task_queue = [] { return new httplib::ThreadPool(24); };
+    server.new_task_queue = [this] {
+      return new ConnectionThreads(port, options.max_connections, options.head_deadline);
+    };
+    server.set_logger([](const auto&, const auto&) { ConnectionThreads::answer_sent(); });
     server.set_keep_alive_timeout(2);
     // httplib's default adds SO_REUSEPORT, which would let a second server share a busy port.
     server.set_socket_options([](socket_t sock) {
@@ -492,8 +580,10 @@ int WebBridge::port() const { return state_->port; }
 
 const std::string& WebBridge::key() const { return state_->key; }
 
+std::string WebBridge::cookie_name() const { return state_->cookie_name(); }
+
 std::string WebBridge::page_url(const std::string& page) const {
-  return "http://127.0.0.1:" + std::to_string(state_->port) + "/" + page + "#key=" + state_->key;
+  return "http://127.0.0.1:" + std::to_string(state_->port) + "/" + page + "?ticket=" + state_->ticket.value();
 }
 
 void WebBridge::send_progress(const std::string& kind, const std::string& text) {

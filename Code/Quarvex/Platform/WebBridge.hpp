@@ -4,6 +4,11 @@
 // Server-Sent-Events stream (GET /bridge/events). Commands run one at a time, in arrival order,
 // on one worker thread; the window counts as closed when no event stream has been open for a
 // while.
+//
+// The page's address goes to the browser on its command line, which every local user can read,
+// so it carries only a one-time ticket: the first load trades it for the session key in an
+// HttpOnly, SameSite=Strict cookie and is sent on to the page itself; a replay of the address
+// is refused.
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -23,6 +28,10 @@ struct WebBridgeOptions {
   // How often an idle event stream is probed, which is also how soon a gone page is noticed.
   std::chrono::milliseconds heartbeat{std::chrono::seconds(1)};
   std::size_t max_body = 16 * 1024 * 1024;
+  // A request head (line and headers) must be in within this; a browser sends it at once.
+  std::chrono::milliseconds head_deadline{std::chrono::seconds(10)};
+  // Connections served at once, each on its own thread; more wait for one to end.
+  std::size_t max_connections = 256;
 };
 
 // A page's call, the body of POST /bridge/call, read and checked against the registry. Throws
@@ -44,9 +53,13 @@ class WebBridge {
   // Binds 127.0.0.1 and starts serving; throws QuarvexError when the port cannot be bound.
   void start();
   int port() const;
-  // The session key that every /bridge/ request must carry (query `key` or header X-Quarvex-Key).
+  // The session key that every /bridge/ request must carry, in the session cookie (the page) or
+  // the header X-Quarvex-Key (clients inside this process, such as tests). It never leaves the
+  // process except in the cookie.
   const std::string& key() const;
-  // The page to open, with the key in the fragment so it never reaches a request line or a log.
+  // The session cookie's name; it names the port, as cookies are shared by every port of a host.
+  std::string cookie_name() const;
+  // The page to open, with the one-time ticket: "http://127.0.0.1:PORT/PAGE?ticket=...".
   std::string page_url(const std::string& page = "index.html") const;
 
   // Pushes an event to every open stream (and keeps it for one that opens soon); never blocks

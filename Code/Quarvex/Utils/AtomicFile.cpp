@@ -7,6 +7,7 @@
 #include "Quarvex/Platform/StagedFile.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/Json.hpp"
+#include "Quarvex/Utils/JsonInput.hpp"
 #include "Quarvex/Utils/TextFile.hpp"
 
 namespace quarvex {
@@ -70,7 +71,11 @@ void replace_files_together(const std::vector<FileToWrite>& files, const std::fi
 void finish_interrupted_replacement(const std::filesystem::path& journal) {
   const std::optional<std::string> text = read_whole_file(journal);
   if (!text) return;
-  const Json entries = Json::parse(*text, nullptr, false);
+  Json entries;
+  try {
+    entries = parse_json_input(*text, journal.string(), JsonErrorDetail::None);
+  } catch (const JsonInputError&) {
+  }
   if (!entries.is_array()) throw QuarvexError("Cannot read the replacement journal " + journal.string());
   for (const Json& entry : entries) {
     if (!entry.is_array() || entry.size() != 2 || !entry[0].is_string() || !entry[1].is_string()) {

@@ -1,40 +1,28 @@
 #include "Quarvex/Utils/GitLabTokenHelper.hpp"
 
+#include <algorithm>
 
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/TextFile.hpp"
 #include "Quarvex/Utils/Json.hpp"
+#include "Quarvex/Utils/JsonInput.hpp"
 
 namespace quarvex {
 namespace {
 
-std::string line_and_column(const std::string& text, std::size_t byte) {
-  std::size_t line = 1;
-  std::size_t column = 1;
-  for (std::size_t i = 0; i + 1 < byte && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
 Json read_token_file(const std::filesystem::path& file) {
   const std::optional<std::string> text = read_whole_file(file);
   if (!text) throw QuarvexError("cannot read the token file " + file.string());
-  const std::string& content = *text;
-  try {
-    return Json::parse(content);
-  } catch (const Json::parse_error& error) {
-    // Only the place is named: the parser's own message quotes the text near it, maybe a token.
-    throw QuarvexError("the token file " + file.string() + " is not valid JSON: it breaks at " +
-                       line_and_column(content, error.byte));
-  } catch (const Json::exception&) {
-    throw QuarvexError("the token file " + file.string() + " is not valid JSON: a number is out of range");
-  }
+  return parse_json_input(*text, "the token file " + file.string());
+}
+
+// A line break in a token would end the header it travels in and start another; a NUL would cut
+// it short unseen.
+bool has_control_character(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
 }
 
 }  // namespace
@@ -56,7 +44,13 @@ std::string GitLabTokenHelper::get_token_for_url(const std::string& url) const {
       throw QuarvexError("the entry for GitLab Url " + url + " in " + file.string() +
                          " has no text \"token\"");
     }
-    return token->get<std::string>();
+    const std::string& value = token->get_ref<const std::string&>();
+    if (has_control_character(value)) {
+      throw QuarvexError("the token for GitLab Url " + url + " in " + file.string() +
+                         " contains a control character (such as a line break, tab or NUL); a token is one line of "
+                         "printable characters");
+    }
+    return value;
   }
   throw QuarvexError("No valid token found for GitLab Url: " + url);
 }

@@ -237,9 +237,11 @@ void keep_shape(Json& value, const JsonShape& shape) {
 Json slow_parse(const std::string& text, const JsonShape& shape) {
   Json value;
   try {
-    value = Json::parse(text);
+    value = parse_json_bounded(text);
   } catch (const Json::parse_error& e) {
     throw JsonSyntaxError(e.what());
+  } catch (const JsonDepthError& e) {
+    throw JsonTooDeepError(e.what());
   }
   keep_shape(value, shape);
   return value;

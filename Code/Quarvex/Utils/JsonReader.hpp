@@ -11,6 +11,7 @@
 
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/Json.hpp"
+#include "Quarvex/Utils/JsonInput.hpp"
 
 namespace quarvex {
 
@@ -40,7 +41,7 @@ struct JsonShape::Member {
 
 class JsonReader {
  public:
-  static constexpr std::size_t kMaxDepth = 256;
+  static constexpr std::size_t kMaxDepth = kMaxJsonDepth;  // the one bound of every JSON input
   // Bytes simdjson may read past the text's end.
   static constexpr std::size_t kPadding = 64;
 

@@ -2,6 +2,7 @@
 
 
 #include "Quarvex/Utils/Errors.hpp"
+#include "Quarvex/Utils/JsonInput.hpp"
 #include "Quarvex/Utils/Progress.hpp"
 #include "Quarvex/Utils/TextFile.hpp"
 
@@ -31,7 +32,7 @@ Json JsonCreator::load_json(const std::string& file_name) const {
   const std::filesystem::path path = path_dir_ / (file_name + ".json");
   const std::optional<std::string> text = read_whole_file(path);
   if (!text) throw QuarvexError("No such file or directory: '" + path.string() + "'");
-  return Json::parse(*text);
+  return parse_json_input(*text, "Event log " + path.string());
 }
 
 }  // namespace quarvex

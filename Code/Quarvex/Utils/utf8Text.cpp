@@ -124,6 +124,14 @@ std::string replace_invalid(std::string_view text) {
   return out;
 }
 
+std::string cut(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return std::string(text);
+  std::size_t end = max_bytes;
+  // Step back over continuation bytes so a character is either whole or gone.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return std::string(text.substr(0, end)) + "\u2026";
+}
+
 std::string normalize_line_ends(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -26,6 +26,10 @@ std::string drop_invalid(std::string_view text);
 // Every maximal ill-formed subpart becomes U+FFFD (the usual "replace" rule).
 std::string replace_invalid(std::string_view text);
 
+// At most `max_bytes` of `text`, never splitting a character, and "…" after it when it was cut:
+// how outside text is quoted in a message.
+std::string cut(std::string_view text, std::size_t max_bytes = 200);
+
 // CR LF and lone CR become LF.
 std::string normalize_line_ends(std::string_view text);
 
