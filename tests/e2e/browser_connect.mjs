@@ -83,7 +83,6 @@ try {
   await page.locator('#listing-title', { hasText: 'Projects (4)' }).waitFor();
   await page.screenshot({ path: path.join(shots, 'after-error.png'), fullPage: true });
 
-<<<<<<< HEAD
   // A token the server refuses: the reason in place, and mining waits again.
   const refusing = gitlabUrl.replace('127.0.0.1', 'localhost');
   await page.fill('#server-url', refusing);
@@ -92,7 +91,7 @@ try {
   await page.locator('#connected-to', { hasText: 'Not connected.' }).waitFor();
   await page.locator('#mine-waiting', { hasText: 'Waiting for a confirmed connection' }).waitFor();
   await page.screenshot({ path: path.join(shots, 'token-refused.png'), fullPage: true });
-=======
+
   // The address carried a one-time ticket: the page left it behind, and its cookie is out of
   // the page's reach.
   assert.equal(new URL(page.url()).search, '');
@@ -115,7 +114,6 @@ try {
   });
   assert.equal(call, 403);
   await intruder.close();
->>>>>>> main
 
   assert.deepEqual(pageErrors, []);
   console.log('page test passed');
