@@ -527,10 +527,10 @@ TEST(ApiConnectionServiceCanned, ZeroPagesMeanNoPageRequestAndBadBodiesFail) {
   // Copying or writing a value recurses per level: a hostile depth is refused, as is the error
   // answer of a page count whose body only explains a missing header.
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-  canned->answers["api/v4/projects/7/issues/2"] = {200, deep, {}};
+  canned->answers[s + "api/v4/projects/7/issues/2"] = {200, deep, {}};
   EXPECT_EQ(error_of([&] { api.get_single_issue_info(2); }),
-            "the answer of api/v4/projects/7/issues/2 nests deeper than 256 levels (HTTP status 200)");
-  canned->answers["api/v4/projects/7/members"] = {200, "{\"message\": " + deep + "}", {}};
+            "the answer of " + s + "api/v4/projects/7/issues/2 nests deeper than 256 levels (HTTP status 200)");
+  canned->answers[s + "api/v4/projects/7/members"] = {200, "{\"message\": " + deep + "}", {}};
   EXPECT_THAT(error_of([&] { api.get_number_of_pages("/members"); }),
               AllOf(HasSubstr("X-Total-Pages"), HasSubstr("api/v4/projects/7/members")));
   platform().http.reset();
