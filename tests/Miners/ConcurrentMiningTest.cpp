@@ -21,6 +21,7 @@
 #include "support/FakeGitLab.hpp"
 #include "support/ScopedEnv.hpp"
 #include "support/TempDir.hpp"
+#include "support/TestDoubles.hpp"
 
 namespace quarvex {
 namespace {
@@ -35,26 +36,10 @@ using test_support::FakeGitLab;
 using test_support::read_file;
 using test_support::ScopedEnv;
 using test_support::TempDir;
+using test_support::RecordingProgress;
+using test_support::FixedClock;
 
 constexpr const char* kToken = "glpat-pool";
-
-class FixedClock : public Clock {
- public:
-  std::chrono::system_clock::time_point now() const override { return {}; }
-  std::string format_local(std::chrono::system_clock::time_point, const char*) const override {
-    return "24/12/2026 10:00";
-  }
-};
-
-class RecordingProgress : public ProgressSink {
- public:
-  RecordingProgress() { set_progress_sink(this); }
-  ~RecordingProgress() override { set_progress_sink(nullptr); }
-  void line(const std::string& text) override { lines.push_back(text); }
-  void detail(const std::string& text) override { details.push_back(text); }
-  std::vector<std::string> lines;
-  std::vector<std::string> details;
-};
 
 Json user(const std::string& name) { return {{"id", 1}, {"username", "u"}, {"name", name}}; }
 
@@ -114,7 +99,7 @@ class ConcurrentMiningTest : public ::testing::Test {
   ConcurrentMiningTest() : server_(dataset(12)) {
     std::ofstream(dir_ / "token_info.json")
         << Json::array({{{"url", server_.base_url()}, {"token", kToken}}}).dump();
-    platform().clock = std::make_shared<FixedClock>();
+    platform().clock = std::make_shared<FixedClock>("24/12/2026 10:00");
     ApiConnectionService::get_instance().set_gitlab_url(server_.base_url());
     miner_ = std::make_unique<GlProjectMiner>();
   }

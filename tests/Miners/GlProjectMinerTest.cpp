@@ -18,6 +18,7 @@
 #include "support/FakeGitLab.hpp"
 #include "support/ScopedEnv.hpp"
 #include "support/TempDir.hpp"
+#include "support/TestDoubles.hpp"
 
 namespace quarvex {
 namespace {
@@ -27,6 +28,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using test_support::read_file;
 using test_support::TempDir;
+using test_support::RecordingProgress;
 using test_support::FakeGitLab;
 
 constexpr const char* kToken = "glpat-a";
@@ -100,22 +102,25 @@ Json example_issue() {
   return result;
 }
 
+// The CSV log of example_issue(), its notes all written at `row_time`.
+std::string example_issue_csv(const std::string& row_time) {
+  return "ID,Activity,Time,Actor\r\n"
+         "1,created,2021-05-01 10:30:45.678,Ann\r\n"
+         "1,commented on," + row_time + ",J\u00fcrgen\r\n"
+         "1,unassigned," + row_time + ",Ann\r\n"
+         "1,assigned to," + row_time + ",Ann\r\n"
+         "1,Urgent," + row_time + ",Ann\r\n"
+         "1,Doing," + row_time + ",Ann\r\n"
+         "1,closed," + row_time + ",Ann\r\n"
+         "1,Urgent,2021-05-04 00:00:00.000,Ann\r\n";
+}
+
 Json dataset() {
   return {{"token", kToken},
           {"projects", {project(42, "Team Board", {example_issue()}), project(7, "empty", Json::array())}},
           {"groups", {{{"id", 3}, {"name", "team"}, {"projects", {7, 42}}},
                       {{"id", 4}, {"name", "none"}, {"projects", Json::array()}}}}};
 }
-
-class RecordingProgress : public ProgressSink {
- public:
-  RecordingProgress() { set_progress_sink(this); }
-  ~RecordingProgress() override { set_progress_sink(nullptr); }
-  void line(const std::string& text) override { lines.push_back(text); }
-  void detail(const std::string& text) override { details.push_back(text); }
-  std::vector<std::string> lines;
-  std::vector<std::string> details;
-};
 
 using test_support::error_of;
 
@@ -155,16 +160,7 @@ TEST_F(GlProjectMinerTest, MinesTheExampleIssueIntoBothFiles) {
   miner().collect_all_project_information("42");
   const std::string base = "Event_Logs_Team Board_42";
   const std::string row_time = "2021-05-02 10:00:00.000";
-  EXPECT_EQ(read_file(csv_file(base)),
-            "ID,Activity,Time,Actor\r\n"
-            "1,created,2021-05-01 10:30:45.678,Ann\r\n"
-            "1,commented on," + row_time + ",J\u00fcrgen\r\n"
-            "1,unassigned," + row_time + ",Ann\r\n"
-            "1,assigned to," + row_time + ",Ann\r\n"
-            "1,Urgent," + row_time + ",Ann\r\n"
-            "1,Doing," + row_time + ",Ann\r\n"
-            "1,closed," + row_time + ",Ann\r\n"
-            "1,Urgent,2021-05-04 00:00:00.000,Ann\r\n");
+  EXPECT_EQ(read_file(csv_file(base)), example_issue_csv(row_time));
 
   const std::string text = read_file(json_file(base));
   EXPECT_THAT(text, HasSubstr("\"_author\": \"J\\u00fcrgen\""));
@@ -350,16 +346,7 @@ TEST_F(GlProjectMinerTest, OlderServersWithoutResourceEventsGiveWhatTheyGaveBefo
   miner().collect_all_project_information("42");
   const std::string base = "Event_Logs_Team Board_42";
   const std::string row_time = "2021-05-02 10:00:00.000";
-  EXPECT_EQ(read_file(csv_file(base)),
-            "ID,Activity,Time,Actor\r\n"
-            "1,created,2021-05-01 10:30:45.678,Ann\r\n"
-            "1,commented on," + row_time + ",J\u00fcrgen\r\n"
-            "1,unassigned," + row_time + ",Ann\r\n"
-            "1,assigned to," + row_time + ",Ann\r\n"
-            "1,Urgent," + row_time + ",Ann\r\n"
-            "1,Doing," + row_time + ",Ann\r\n"
-            "1,closed," + row_time + ",Ann\r\n"
-            "1,Urgent,2021-05-04 00:00:00.000,Ann\r\n");
+  EXPECT_EQ(read_file(csv_file(base)), example_issue_csv(row_time));
   const Json stored = mined_json(base)["_issues"][0];
   EXPECT_EQ(stored["_issue_state_events"], nullptr);
   EXPECT_EQ(stored["_issue_milestone_events"], nullptr);

@@ -24,6 +24,7 @@
 #include "Quarvex/Utils/jsonCreator.hpp"
 #include "support/ErrorText.hpp"
 #include "support/TempDir.hpp"
+#include "support/TestDoubles.hpp"
 
 namespace quarvex {
 namespace {
@@ -33,15 +34,7 @@ using ::testing::HasSubstr;
 using test_support::error_of;
 using test_support::read_file;
 using test_support::TempDir;
-
-class RecordingProgress : public ProgressSink {
- public:
-  RecordingProgress() { set_progress_sink(this); }
-  ~RecordingProgress() override { set_progress_sink(nullptr); }
-  void line(const std::string& text) override { lines.push_back(text); }
-  void detail(const std::string&) override {}
-  std::vector<std::string> lines;
-};
+using test_support::RecordingProgress;
 
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;

@@ -19,6 +19,7 @@
 #include "Quarvex/Utils/Progress.hpp"
 #include "support/FakeGitLab.hpp"
 #include "support/TempDir.hpp"
+#include "support/TestDoubles.hpp"
 
 namespace quarvex {
 namespace {
@@ -30,19 +31,12 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using test_support::read_file;
 using test_support::TempDir;
+using test_support::FixedClock;
 using test_support::Fault;
 using test_support::FakeGitLab;
 
 constexpr const char* kToken = "glpat-FAULTS-0123456789";
 constexpr int kAttempts = 4;
-
-class FixedClock : public Clock {
- public:
-  std::chrono::system_clock::time_point now() const override { return {}; }
-  std::string format_local(std::chrono::system_clock::time_point, const char*) const override {
-    return "01/02/2024 10:00";
-  }
-};
 
 class QuietProgress : public ProgressSink {
  public:
@@ -110,7 +104,7 @@ class MiningRun {
   explicit MiningRun(Json data) : server_(std::move(data)) {
     std::ofstream(dir_ / "token_info.json")
         << Json::array({{{"url", server_.base_url()}, {"token", kToken}}}).dump();
-    platform().clock = std::make_shared<FixedClock>();
+    platform().clock = std::make_shared<FixedClock>("01/02/2024 10:00");
     RetryPolicy policy;
     policy.max_attempts = kAttempts;
     policy.first_delay = milliseconds(1);
