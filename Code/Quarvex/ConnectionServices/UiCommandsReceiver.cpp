@@ -1,5 +1,6 @@
 #include "Quarvex/ConnectionServices/UiCommandsReceiver.hpp"
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -43,6 +44,7 @@ struct Services {
   // Whether the git folder of the last single-project analysis is the project's clone.
   std::string compared_git_folder;
   std::optional<bool> git_folder_is_clone;
+  std::optional<DemoState> demo;
 };
 
 Services& services() {
@@ -76,7 +78,10 @@ void get_state(const Json&, CallbackSink& callbacks) {
                 {"connected", s.connected},
                 {"gitFolder", git_folder},
                 {"wikiFolder", folder(paths.get_wiki_path())},
-                {"gitFolderIsProjectClone", clone}};
+                {"gitFolderIsProjectClone", clone},
+                {"demo", s.demo.has_value()},
+                {"sampleServer", s.demo ? s.demo->server_url : std::string()},
+                {"tokenFile", std::filesystem::exists("token_info.json")}};
   callbacks.callback("callbackState", Json::array({state}));
 }
 
@@ -304,8 +309,9 @@ void select_wiki_path(const Json&, CallbackSink& callbacks) {
 
 UICommandsReceiver::UICommandsReceiver() { std::cout << "UICommandsReceiver ready" << std::endl; }
 
-void start_services() {
+void start_services(const std::optional<DemoState>& demo) {
   Services& s = services();
+  s.demo = demo;
   s.gl_project_miner = std::make_unique<GlProjectMiner>();  // brings the GitLab client into being
   s.gl_analyser = std::make_unique<GitLabAnalyser>();  // brings the branch selection into being
   s.apiService = &ApiConnectionService::get_instance();
@@ -315,6 +321,7 @@ void start_services() {
   s.userAnalyser = std::make_unique<UserAnalyser>();
   s.wikiMiner = std::make_unique<WikiMiner>();
   s.path_handler = &RepoPathHandler::get_instance();
+  if (demo) s.path_handler->choose_folders(demo->git_folder, demo->wiki_folder);
   s.repoCheckoutHelper = &RepoCheckoutHelper::get_instance();
   s.receiver = std::make_unique<UICommandsReceiver>();
 }

@@ -12,6 +12,7 @@ struct ProcessSpec {
   std::vector<std::string> argv;  // argv[0] looked up in PATH's absolute folders unless it has a '/'
   std::filesystem::path cwd;                         // the child's working directory; empty = ours
   std::optional<std::filesystem::path> stdout_file;  // standard output into this file, else captured
+  std::optional<std::filesystem::path> stdin_file;   // standard input from this file, else empty
   std::vector<std::pair<std::string, std::string>> extra_env;  // added to (or replacing in) ours
   bool capture_stderr = false;                       // else the child's standard error is ours
 };
