@@ -1,5 +1,6 @@
 // The page in demo mode, checked against the sample server's own answers and the sample clone.
-//   node demo_mode.mjs full|again PAGE_URL DEMO_FOLDER SCREENSHOT_DIR
+//   node demo_mode.mjs full|again|offer PAGE_URL DEMO_FOLDER SCREENSHOT_DIR
+// `offer` starts on a Quarvex without a token file and prints the demo page's address it moved to.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
@@ -7,7 +8,8 @@ import path from 'node:path';
 import { launch } from './browser.mjs';
 
 const [mode, pageUrl, demoFolder, shots] = process.argv.slice(2);
-const [{ url: sampleUrl, token }] = JSON.parse(readFileSync(path.join(demoFolder, 'token_info.json'), 'utf8'));
+const sampleServer = () => JSON.parse(readFileSync(path.join(demoFolder, 'token_info.json'), 'utf8'))[0];
+let { url: sampleUrl, token } = sampleServer();
 const clone = path.join(demoFolder, 'tidepool');
 const shot = (page, name) => page.screenshot({ path: path.join(shots, name), fullPage: true });
 
@@ -113,14 +115,27 @@ try {
     const show = window.callbackState;
     window.callbackState = (state) => { window.lastStates = [...(window.lastStates || []), state]; show(state); };
   });
-  await connect(page);
-  await choose(page);
-
-  if (mode === 'again') {
+  if (mode === 'offer') {
+    const offer = page.locator('#sample-offer');
+    await offer.waitFor();
+    assert.match(await offer.textContent(), /token_info\.json/);
+    assert.equal(await page.locator('#demo-banner').isHidden(), true);
+    await shot(page, '04-sample-offer.png');
+    await Promise.all([page.waitForURL((url) => url.origin !== new URL(pageUrl).origin), page.click('#try-sample')]);
+    await page.locator('body[data-ready="true"]').waitFor();
+    ({ url: sampleUrl, token } = sampleServer());
+    await connect(page);
+    await choose(page);
+    console.log(page.url());
+  } else if (mode === 'again') {
+    await connect(page);
+    await choose(page);
     // The stored event log is reused; the clones of the first start are still chosen.
     await mine(page, 'project', 'Mine project 101');
     assert.equal(await page.textContent('#git-path'), clone);
   } else {
+    await connect(page);
+    await choose(page);
     await shot(page, '01-demo-start.png');
     const tidepool = await expectedIssues(101);
     const beacon = await expectedIssues(102);

@@ -11,13 +11,15 @@ started_in="$home/quarvex"
 demo="$home/quarvex-demo"
 mkdir -p "$started_in"
 
-start_demo() {
+# Starts Quarvex from $started_in with the options given; waits for its page address.
+start_in_folder() {
   port=$(node -e 'const s = require("net").createServer(); s.listen(0, "127.0.0.1", () => { console.log(s.address().port); s.close(); });')
-  (cd "$started_in" && exec env HOME="$home" "$quarvex" --demo --no-browser --port "$port" --web "$source_dir/web") \
+  (cd "$started_in" && exec env HOME="$home" "$quarvex" "$@" --no-browser --port "$port" --web "$source_dir/web") \
     > "$work/quarvex.log" 2>&1 &
   quarvex_pid=$!
-  wait_for 600 has_page_url || fail "Quarvex printed no page address in demo mode"
+  wait_for 600 has_page_url || fail "Quarvex printed no page address"
 }
+start_demo() { start_in_folder --demo; }
 
 [[ -z "$(find "$work" -name token_info.json)" ]] || fail "a token_info.json exists before the start"
 start_demo
@@ -31,6 +33,15 @@ wait_for_quarvex_end
 [[ -s "$demo/AnalysisResults/Event_Logs/csv/Event_Logs_beacon_102.csv" ]] || fail "no activity log of the second project"
 [[ ! -e "$started_in/AnalysisResults" ]] || fail "results were written outside the demo folder"
 head_before=$(git -C "$demo/tidepool" rev-parse HEAD)
+
+# Without a token file the page offers the sample server: its button starts a demo Quarvex of
+# its own and the page moves there; both end once the browser has gone.
+start_in_folder
+demo_page=$(node "$source_dir/tests/e2e/demo_mode.mjs" offer "$(page_url)" "$demo" "$out_dir") || fail "the sample offer failed"
+wait_for_quarvex_end
+[[ "$demo_page" == http://127.0.0.1:* ]] || fail "no demo page address: $demo_page"
+wait_for 300 bash -c "! curl -s -o /dev/null '$demo_page'" || fail "the demo Quarvex still serves $demo_page after its page closed"
+[[ ! -e "$started_in/token_info.json" ]] || fail "the offer wrote a token file where Quarvex was started"
 
 # Second start: the user now has a token file of their own, unreadable to make any read fail.
 printf '[{"url": "https://gitlab.example.com/", "token": "glpat-users-own"}]\n' > "$started_in/token_info.json"

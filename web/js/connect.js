@@ -156,9 +156,20 @@ function offerSample() {
   offer.replaceChildren(
     el('p', {}, 'No ', el('code', {}, 'token_info.json'), ' here yet. To mine your own GitLab server, put one in the folder Quarvex was started from, with an entry per server:'),
     el('pre', {}, JSON.stringify([{ url: 'https://gitlab.example.com/', token: 'glpat-…' }], null, 2)),
-    el('p', {}, 'Or look around first with invented sample data: start ', el('code', {}, './run --demo'),
-      ' (or ', el('code', {}, 'quarvex --demo'), '), which serves a sample GitLab and its repositories from a folder of their own.'));
+    el('p', {}, 'Or look around first with invented sample data. The button starts a second Quarvex in demo mode (as ',
+      el('code', {}, './run --demo'), ' does), with a sample GitLab and its repositories in a ', el('code', {}, 'quarvex-demo'),
+      ' folder beside this one, and this page moves over to it; this Quarvex then ends.'),
+    el('button', { id: 'try-sample', type: 'button', 'data-command': '' }, 'Try the sample server'));
+  byId('try-sample').addEventListener('click', () => runCommand({
+    label: 'Start the sample server', name: 'start_sample_server', errorBox,
+  }));
   offer.hidden = false;
+}
+
+// The address of the demo Quarvex's page: this page goes there.
+export function callbackSampleServer(address) {
+  log('info', `The sample server's Quarvex serves ${new URL(address).origin}/; moving there.`);
+  window.location.assign(address);
 }
 
 // The connection the program holds (after a reload of the page): shown as if just made.
@@ -166,7 +177,7 @@ export function showConnection({ server, branchAnalysis, connected: isConnected,
   if (server) urlInput.value = server;
   if (demo && sampleServer && !server) showDemo(sampleServer);
   else if (demo) byId('demo-banner').hidden = false;
-  if (!demo && tokenFile === false) offerSample();
+  if (!demo && tokenFile === false && byId('sample-offer').hidden) offerSample();
   if (TYPE_TEXT[branchAnalysis]) typeSelect.value = branchAnalysis;
   explainType();
   connected = isConnected && server ? server : '';

@@ -1,7 +1,7 @@
 // The dashboard: wires the panels together and offers the callbacks that Quarvex calls by name.
 import { holdWhileBusy, wireProgress } from './activity.js';
 import { setupCharts } from './charts.js';
-import { callbackConnectionStatus, initConnect } from './connect.js';
+import { callbackConnectionStatus, callbackSampleServer, initConnect } from './connect.js';
 import { callbackProjects, initFinder } from './finder.js';
 import { callbackGroupAnalysis, callbackProjectAnalysis, callbackVisualizationData, initResults } from './results.js';
 import { callbackEventLogs, callbackState, initState } from './state.js';
@@ -18,6 +18,7 @@ Object.assign(window, {
   callbackGroupAnalysis,
   callbackState,
   callbackEventLogs,
+  callbackSampleServer,
 });
 
 // Sticky parts below the top bar sit at its real height, whatever wraps inside it.

@@ -1,5 +1,6 @@
 #include "Quarvex/ConnectionServices/UiCommandsReceiver.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -14,8 +15,10 @@
 #include "Quarvex/Miners/GitQuarvex.hpp"
 #include "Quarvex/Miners/GlProjectMiner.hpp"
 #include "Quarvex/Miners/WikiMiner.hpp"
+#include "Quarvex/Platform/BackgroundProgram.hpp"
 #include "Quarvex/Platform/GitCommand.hpp"
 #include "Quarvex/Platform/Platform.hpp"
+#include "Quarvex/SampleServer/DemoMode.hpp"
 #include "Quarvex/Utils/CloneOrigin.hpp"
 #include "Quarvex/Utils/EventLogCatalogue.hpp"
 #include "Quarvex/Utils/Errors.hpp"
@@ -83,6 +86,14 @@ void get_state(const Json&, CallbackSink& callbacks) {
                 {"sampleServer", s.demo ? s.demo->server_url : std::string()},
                 {"tokenFile", std::filesystem::exists("token_info.json")}};
   callbacks.callback("callbackState", Json::array({state}));
+}
+
+// Another Quarvex, in demo mode beside this one's folder; the page moves over to its address.
+void start_sample_server(const Json&, CallbackSink& callbacks) {
+  if (services().demo) throw QuarvexError("This Quarvex already serves the sample data.");
+  std::string address =
+      start_demo_program(running_executable(), std::filesystem::current_path(), std::chrono::seconds(60));
+  callbacks.callback("callbackSampleServer", Json::array({address}));
 }
 
 void list_event_logs(const Json&, CallbackSink& callbacks) {
@@ -347,6 +358,7 @@ CommandRegistry make_command_registry() {
   registry.add("select_wiki_path", 0, select_wiki_path);
   registry.add("get_state", 0, get_state);
   registry.add("list_event_logs", 0, list_event_logs);
+  registry.add("start_sample_server", 0, start_sample_server);
   return registry;
 }
 
