@@ -15,6 +15,7 @@
 #include "support/ErrorText.hpp"
 #include "support/FakeGitLab.hpp"
 #include "support/TempDir.hpp"
+#include "support/TestDoubles.hpp"
 
 namespace quarvex {
 namespace {
@@ -165,11 +166,6 @@ TEST(IssueTable, OnlyWebAddressesBecomeLinks) {
   }
 }
 
-struct Recorder : CallbackSink {
-  std::vector<std::pair<std::string, Json>> calls;
-  void callback(const std::string& name, const Json& args) override { calls.emplace_back(name, args); }
-};
-
 class IssueTableCommand : public ::testing::Test {
  protected:
   IssueTableCommand() {
@@ -196,7 +192,7 @@ class IssueTableCommand : public ::testing::Test {
   TempDir dir_{TempDir::Enter::yes};
   FakeGitLab server_{dataset()};
   CommandRegistry registry_ = make_command_registry();
-  Recorder sink_;
+  test_support::RecordingCallbacks sink_;
 };
 
 TEST_F(IssueTableCommand, AnswersTheStoredIssuesWithTheirAddresses) {
