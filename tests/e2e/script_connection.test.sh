@@ -25,7 +25,7 @@ grep '^\["callbackProjects",' out.txt | head -1 | grep -q '"name":"alpha".*"name
 grep '^\["callbackProjects",' out.txt | sed -n 2p | grep -q '"name":"team"' || fail "groups not passed on"
 grep '^\["callbackProjects",' out.txt | tail -1 | grep -q '^\["callbackProjects",\[{"id":9,"name":"Überblick Tools",.*\],{.*"shown":1' ||
   fail "search answer not passed on: $(tail -1 out.txt)"
-for d in Event_Logs/csv Event_Logs/json Git_Infos Wiki_Infos; do
+for d in Event_Logs/csv Event_Logs/json Event_Logs/xes Git_Infos Wiki_Infos; do
   [[ -d "AnalysisResults/$d" ]] || fail "AnalysisResults/$d missing after start-up"
 done
 # A second start with the folders present succeeds too.
