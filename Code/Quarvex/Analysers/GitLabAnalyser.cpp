@@ -192,15 +192,20 @@ class TimeBoxView {
       }
     }
     view_ = Json::object();
+    // At its final size before the first member: growing an ordered object copies its members.
+    auto& members = view_.get_ref<Json::object_t&>();
+    members.reserve(log_.size());
     for (auto entry = log_.begin(); entry != log_.end(); ++entry) {
       const CutList* list = cut_list_of(entry.key());
       if (!list) {
-        view_[entry.key()] = std::move(entry.value());
+        members.emplace(entry.key(), std::move(entry.value()));
         continue;
       }
+      const auto& picked = picked_[index_of(*list)];
       Json elements = Json::array();
-      for (std::size_t i : picked_[index_of(*list)]) elements.push_back(std::move(entry.value()[i]));
-      view_[entry.key()] = std::move(elements);
+      elements.get_ref<Json::array_t&>().reserve(picked.size());
+      for (std::size_t i : picked) elements.push_back(std::move(entry.value()[i]));
+      members.emplace(entry.key(), std::move(elements));
     }
   }
   ~TimeBoxView() {
