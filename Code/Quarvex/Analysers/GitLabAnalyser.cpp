@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <set>
 
+#include "Quarvex/Analysers/IssueTable.hpp"
+#include "Quarvex/Analysers/IssueTimes.hpp"
 #include "Quarvex/Platform/MemoryPages.hpp"
 #include "Quarvex/Utils/EventLogName.hpp"
 #include "Quarvex/Utils/JsonReader.hpp"
@@ -17,8 +19,6 @@ namespace quarvex {
 namespace {
 
 namespace tsp = TimeStringParser;
-
-const char* const kNoAssignee = "No assigne";
 
 // Top-level keys that every analysis reads.
 const char* const kEventLogKeys[] = {"_issue_statistics",     "_project_commits", "_merge_requests_total",
@@ -51,11 +51,6 @@ const JsonShape& event_log_shape() {
 }
 
 std::string text_at(const Json& object, const char* key) { return object.at(key).get<std::string>(); }
-
-bool has_assignee(const Json& general_info) {
-  const Json& assignee = general_info.at("_assigne");
-  return !(assignee.is_string() && assignee.get<std::string>() == kNoAssignee);
-}
 
 std::string id_text(const Json& id) {
   if (id.is_number_integer()) return id.dump();
@@ -192,15 +187,20 @@ class TimeBoxView {
       }
     }
     view_ = Json::object();
+    // At its final size before the first member: growing an ordered object copies its members.
+    auto& members = view_.get_ref<Json::object_t&>();
+    members.reserve(log_.size());
     for (auto entry = log_.begin(); entry != log_.end(); ++entry) {
       const CutList* list = cut_list_of(entry.key());
       if (!list) {
-        view_[entry.key()] = std::move(entry.value());
+        members.emplace(entry.key(), std::move(entry.value()));
         continue;
       }
+      const auto& picked = picked_[index_of(*list)];
       Json elements = Json::array();
-      for (std::size_t i : picked_[index_of(*list)]) elements.push_back(std::move(entry.value()[i]));
-      view_[entry.key()] = std::move(elements);
+      elements.get_ref<Json::array_t&>().reserve(picked.size());
+      for (std::size_t i : picked) elements.push_back(std::move(entry.value()[i]));
+      members.emplace(entry.key(), std::move(elements));
     }
   }
   ~TimeBoxView() {
@@ -254,10 +254,7 @@ ProjectTimeStatistic GitLabAnalyser::get_time_statistics(const std::string& proj
 TimeAnalysisResults GitLabAnalyser::closing_time_analysis(const Json& issues) {
   std::vector<double> durations;
   for (const auto& issue : issues) {
-    const Json& info = issue.at("_general_info");
-    const Json& closing = info.at("_closing_time");
-    if (closing.is_null()) continue;
-    durations.push_back(tsp::calculate_time_diff(text_at(info, "_creation_time"), closing.get<std::string>()));
+    if (const auto seconds = issue_times::seconds_to_close(issue)) durations.push_back(*seconds);
   }
   return create_time_info_object(durations);
 }
@@ -265,24 +262,7 @@ TimeAnalysisResults GitLabAnalyser::closing_time_analysis(const Json& issues) {
 TimeAnalysisResults GitLabAnalyser::assignment_time_analysis(const Json& issues) {
   std::vector<double> durations;
   for (const auto& issue : issues) {
-    const Json& info = issue.at("_general_info");
-    const Json& notes = issue.at("_issue_notes");
-    const std::string created = text_at(info, "_creation_time");
-    std::optional<double> duration;
-    for (const auto& note : notes) {
-      const std::string activity = text_at(note, "_activity");
-      if (activity == "unassigned") {
-        duration = 0.0;  // it was assigned when it was created
-        break;
-      }
-      if (activity == "assigned to") {
-        duration = tsp::calculate_time_diff(created, text_at(note, "_timestamp"));
-        break;
-      }
-    }
-    // An issue assigned now without an assignment note was assigned at creation.
-    if (!duration && has_assignee(info)) duration = 0.0;
-    if (duration) durations.push_back(*duration);
+    if (const auto seconds = issue_times::seconds_to_first_assignment(issue)) durations.push_back(*seconds);
   }
   return create_time_info_object(durations);
 }
@@ -315,7 +295,7 @@ AssignmentStatisticsModel GitLabAnalyser::assignment_analysis(const Json& issues
   std::int64_t were_assigned = 0;
   std::int64_t were_unassigned = 0;
   for (const auto& issue : issues) {
-    if (has_assignee(issue.at("_general_info"))) {
+    if (issue_times::has_assignee(issue.at("_general_info"))) {
       ++still_assigned;
       ++were_assigned;
       continue;
@@ -409,7 +389,7 @@ IssueUserEventStatisticModel GitLabAnalyser::issue_user_event_analysis(const Jso
 
   for (const auto& issue : data.at("_issues")) {
     const Json& info = issue.at("_general_info");
-    const bool assigned = has_assignee(info);
+    const bool assigned = issue_times::has_assignee(info);
     const Json& notes = issue.at("_issue_notes");
     bool first_assignment = true;
     for (std::size_t i = 0; i < notes.size(); ++i) {
@@ -616,10 +596,12 @@ std::string GitLabAnalyser::event_log_path(const std::string& project_name, cons
   return event_log_dir_ + event_log_base_name(project_name, p_id) + ".json";
 }
 
-Json GitLabAnalyser::load_project_data_file(const std::string& path) {
+namespace {
+
+Json read_event_log_file(const std::string& path, const JsonShape& shape) {
   std::optional<Json> data;
   try {
-    data = JsonReader::read_file(path, event_log_shape());
+    data = JsonReader::read_file(path, shape);
   } catch (const JsonSyntaxError& e) {
     throw EventLogError("Event log " + path + " is not JSON: " + e.what());
   } catch (const JsonTooDeepError& e) {
@@ -629,8 +611,12 @@ Json GitLabAnalyser::load_project_data_file(const std::string& path) {
   return std::move(*data);
 }
 
+}  // namespace
+
+Json GitLabAnalyser::load_project_data_file(const std::string& path) { return read_event_log_file(path, event_log_shape()); }
+
 GitLabAnalyser::EventLog GitLabAnalyser::load_event_log(const std::string& p_id, const std::string& project_name) const {
-  EventLog log{event_log_path(project_name, p_id), Json(), {}};
+  EventLog log{event_log_path(project_name, p_id), Json(), {}, project_name, {}};
   if (!std::filesystem::is_regular_file(log.path)) {
     throw EventLogError("No event log " + log.path + " for project " + p_id +
                         ": the project must be mined first, under its current name \"" + project_name + "\"");
@@ -680,11 +666,14 @@ ProjectStatisticsResultsContainer GitLabAnalyser::perform_time_boxed_issue_analy
 ProjectStatisticsResultsContainer GitLabAnalyser::perform_time_boxed_issue_analysis_for_project(
     const std::string& p_id, const Json& times, std::optional<EventLog>& kept) {
   const TimeBox box = time_box(times);
-  const std::string name = switch_to_project(p_id);
-  if (!kept) kept = load_event_log(p_id, name);
+  if (kept) {
+    api_.set_project_id(p_id);
+  } else {
+    kept = load_event_log(p_id, switch_to_project(p_id));
+  }
   try {
     const TimeBoxView view(*kept, box);
-    return run_time_timeboxed_analysis(view.data(), name, box.from_val, box.to_val);
+    return run_time_timeboxed_analysis(view.data(), kept->project_name, box.from_val, box.to_val, kept->server);
   } catch (const Json::exception& e) {
     throw EventLogError("Event log " + kept->path + " has a missing or unusable value: " + e.what());
   }
@@ -711,7 +700,8 @@ ProjectStatisticsResultsContainer GitLabAnalyser::run_analysis(const Json& data,
 ProjectStatisticsResultsContainer GitLabAnalyser::run_time_timeboxed_analysis(const Json& data,
                                                                               const std::string& p_name,
                                                                               const std::string& from_val,
-                                                                              const std::string& to_val) {
+                                                                              const std::string& to_val,
+                                                                              ServerLists& server) {
   const auto branches = branch_analysis(data.at("_branch_info"));
   const std::int64_t commit_count = commits_on_selected_branch(&from_val, &to_val);
   const Json issue_statistics = api_.get_current_project_issue_timeboxed_statistics(from_val, to_val);
@@ -719,13 +709,22 @@ ProjectStatisticsResultsContainer GitLabAnalyser::run_time_timeboxed_analysis(co
   const auto merge_requests = api_.get_number_of_current_project_timeboxed_merge_requests(from_val, to_val);
   const auto merged = api_.get_number_of_current_project_timeboxed_merged_merge_requests(from_val, to_val);
   return collect_statistics_information(data, p_name, issue_statistics, commit_count, commits, merge_requests, merged,
-                                        data.at("_members"), branches);
+                                        data.at("_members"), branches, server);
 }
 
 ProjectStatisticsResultsContainer GitLabAnalyser::collect_statistics_information(
     const Json& data, const std::string& p_name, const Json& issue_statistics, std::int64_t commit_count,
     const Json& commits, std::int64_t merge_requests_total, std::int64_t merge_requests_merged, const Json& members,
     const BranchStatisticsModel& branch_statistics) {
+  ServerLists server;
+  return collect_statistics_information(data, p_name, issue_statistics, commit_count, commits, merge_requests_total,
+                                        merge_requests_merged, members, branch_statistics, server);
+}
+
+ProjectStatisticsResultsContainer GitLabAnalyser::collect_statistics_information(
+    const Json& data, const std::string& p_name, const Json& issue_statistics, std::int64_t commit_count,
+    const Json& commits, std::int64_t merge_requests_total, std::int64_t merge_requests_merged, const Json& members,
+    const BranchStatisticsModel& branch_statistics, ServerLists& server) {
   const Json& issues = data.at("_issues");
   const Json& milestones = data.at("_milestone_statistics");
   const auto labels = data.at("_number_of_labels").get<std::int64_t>();
@@ -739,8 +738,12 @@ ProjectStatisticsResultsContainer GitLabAnalyser::collect_statistics_information
   }
   const auto notes = comments_analysis(issues);
   const auto tasks = get_tasks_statistics(issues);
-  const auto user_events = issue_user_event_analysis(data, commits);
-  const auto user_branches = user_branch_commit_analysis(events);
+  if (!server.members) server.members = api_.get_project_members();
+  ProjectMembersCollector member_names(*server.members);
+  const auto user_events = issue_user_event_analysis(data, commits, member_names);
+  if (!server.branches) server.branches = api_.get_branch_info_of_current_project();
+  UserBranchCommitHelper branch_columns(*server.branches);
+  const auto user_branches = user_branch_commit_analysis(events, branch_columns);
   auto general = get_general_project_statistics(p_name, issues, issue_statistics, tasks, notes.issues_with_comments(),
                                                 user_events, members, branch_statistics, user_branches);
   auto time = get_time_statistics(p_name, issues);
@@ -751,6 +754,36 @@ ProjectStatisticsResultsContainer GitLabAnalyser::collect_statistics_information
   auto visual = visualiser_.prepare_statistics_for_project_info_visualisation(general, time, features,
                                                                               milestone_statistics);
   return ProjectStatisticsResultsContainer(to_payload(raw), to_payload(visual));
+}
+
+Json GitLabAnalyser::issue_table(const std::string& p_id) {
+  api_.set_project_id(p_id);
+  const Json project = api_.get_content_json(api_.base_project_url());
+  if (!project.is_object() || !project.contains("name") || !project["name"].is_string()) {
+    throw GitLabError("The server's answer about project " + p_id + " names no project");
+  }
+  const std::string name = project["name"].get<std::string>();
+  IssueAddresses addresses{api_.gl_home_url(), std::nullopt};
+  if (const auto path = project.find("path_with_namespace"); path != project.end() && path->is_string()) {
+    addresses.project_path = path->get<std::string>();
+  }
+  const std::string path = event_log_path(name, p_id);
+  if (!std::filesystem::is_regular_file(path)) {
+    throw EventLogError("Project \"" + name + "\" (id " + p_id + ") has not been mined yet: mine it first, then " +
+                        "open its issues (no event log " + path + ")");
+  }
+  const HeapGivenBack given_back;
+  const Json data = read_event_log_file(path, IssueTable::event_log_shape());
+  if (!data.is_object() || !data.contains("_issues")) {
+    throw EventLogError("Event log " + path + " holds no issue list \"_issues\"");
+  }
+  try {
+    return {{"project_id", std::stoll(p_id)}, {"project_name", name}, {"rows", IssueTable::rows(data, addresses)}};
+  } catch (const Json::exception& e) {
+    throw EventLogError("Event log " + path + " has a missing or unusable value: " + e.what());
+  } catch (const TimeFormatError& e) {
+    throw EventLogError("Event log " + path + " has an unusable time: " + e.what());
+  }
 }
 
 // ---- Scopes ----

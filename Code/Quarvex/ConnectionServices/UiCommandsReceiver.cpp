@@ -188,6 +188,13 @@ void start_time_boxed_individual_projects_analysis(const Json& args, CallbackSin
                       callbacks);
 }
 
+// --- the issue explorer ---
+
+void get_issue_table(const Json& args, CallbackSink& callbacks) {
+  Json table = services().gl_analyser->issue_table(id_argument(args[0], "project_id"));
+  callbacks.callback("callbackIssueTable", Json::array({std::move(table)}));
+}
+
 // --- single-project analyses with the local repositories ---
 
 // The eleven lists of one single-project command, filled period by period.
@@ -359,6 +366,7 @@ CommandRegistry make_command_registry() {
   registry.add("get_state", 0, get_state);
   registry.add("list_event_logs", 0, list_event_logs);
   registry.add("start_sample_server", 0, start_sample_server);
+  registry.add("get_issue_table", 1, get_issue_table);
   return registry;
 }
 
