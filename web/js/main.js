@@ -2,7 +2,6 @@
 import { holdWhileBusy, wireProgress } from './activity.js';
 import { setupCharts } from './charts.js';
 import { callbackConnectionStatus, callbackSampleServer, initConnect } from './connect.js';
-import { callbackConnectionStatus, initConnect } from './connect.js';
 import { callbackIssueTable, initExplorer } from './explorer.js';
 import { callbackProjects, initFinder } from './finder.js';
 import { callbackGroupAnalysis, callbackProjectAnalysis, callbackVisualizationData, initResults } from './results.js';
