@@ -27,8 +27,11 @@ async function all(listing) {
 
 async function expectedIssues(projectId) {
   const issues = await all(`projects/${projectId}/issues`);
-  return { total: issues.length, open: issues.filter((i) => i.state === 'opened').length };
+  return { issues, total: issues.length, open: issues.filter((i) => i.state === 'opened').length };
 }
+
+const shownIssues = (page) => page.$$eval('#issue-table tbody tr', (trs) => trs.map((tr) => Number(tr.dataset.iid)).sort((a, b) => a - b));
+const iids = (issues) => issues.map((i) => i.iid).sort((a, b) => a - b);
 
 const git = (...args) => execFileSync('git', ['-C', clone, ...args]).toString().trim();
 
@@ -179,6 +182,22 @@ try {
     assert.match(json.name, /\.json$/);
     assert.match(json.text, /tidepool/);
     assert.ok(json.text.includes(`"${busiest}"`), 'the saved results name the authors');
+
+    // --- the explorer: the mined issues, filtered as the server would list them
+    await page.click('#explorer-load');
+    await finished(page);
+    await noErrorIn(page, 'explorer-error');
+    assert.deepEqual(await shownIssues(page), iids(tidepool.issues));
+    await page.selectOption('#filter-label', 'bug');
+    const bugs = tidepool.issues.filter((i) => i.labels.includes('bug'));
+    assert.ok(bugs.length > 5);
+    assert.deepEqual(await shownIssues(page), iids(bugs));
+    await page.selectOption('#filter-state', 'opened');
+    assert.deepEqual(await shownIssues(page), iids(bugs.filter((i) => i.state === 'opened')));
+    await page.click('#filter-clear');
+    const [newest] = tidepool.issues;
+    assert.equal(await page.locator(`#issue-table tr[data-iid="${newest.iid}"] a`).getAttribute('href'), newest.web_url);
+    await shot(page, '02b-explorer.png');
 
     // --- the group, whole history: both projects side by side
     await analyse(page, 'group', 'whole');
