@@ -26,7 +26,7 @@ TEST(SampleClones, IsTheSameCommitForCommitWhereverItIsMade) {
   PosixProcessRunner runner;
   SampleClones clones = prepare_sample_clones(dir.path(), "http://127.0.0.1:1/harbor-lab/tidepool", runner);
 
-  EXPECT_EQ(git(runner, clones.git, {"rev-parse", "HEAD"}), "727af6e800e286df3b60b4871b95c799b368f2ea\n");
+  EXPECT_EQ(git(runner, clones.git, {"rev-parse", "HEAD"}), "49254681882d1eb21f6fed613e48b7bc3969227e\n");
   EXPECT_EQ(git(runner, clones.wiki, {"rev-parse", "HEAD"}), "a2132e4a652164aadeb78377eb7d5e268b3c7d47\n");
   EXPECT_EQ(git(runner, clones.git, {"branch", "--format=%(refname:short)"}),
             "feature/search-filters\nfix/#42-empty-input\nmain\nrelease/2026.06\n");

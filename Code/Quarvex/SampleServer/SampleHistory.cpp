@@ -35,7 +35,8 @@ std::string joined(const std::vector<std::string>& lines) {
 std::string logo_bytes(std::uint64_t seed) {
   SampleDice dice(seed);
   std::string bytes = "\x89PNG\r\n\x1a\n";
-  bytes += std::string("\0\0\0\rIHDR\0\0\0\x40\0\0\0\x40\x08\x06\0\0\0", 25);
+  static constexpr char kHeader[] = "\0\0\0\rIHDR\0\0\0\x40\0\0\0\x40\x08\x06\0\0\0";
+  bytes += std::string(kHeader, sizeof kHeader - 1);
   for (int i = 0; i < 600; ++i) bytes += static_cast<char>(dice.below(256));
   return bytes;
 }
