@@ -288,227 +288,281 @@ class ProjectBuilder {
             {"resource_type", "Issue"}, {"resource_id", issue_id}};
   }
 
-  Json issue(int iid, const std::string& web) {
-    const std::int64_t id = spec_.id * 10000 + iid;
-    const std::int64_t span = kDataEnd - 8 * kDay - kYearStart;
-    const std::int64_t hour = 8 + dice_.below(10);
-    const std::int64_t created = kYearStart + span * (iid - 1) / spec_.issue_count + hour * kHour + dice_.below(60) * 60;
-    const bool events_only = created >= kEventsOnlySince;
-    const int author = member();
+  // One issue's life, told step by step; the steps draw from the dice in a fixed order.
+  struct IssueStory {
+    int iid = 0;
+    std::int64_t id = 0;
+    std::int64_t created = 0;
+    bool events_only = false;
+    int author = 0;
     std::vector<Activity> notes;
     Json label_events = Json::array();
     Json state_events = Json::array();
     Json milestone_events = Json::array();
-    std::vector<int> people = {author};
-
-    // Labels: one or two at opening; "triage" comes off once someone takes the issue.
-    std::vector<const LabelSpec*> labels = {&spec_.labels[static_cast<std::size_t>(dice_.below(3))]};
-    const int extra_labels = static_cast<int>(spec_.labels.size()) - 4;  // between the first three and "triage"
-    if (extra_labels > 0 && dice_.chance(35)) labels.push_back(&spec_.labels[static_cast<std::size_t>(3 + dice_.below(extra_labels))]);
-    const LabelSpec& triage = spec_.labels.back();
-    bool triaged = dice_.chance(30);
-    for (const LabelSpec* label : labels) {
-      Json e = event_json(created + 60, author, id);
-      e["label"] = label_json(*label);
-      e["action"] = "add";
-      label_events.push_back(e);
-      // Issues brought over from the old tracker kept their label notes.
-      if (iid <= 12) notes.push_back({created + 60, author, "added ~" + std::to_string(label->id) + " label", true});
-    }
-    if (triaged) {
-      Json e = event_json(created + 90, author, id);
-      e["label"] = label_json(triage);
-      e["action"] = "add";
-      label_events.push_back(e);
-    }
-
-    // Assignment.
+    std::vector<int> people;
+    std::vector<const LabelSpec*> labels;
+    bool triaged = false;
     std::optional<int> assignee;
-    std::int64_t cursor = created;
+    std::int64_t cursor = 0;  // the last assignment change
+    int worker = 0;           // who works on it: the assignee, else the author
+    Json milestone = nullptr;
+    std::int64_t clock = 0;   // the last note of the work
+    std::string title;
+    Json due_date = nullptr;
+    std::int64_t estimate = 0;
+    std::int64_t spent = 0;
+    bool tasks = false;
+    int tasks_done = 0;
+    std::optional<int> fixing_mr;
+    std::optional<std::int64_t> closed_at;
+    int closer = 0;
+  };
+
+  Json issue(int iid, const std::string& web) {
+    IssueStory story = open_issue(iid);
+    label(story);
+    assign(story);
+    plan(story, web);
+    work_on(story);
+    link(story);
+    close(story);
+    return issue_json(story, web);
+  }
+
+  IssueStory open_issue(int iid) {
+    IssueStory story;
+    story.iid = iid;
+    story.id = spec_.id * 10000 + iid;
+    const std::int64_t span = kDataEnd - 8 * kDay - kYearStart;
+    const std::int64_t hour = 8 + dice_.below(10);
+    story.created = kYearStart + span * (iid - 1) / spec_.issue_count + hour * kHour + dice_.below(60) * 60;
+    story.events_only = story.created >= kEventsOnlySince;
+    story.author = member();
+    story.people = {story.author};
+    story.cursor = story.created;
+    story.clock = story.created + kHour;
+    story.title = kTitles[(iid * 7 + static_cast<int>(spec_.id)) % 16];
+    return story;
+  }
+
+  void label_event(IssueStory& story, std::int64_t time, int actor, const LabelSpec& label, const char* action) {
+    Json e = event_json(time, actor, story.id);
+    e["label"] = label_json(label);
+    e["action"] = action;
+    story.label_events.push_back(e);
+  }
+
+  // One or two labels at opening; "triage" comes off once someone takes the issue.
+  void label(IssueStory& story) {
+    story.labels = {&spec_.labels[static_cast<std::size_t>(dice_.below(3))]};
+    const int extra_labels = static_cast<int>(spec_.labels.size()) - 4;  // between the first three and "triage"
+    if (extra_labels > 0 && dice_.chance(35)) {
+      story.labels.push_back(&spec_.labels[static_cast<std::size_t>(3 + dice_.below(extra_labels))]);
+    }
+    story.triaged = dice_.chance(30);
+    for (const LabelSpec* label : story.labels) {
+      label_event(story, story.created + 60, story.author, *label, "add");
+      // Issues brought over from the old tracker kept their label notes.
+      if (story.iid <= 12) {
+        story.notes.push_back({story.created + 60, story.author, "added ~" + std::to_string(label->id) + " label", true});
+      }
+    }
+    if (story.triaged) label_event(story, story.created + 90, story.author, spec_.labels.back(), "add");
+  }
+
+  static const std::string& username(int person) { return sample_people()[static_cast<std::size_t>(person)].username; }
+
+  // Most issues are assigned; some change hands, a few are given back.
+  void assign(IssueStory& story) {
+    const int lead = spec_.members[0];
     if (dice_.chance(82)) {
-      assignee = member();
-      cursor = std::min(kDataEnd - 3 * kHour, created + (2 + dice_.below(200)) * kHour);
-      notes.push_back({cursor, spec_.members[0], "assigned to @" + sample_people()[static_cast<std::size_t>(*assignee)].username, true});
-      people.push_back(*assignee);
-      if (triaged) {
-        Json e = event_json(cursor, spec_.members[0], id);
-        e["label"] = label_json(triage);
-        e["action"] = "remove";
-        label_events.push_back(e);
-        triaged = false;
+      story.assignee = member();
+      story.cursor = std::min(kDataEnd - 3 * kHour, story.created + (2 + dice_.below(200)) * kHour);
+      story.notes.push_back({story.cursor, lead, "assigned to @" + username(*story.assignee), true});
+      story.people.push_back(*story.assignee);
+      if (story.triaged) {
+        label_event(story, story.cursor, lead, spec_.labels.back(), "remove");
+        story.triaged = false;
       }
       if (dice_.chance(12)) {
         int next = member();
-        if (next != *assignee) {
-          cursor = std::min(kDataEnd - 3 * kHour, cursor + (1 + dice_.below(72)) * kHour);
-          notes.push_back({cursor, spec_.members[0],
-                           "assigned to @" + sample_people()[static_cast<std::size_t>(next)].username + " and unassigned @" +
-                               sample_people()[static_cast<std::size_t>(*assignee)].username,
-                           true});
-          assignee = next;
-          people.push_back(next);
+        if (next != *story.assignee) {
+          story.cursor = std::min(kDataEnd - 3 * kHour, story.cursor + (1 + dice_.below(72)) * kHour);
+          story.notes.push_back({story.cursor, lead,
+                                 "assigned to @" + username(next) + " and unassigned @" + username(*story.assignee), true});
+          story.assignee = next;
+          story.people.push_back(next);
         }
       } else if (dice_.chance(5)) {
-        cursor = std::min(kDataEnd - 3 * kHour, cursor + (1 + dice_.below(48)) * kHour);
-        notes.push_back({cursor, *assignee, "unassigned @" + sample_people()[static_cast<std::size_t>(*assignee)].username, true});
-        assignee.reset();
+        story.cursor = std::min(kDataEnd - 3 * kHour, story.cursor + (1 + dice_.below(48)) * kHour);
+        story.notes.push_back({story.cursor, *story.assignee, "unassigned @" + username(*story.assignee), true});
+        story.assignee.reset();
       }
     }
-    const int worker = assignee.value_or(author);
+    story.worker = story.assignee.value_or(story.author);
+  }
 
-    // Milestone.
-    Json milestone = nullptr;
-    if (dice_.chance(85)) {
-      const MilestoneSpec& m = dice_.chance(88) ? milestone_at(created) : spec_.milestones.back();
-      milestone = milestone_json(m, web);
-      std::int64_t when = created + (1 + dice_.below(48)) * kHour;
-      int planner = spec_.members[static_cast<std::size_t>(dice_.below(3))];
-      Json e = event_json(when, planner, id);
-      e["milestone"] = milestone;
-      e["action"] = "add";
-      milestone_events.push_back(e);
-      if (!events_only) notes.push_back({when, planner, "changed milestone to %" + std::to_string(m.id % 10), true});
-    }
+  // The milestone of the quarter it was opened in, now and then the undated one.
+  void plan(IssueStory& story, const std::string& web) {
+    if (!dice_.chance(85)) return;
+    const MilestoneSpec& m = dice_.chance(88) ? milestone_at(story.created) : spec_.milestones.back();
+    story.milestone = milestone_json(m, web);
+    std::int64_t when = story.created + (1 + dice_.below(48)) * kHour;
+    int planner = spec_.members[static_cast<std::size_t>(dice_.below(3))];
+    Json e = event_json(when, planner, story.id);
+    e["milestone"] = story.milestone;
+    e["action"] = "add";
+    story.milestone_events.push_back(e);
+    if (!story.events_only) story.notes.push_back({when, planner, "changed milestone to %" + std::to_string(m.id % 10), true});
+  }
 
-    // The work in between: comments and every other kind of system note.
-    std::int64_t t = created + kHour;
-    auto later = [&] { return t = std::min(kDataEnd - 2 * kHour, t + (1 + dice_.below(60)) * kHour); };
+  std::int64_t later(IssueStory& story) {
+    return story.clock = std::min(kDataEnd - 2 * kHour, story.clock + (1 + dice_.below(60)) * kHour);
+  }
+
+  // Comments and the notes of the work itself: title, due date, estimate, time spent, tasks.
+  void work_on(IssueStory& story) {
     int comments = dice_.below(5);
     for (int c = 0; c < comments; ++c) {
-      int who = dice_.chance(50) ? worker : member();
-      people.push_back(who);
-      notes.push_back({later(), who, kComments[dice_.below(8)], false});
+      int who = dice_.chance(50) ? story.worker : member();
+      story.people.push_back(who);
+      story.notes.push_back({later(story), who, kComments[dice_.below(8)], false});
     }
-    std::string title = kTitles[(iid * 7 + static_cast<int>(spec_.id)) % 16];
     if (dice_.chance(10)) {
-      std::string old_title = title;
-      title += " (" + spec_.name + ")";
-      notes.push_back({later(), author, "changed title from **" + old_title + "** to **" + title + "**", true});
-    }
-    Json due_date = nullptr;
-    if (dice_.chance(15)) {
-      std::int64_t due = created + (7 + dice_.below(40)) * kDay;
-      due_date = sample_date_text(due);
-      notes.push_back({later(), worker, "changed due date to " + written_date(due), true});
-    }
-    std::int64_t estimate = 0;
-    std::int64_t spent = 0;
-    if (dice_.chance(22)) {
-      estimate = (1 + dice_.below(16)) * kHour;
-      notes.push_back({later(), worker, "changed time estimate to " + human_duration(estimate), true});
-    }
-    if (dice_.chance(22)) {
-      spent = (1 + dice_.below(10)) * kHour + dice_.below(2) * 30 * 60;
-      notes.push_back({later(), worker, "added " + human_duration(spent) + " of time spent", true});
-    }
-    bool tasks = dice_.chance(25);
-    int tasks_done = 0;
-    if (tasks && dice_.chance(70)) {
-      tasks_done = 1;
-      std::string word = events_only ? "checklist item" : "task";
-      notes.push_back({later(), worker, "marked the " + word + " **Write a test** as completed", true});
+      std::string old_title = story.title;
+      story.title += " (" + spec_.name + ")";
+      story.notes.push_back({later(story), story.author, "changed title from **" + old_title + "** to **" + story.title + "**", true});
     }
     if (dice_.chance(15)) {
-      notes.push_back({later(), worker, "mentioned in commit " + hex_id(static_cast<std::uint64_t>(id)).substr(0, 8), true});
+      std::int64_t due = story.created + (7 + dice_.below(40)) * kDay;
+      story.due_date = sample_date_text(due);
+      story.notes.push_back({later(story), story.worker, "changed due date to " + written_date(due), true});
     }
-    if (dice_.chance(10) && iid > 1) {
-      notes.push_back({later(), member(), "mentioned in issue #" + std::to_string(1 + dice_.below(iid - 1)), true});
+    if (dice_.chance(22)) {
+      story.estimate = (1 + dice_.below(16)) * kHour;
+      story.notes.push_back({later(story), story.worker, "changed time estimate to " + human_duration(story.estimate), true});
     }
-    std::optional<int> fixing_mr;
+    if (dice_.chance(22)) {
+      story.spent = (1 + dice_.below(10)) * kHour + dice_.below(2) * 30 * 60;
+      story.notes.push_back({later(story), story.worker, "added " + human_duration(story.spent) + " of time spent", true});
+    }
+    story.tasks = dice_.chance(25);
+    if (story.tasks && dice_.chance(70)) {
+      story.tasks_done = 1;
+      std::string word = story.events_only ? "checklist item" : "task";
+      story.notes.push_back({later(story), story.worker, "marked the " + word + " **Write a test** as completed", true});
+    }
+  }
+
+  // Mentions elsewhere, and the branch and merge request made for it.
+  void link(IssueStory& story) {
+    if (dice_.chance(15)) {
+      story.notes.push_back({later(story), story.worker,
+                             "mentioned in commit " + hex_id(static_cast<std::uint64_t>(story.id)).substr(0, 8), true});
+    }
+    if (dice_.chance(10) && story.iid > 1) {
+      story.notes.push_back({later(story), member(), "mentioned in issue #" + std::to_string(1 + dice_.below(story.iid - 1)), true});
+    }
     if (dice_.chance(25)) {
-      std::string branch = std::to_string(iid) + "-" + spec_.name + "-fix";
-      notes.push_back({later(), worker,
-                       "created branch [`" + branch + "`](/" + kSampleGroupPath + "/" + spec_.name +
-                           "/-/compare/main..." + branch + ") to address this issue",
-                       true});
-      fixing_mr = 1 + dice_.below(spec_.merge_request_count);
-      notes.push_back({later(), worker, "created merge request !" + std::to_string(*fixing_mr) + " to address this issue", true});
+      std::string branch = std::to_string(story.iid) + "-" + spec_.name + "-fix";
+      story.notes.push_back({later(story), story.worker,
+                             "created branch [`" + branch + "`](/" + kSampleGroupPath + "/" + spec_.name +
+                                 "/-/compare/main..." + branch + ") to address this issue",
+                             true});
+      story.fixing_mr = 1 + dice_.below(spec_.merge_request_count);
+      story.notes.push_back({later(story), story.worker,
+                             "created merge request !" + std::to_string(*story.fixing_mr) + " to address this issue", true});
     } else if (dice_.chance(12)) {
-      notes.push_back({later(), member(), "mentioned in merge request !" + std::to_string(1 + dice_.below(spec_.merge_request_count)), true});
+      story.notes.push_back({later(story), member(),
+                             "mentioned in merge request !" + std::to_string(1 + dice_.below(spec_.merge_request_count)), true});
     }
+  }
 
-    // Closing, sometimes reopened and closed again.
-    std::optional<std::int64_t> closed_at;
-    int closer = worker;
-    bool may_close = created < kDataEnd - 25 * kDay ? dice_.chance(85) : dice_.chance(30);
-    if (may_close) {
-      std::int64_t when = std::min(kDataEnd - kHour, std::max(t, cursor) + (1 + dice_.below(30 * 24)) * kHour);
-      if (dice_.chance(6)) {
-        add_state(state_events, notes, when, closer, id, "closed", "closed", events_only);
-        when = std::min(kDataEnd - kHour / 2, when + (2 + dice_.below(48)) * kHour);
-        add_state(state_events, notes, when, author, id, "reopened", "reopened", events_only);
-        when = std::min(kDataEnd - kHour / 4, when + (2 + dice_.below(72)) * kHour);
-      }
-      add_state(state_events, notes, when, closer, id, "closed",
-                fixing_mr ? "closed via merge request !" + std::to_string(*fixing_mr) : "closed", events_only);
-      closed_at = when;
+  // Most older issues are closed, some reopened and closed again.
+  void close(IssueStory& story) {
+    story.closer = story.worker;
+    bool may_close = story.created < kDataEnd - 25 * kDay ? dice_.chance(85) : dice_.chance(30);
+    if (!may_close) return;
+    std::int64_t when = std::min(kDataEnd - kHour, std::max(story.clock, story.cursor) + (1 + dice_.below(30 * 24)) * kHour);
+    if (dice_.chance(6)) {
+      add_state(story, when, story.closer, "closed", "closed");
+      when = std::min(kDataEnd - kHour / 2, when + (2 + dice_.below(48)) * kHour);
+      add_state(story, when, story.author, "reopened", "reopened");
+      when = std::min(kDataEnd - kHour / 4, when + (2 + dice_.below(72)) * kHour);
     }
+    add_state(story, when, story.closer, "closed",
+              story.fixing_mr ? "closed via merge request !" + std::to_string(*story.fixing_mr) : "closed");
+    story.closed_at = when;
+  }
 
-    std::stable_sort(notes.begin(), notes.end(), [](const Activity& a, const Activity& b) { return a.time < b.time; });
+  Json issue_json(IssueStory& story, const std::string& web) {
+    std::stable_sort(story.notes.begin(), story.notes.end(), [](const Activity& a, const Activity& b) { return a.time < b.time; });
     Json note_list = Json::array();
     int user_notes = 0;
-    std::int64_t updated = created;
-    for (const Activity& a : notes) {
-      note_list.push_back(note_json(a, iid));
+    std::int64_t updated = story.created;
+    for (const Activity& a : story.notes) {
+      note_list.push_back(note_json(a, story.iid));
       user_notes += !a.system;
       updated = std::max(updated, a.time);
     }
-    for (const Json* list : {&state_events, &milestone_events, &label_events}) {
+    for (const Json* list : {&story.state_events, &story.milestone_events, &story.label_events}) {
       for (const Json& e : *list) updated = std::max(updated, event_time(e));
     }
-    std::sort(people.begin(), people.end());
-    people.erase(std::unique(people.begin(), people.end()), people.end());
+    std::sort(story.people.begin(), story.people.end());
+    story.people.erase(std::unique(story.people.begin(), story.people.end()), story.people.end());
     Json participants = Json::array();
-    for (int p : people) participants.push_back(person(p, server_));
+    for (int p : story.people) participants.push_back(person(p, server_));
     Json label_names = Json::array();
-    for (const LabelSpec* label : labels) label_names.push_back(label->name);
-    if (triaged) label_names.push_back(triage.name);
+    for (const LabelSpec* label : story.labels) label_names.push_back(label->name);
+    if (story.triaged) label_names.push_back(spec_.labels.back().name);
     std::sort(label_names.begin(), label_names.end());
     Json assignees = Json::array();
-    if (assignee) assignees.push_back(person(*assignee, server_));
-    std::string ref = "#" + std::to_string(iid);
+    if (story.assignee) assignees.push_back(person(*story.assignee, server_));
+    const std::string ref = "#" + std::to_string(story.iid);
+    const std::int64_t estimate = story.estimate;
+    const std::int64_t spent = story.spent;
 
     Json issue = {
-        {"id", id},
-        {"iid", iid},
+        {"id", story.id},
+        {"iid", story.iid},
         {"project_id", spec_.id},
-        {"title", title},
-        {"description", tasks ? "Steps:\n- [" + std::string(tasks_done ? "x" : " ") + "] Write a test\n- [ ] Fix it"
-                              : "Seen on the " + spec_.name + " main branch."},
-        {"state", closed_at ? "closed" : "opened"},
-        {"created_at", sample_time_text(created)},
+        {"title", story.title},
+        {"description", story.tasks ? "Steps:\n- [" + std::string(story.tasks_done ? "x" : " ") + "] Write a test\n- [ ] Fix it"
+                                    : "Seen on the " + spec_.name + " main branch."},
+        {"state", story.closed_at ? "closed" : "opened"},
+        {"created_at", sample_time_text(story.created)},
         {"updated_at", sample_time_text(updated)},
-        {"closed_at", closed_at ? Json(sample_time_text(*closed_at)) : Json(nullptr)},
-        {"closed_by", closed_at ? person(closer, server_) : Json(nullptr)},
+        {"closed_at", story.closed_at ? Json(sample_time_text(*story.closed_at)) : Json(nullptr)},
+        {"closed_by", story.closed_at ? person(story.closer, server_) : Json(nullptr)},
         {"labels", label_names},
-        {"milestone", milestone},
+        {"milestone", story.milestone},
         {"assignees", assignees},
-        {"author", person(author, server_)},
+        {"author", person(story.author, server_)},
         {"type", "ISSUE"},
-        {"assignee", assignee ? person(*assignee, server_) : Json(nullptr)},
+        {"assignee", story.assignee ? person(*story.assignee, server_) : Json(nullptr)},
         {"user_notes_count", user_notes},
-        {"merge_requests_count", fixing_mr ? 1 : 0},
+        {"merge_requests_count", story.fixing_mr ? 1 : 0},
         {"upvotes", dice_.below(4)},
         {"downvotes", dice_.chance(10) ? 1 : 0},
-        {"due_date", due_date},
+        {"due_date", story.due_date},
         {"confidential", false},
         {"discussion_locked", nullptr},
         {"issue_type", "issue"},
-        {"web_url", web + "/-/issues/" + std::to_string(iid)},
+        {"web_url", web + "/-/issues/" + std::to_string(story.iid)},
         {"time_stats",
          {{"time_estimate", estimate},
           {"total_time_spent", spent},
           {"human_time_estimate", estimate ? Json(human_duration(estimate)) : Json(nullptr)},
           {"human_total_time_spent", spent ? Json(human_duration(spent)) : Json(nullptr)}}},
-        {"task_completion_status", {{"count", tasks ? 2 : 0}, {"completed_count", tasks_done}}},
-        {"has_tasks", tasks},
+        {"task_completion_status", {{"count", story.tasks ? 2 : 0}, {"completed_count", story.tasks_done}}},
+        {"has_tasks", story.tasks},
         {"references", {{"short", ref}, {"relative", ref}, {"full", std::string(kSampleGroupPath) + "/" + spec_.name + ref}}},
         {"notes", note_list},
-        {"resource_label_events", label_events},
-        {"resource_state_events", state_events},
-        {"resource_milestone_events", milestone_events},
+        {"resource_label_events", story.label_events},
+        {"resource_state_events", story.state_events},
+        {"resource_milestone_events", story.milestone_events},
         {"participants", participants}};
-    record_issue_events(issue, notes, author, created, closed_at, closer);
+    record_issue_events(issue, story.notes, story.author, story.created, story.closed_at, story.closer);
     return issue;
   }
 
@@ -520,14 +574,13 @@ class ProjectBuilder {
   }
 
   // Today's servers record a close or reopen as a state event; older ones wrote a note as well.
-  void add_state(Json& state_events, std::vector<Activity>& notes, std::int64_t when, int actor,
-                 std::int64_t issue_id, const std::string& state, const std::string& note_body, bool events_only) {
-    Json e = event_json(when, actor, issue_id);
+  void add_state(IssueStory& story, std::int64_t when, int actor, const std::string& state, const std::string& note_body) {
+    Json e = event_json(when, actor, story.id);
     e["state"] = state;
     e["source_commit"] = nullptr;
     e["source_merge_request"] = nullptr;
-    state_events.push_back(e);
-    if (!events_only) notes.push_back({when, actor, note_body, true});
+    story.state_events.push_back(e);
+    if (!story.events_only) story.notes.push_back({when, actor, note_body, true});
   }
 
   Json issues(const std::string& web) {
