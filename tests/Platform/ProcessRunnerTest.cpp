@@ -104,4 +104,21 @@ TEST(ProcessRunner, AStopKillsTheChildsWholeGroupAndLeavesTheEarlierOutputFile) 
   EXPECT_EQ(test_support::read_file(report), "new");
 }
 
+TEST(ProcessRunner, ARunThatChangesItsFolderIsLetFinishAndTheStopComesAtTheNextRun) {
+  using namespace std::chrono_literals;
+  test_support::TempDir dir;
+  StopSignal stop;
+  StopSignal::Running analysis(stop, "start_single_project_analysis");
+  PosixProcessRunner runner(&stop);
+  const auto started = dir / "started";
+  auto checkout = std::async(std::launch::async, [&] {
+    return runner.run({.argv = {"sh", "-c", "touch \"$0\"; sleep 0.3; printf done", started.string()},
+                       .ends_on_stop = false});
+  });
+  ASSERT_TRUE(test_support::file_appears_within(started, 10s));
+  stop.request();
+  EXPECT_EQ(checkout.get().out, "done");
+  EXPECT_THROW(runner.run({.argv = {"printf", "next"}}), WorkStopped);
+}
+
 }  // namespace quarvex

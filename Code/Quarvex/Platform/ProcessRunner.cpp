@@ -157,7 +157,7 @@ ProcessResult PosixProcessRunner::run(const ProcessSpec& spec) {
   err_pipe.close_write();
   std::atomic<bool> stopped{false};
   std::optional<StopSignal::Watch> watch;
-  if (stop_) {
+  if (stop_ && spec.ends_on_stop) {
     watch.emplace(*stop_, [pid, &stopped] {
       stopped = true;
       ::kill(-pid, SIGKILL);

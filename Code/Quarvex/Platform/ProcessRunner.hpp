@@ -16,6 +16,9 @@ struct ProcessSpec {
   std::optional<std::filesystem::path> stdout_file;
   std::vector<std::pair<std::string, std::string>> extra_env;  // added to (or replacing in) ours
   bool capture_stderr = false;                       // else the child's standard error is ours
+  // False for a run that changes what it works on (a checkout): a stop lets it finish, as a kill
+  // could leave the repository half changed and locked; the stop is noticed at the next boundary.
+  bool ends_on_stop = true;
 };
 
 struct ProcessResult {
