@@ -23,6 +23,7 @@
 #include "support/ScopedEnv.hpp"
 #include "support/TempDir.hpp"
 #include "support/TestDoubles.hpp"
+#include "support/XesEvents.hpp"
 
 namespace quarvex {
 namespace {
@@ -116,7 +117,7 @@ class ConcurrentMiningTest : public ::testing::Test {
   }
   std::string files() const {
     std::string out;
-    for (const char* folder : {"json", "csv"}) {
+    for (const char* folder : {"json", "csv", "xes"}) {
       for (const auto& entry : fs::directory_iterator(dir_ / "AnalysisResults/Event_Logs" / folder)) {
         out += entry.path().filename().string() + "\n" + read_file(entry.path()) + "\n";
       }
@@ -288,6 +289,12 @@ TEST_F(ConcurrentMiningTest, ReminingAsksOnlyForChangedAndNewIssues) {
   const std::string remined = files();
   EXPECT_THAT(remined, HasSubstr("\"_title\": \"Renamed\""));
   EXPECT_THAT(remined, HasSubstr("a new comment"));
+  // The XES log tells the CSV's rows, the reused issues' as well as the fetched ones'.
+  const fs::path logs = dir_ / "AnalysisResults/Event_Logs";
+  const std::vector<ActivityRow> rows = test_support::csv_rows(logs / "csv/Event_Logs_Board_42.csv");
+  EXPECT_EQ(test_support::xes_events(logs / "xes/Event_Logs_Board_42.xes"), rows);
+  EXPECT_THAT(rows, ::testing::Contains(::testing::Field(&ActivityRow::issue_id, 13)));
+  EXPECT_THAT(rows, ::testing::Not(::testing::Contains(::testing::Field(&ActivityRow::issue_id, 3))));
 
   // The same files as a full mine of the changed server.
   miner_->set_full_mining(true);

@@ -19,6 +19,7 @@
 #include "support/ScopedEnv.hpp"
 #include "support/TempDir.hpp"
 #include "support/TestDoubles.hpp"
+#include "support/XesEvents.hpp"
 
 namespace quarvex {
 namespace {
@@ -30,6 +31,8 @@ using test_support::read_file;
 using test_support::TempDir;
 using test_support::RecordingProgress;
 using test_support::FakeGitLab;
+using test_support::csv_rows;
+using test_support::xes_events;
 
 constexpr const char* kToken = "glpat-a";
 
@@ -148,6 +151,9 @@ class GlProjectMinerTest : public ::testing::Test {
   fs::path csv_file(const std::string& base) const {
     return dir_ / "AnalysisResults/Event_Logs/csv" / (base + ".csv");
   }
+  fs::path xes_file(const std::string& base) const {
+    return dir_ / "AnalysisResults/Event_Logs/xes" / (base + ".xes");
+  }
   Json mined_json(const std::string& base) const { return Json::parse(read_file(json_file(base))); }
 
   TempDir dir_{TempDir::Enter::yes};
@@ -156,7 +162,7 @@ class GlProjectMinerTest : public ::testing::Test {
   std::unique_ptr<GlProjectMiner> miner_;
 };
 
-TEST_F(GlProjectMinerTest, MinesTheExampleIssueIntoBothFiles) {
+TEST_F(GlProjectMinerTest, MinesTheExampleIssueIntoItsFiles) {
   miner().collect_all_project_information("42");
   const std::string base = "Event_Logs_Team Board_42";
   const std::string row_time = "2021-05-02 10:00:00.000";
@@ -208,9 +214,12 @@ TEST_F(GlProjectMinerTest, MinesTheExampleIssueIntoBothFiles) {
   EXPECT_EQ(issue["_issue_label_events"],
             (Json::array({{{"_label_name", "Urgent"}, {"_label_id", 12}, {"_author", "Ann"},
                            {"_timestamp", "2021-05-04 00:00:00.000"}, {"_action", "add"}}})));
+  EXPECT_EQ(xes_events(xes_file(base)), csv_rows(csv_file(base)));
+  EXPECT_THAT(read_file(xes_file(base)), HasSubstr("\n  <string key=\"concept:name\" value=\"Team Board\"/>\n"));
   EXPECT_THAT(progress_.lines,
               ElementsAre("saving json file at " + json_file(base).string(),
-                          "saving csv file at " + csv_file(base).string()));
+                          "saving csv file at " + csv_file(base).string(),
+                          "saving xes file at " + xes_file(base).string()));
   EXPECT_THAT(progress_.details, ElementsAre("issue 1 of 1"));
 }
 
@@ -306,6 +315,7 @@ TEST_F(GlProjectMinerTest, CurrentServersCloseReopenAndMilestoneEventsBecomeRows
             "3,reopened,2024-09-04 06:00:00.000,Ann\r\n"
             "3,changed milestone,2024-09-01 00:00:00.000,Ann\r\n"
             "3,changed milestone,2024-09-05 00:00:00.000,Ann\r\n");
+  EXPECT_EQ(xes_events(xes_file(base)), csv_rows(csv_file(base)));
   const Json stored = mined_json(base)["_issues"][0];
   std::vector<std::string> keys;
   for (const auto& [key, value] : stored.items()) keys.push_back(key);
@@ -566,9 +576,10 @@ TEST_F(GlProjectMinerTest, MinesAGroupInTheServersOrder) {
   miner().mine_group("3");
   EXPECT_THAT(progress_.lines,
               ElementsAre("Start mining project: 7", HasSubstr("Event_Logs_empty_7.json"),
-                          HasSubstr("Event_Logs_empty_7.csv"), "Start mining project: 42",
-                          HasSubstr("Event_Logs_Team Board_42.json"),
-                          HasSubstr("Event_Logs_Team Board_42.csv")));
+                          HasSubstr("Event_Logs_empty_7.csv"), HasSubstr("Event_Logs_empty_7.xes"),
+                          "Start mining project: 42", HasSubstr("Event_Logs_Team Board_42.json"),
+                          HasSubstr("Event_Logs_Team Board_42.csv"),
+                          HasSubstr("Event_Logs_Team Board_42.xes")));
   EXPECT_TRUE(fs::exists(csv_file("Event_Logs_Team Board_42")));
   progress_.lines.clear();
   miner().mine_group("4");

@@ -261,6 +261,25 @@ TEST_F(CsvEventLog, GroupsAreFlattenedInOrderWithoutSorting) {
   EXPECT_EQ(written("Event_Logs_p_1"), "ID,Activity,Time,Actor\r\n");
 }
 
+TEST(CsvLines, ReadBackAreTheRowsThatWereWritten) {
+  const std::vector<ActivityRow> rows = {
+      {7, "a, b", "2020-03-05 10:00:00.000", "say \"hi\""},
+      {7, "two\nlines\r\nand \"\"", "", ","},
+      {-3, "", "x", "\""},
+      {9007199254740993, "J\u00fcrgen's label", "2020-03-05 10:00:00.000", "end\r"},
+  };
+  EXPECT_EQ(CsvCreator::rows_of_lines(CsvCreator::csv_lines(rows)), rows);
+  EXPECT_TRUE(CsvCreator::rows_of_lines("").empty());
+}
+
+TEST(CsvLines, TextTheWriterCannotHaveWrittenIsAnError) {
+  for (const std::string text : {"1,created,t,Ann", "1,created,t\r\n", "1,created,t,Ann,x\r\n",
+                                 "1,\"open,t,Ann\r\n", "1,\"a\"b,t,Ann\r\n", "one,created,t,Ann\r\n",
+                                 ",created,t,Ann\r\n", "1,created,t,Ann\n"}) {
+    EXPECT_THAT(error_of([&] { CsvCreator::rows_of_lines(text); }), HasSubstr("CSV lines")) << text;
+  }
+}
+
 TEST(AtomicFile, FailedRenameLeavesTheTargetAndNoTemporaryFile) {
   TempDir dir;
   fs::create_directory(dir / "target.json");

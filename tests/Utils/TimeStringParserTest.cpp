@@ -45,6 +45,11 @@ TEST(TimeStringParser, FormatsGitLabTimestampsAsStoredUtcTimes) {
   }
 }
 
+TEST(TimeStringParser, StoredTimesBecomeXmlDateTimesWithTheirOffset) {
+  EXPECT_EQ(xml_date_time_of_stored_time("2024-09-03 14:43:10.947"), "2024-09-03T14:43:10.947+00:00");
+  EXPECT_EQ(xml_date_time_of_stored_time("0999-1-2 3:04:05.5"), "0999-01-02T03:04:05.500+00:00");
+}
+
 TEST(TimeStringParser, DateOnlyConversionsGiveTheUtcDate) {
   EXPECT_EQ(format_time_string_date_only("2020-03-05T00:30:00.000+01:00"), "2020-03-04");
   EXPECT_EQ(format_time_string_date_only("2020-03-05T10:22:33.1Z"), "2020-03-05");
@@ -109,6 +114,7 @@ TEST(TimeStringParser, RejectsStoredAndGitTimesThatDoNotFitTheForm) {
                                  "2020-03-05T10:22:33.123", "2020-02-30 10:22:33.123"}) {
     expect_rejected([&] { calculate_time_diff(text, "2020-03-05 10:22:33.123"); },
                     {text, "%Y-%m-%d %H:%M:%S.%f"});
+    expect_rejected([&] { xml_date_time_of_stored_time(text); }, {text, "%Y-%m-%d %H:%M:%S.%f"});
   }
   for (const std::string text : {"2020-03-05 11:22:33.5 +0100", "2020-03-05 11:22:33", "2020-03-05T11:22:33 +0100"}) {
     expect_rejected([&] { format_git_log_time_string_date_only(text); },

@@ -13,8 +13,11 @@ issue() {  # issue IID STATE CREATED UPDATED
 project() {  # project ID NAME
   printf '{"id": %s, "name": "%s", "issues": [%s, %s],
     "members": [{"username": "bob", "name": "Bob"}],
-    "branches": [{"name": "main", "default": true, "merged": false, "commit": {"committed_date": "2024-02-01T10:00:00.000Z"}}],
+    "branches": [{"name": "main", "default": true, "merged": false, "commit": {"committed_date": "2024-02-01T10:00:00.000Z"}},
+                 {"name": "fix#12", "default": false, "merged": false, "commit": {"committed_date": "2024-02-02T10:00:00.000Z"}}],
     "commits": [{"id": "c1", "author_name": "Ann", "committed_date": "2024-01-05T10:00:00.000Z"}],
+    "events": [{"action_name": "pushed to", "target_type": null, "created_at": "2024-01-05T10:00:00.000Z",
+                "author": {"name": "Ann"}, "push_data": {"ref_type": "branch", "ref": "fix#12", "commit_count": 2}}],
     "wikis": [{"slug": "home"}]}' "$1" "$2" \
     "$(issue 1 opened 2024-01-05T10:00:00.000Z 2024-01-06T10:00:00.000Z)" \
     "$(issue 2 opened 2024-02-05T10:00:00.000Z 2024-02-06T10:00:00.000Z)"
@@ -65,6 +68,9 @@ def shape(nested): return [len(inner) for inner in nested]
 group, boxed, empty, no_projects, one_listed, boxed_listed = calls[:6]
 assert shape(group[1]) == [2] and shape(group[2]) == [2], "whole-history group"
 assert [p["_general_project_info"]["_project_name"] for p in group[1][0]] == ["alpha", "beta"]
+# A branch with '#' is one column under its real name, whether listed or pushed to.
+assert group[1][0][0]["_general_project_info"]["_user_branch_commit_stat"] == [
+    {"user": "Ann", "branches": [{"branch_name": "main", "commits": 0}, {"branch_name": "fix#12", "commits": 2}]}]
 assert shape(boxed[1]) == [2, 2] and shape(boxed[2]) == [2, 2], "time-boxed group"
 assert boxed[1][0][0]["_general_project_info"]["_issues_with_comments"] == 1, "the January cut holds one issue"
 assert empty[1] == [] and empty[2] == [], "empty times"

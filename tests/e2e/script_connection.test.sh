@@ -25,11 +25,25 @@ grep '^\["callbackProjects",' out.txt | head -1 | grep -q '"name":"alpha".*"name
 grep '^\["callbackProjects",' out.txt | sed -n 2p | grep -q '"name":"team"' || fail "groups not passed on"
 grep '^\["callbackProjects",' out.txt | tail -1 | grep -q '^\["callbackProjects",\[{"id":9,"name":"Überblick Tools",.*\],{.*"shown":1' ||
   fail "search answer not passed on: $(tail -1 out.txt)"
-for d in Event_Logs/csv Event_Logs/json Git_Infos Wiki_Infos; do
+for d in Event_Logs/csv Event_Logs/json Event_Logs/xes Git_Infos Wiki_Infos; do
   [[ -d "AnalysisResults/$d" ]] || fail "AnalysisResults/$d missing after start-up"
 done
 # A second start with the folders present succeeds too.
 "$QUARVEX" --script ok.script > /dev/null 2>&1 || fail "second start failed"
+
+# The connection check in script mode: the server and the user, or the reason in the user's words.
+URL=$FAKE_URL
+start_fake_gitlab '{"token": "other-token", "projects": []}'
+printf '[{"url": "%s", "token": "secret-token-1"}, {"url": "%s", "token": "stale-token"}]' "$URL" "$FAKE_URL" > token_info.json
+printf '["test_connection", "%s"]\n["test_connection", "%s"]\n["test_connection", "https://elsewhere.example/"]\n' \
+  "$URL" "$FAKE_URL" > check.script
+"$QUARVEX" --script check.script > check-out.txt 2> check-err.txt || { cat check-err.txt >&2; fail "connection check failed"; }
+expect_line check-out.txt "[\"callbackConnectionStatus\",{\"url\":\"$URL\",\"ok\":true,\"version\":\"16.10.0-pre\",\"username\":\"tester\",\"error\":null}]"
+grep -q "^\[\"callbackConnectionStatus\",{\"url\":\"$FAKE_URL\",\"ok\":false,.*\"error\":\"[^\"]*token[^\"]*\"}\]$" check-out.txt ||
+  { cat check-out.txt >&2; fail "a refused token not told"; }
+grep -q '"url":"https://elsewhere.example/","ok":false,.*No valid token found for GitLab Url: https://elsewhere.example/' check-out.txt ||
+  fail "a server without a token entry not told"
+printf '[{"url": "%s", "token": "secret-token-1"}]' "$URL" > token_info.json
 
 # Unknown command, wrong argument count, a line that is not JSON: exit 1 with the line named.
 check_error() {
@@ -46,5 +60,5 @@ check_error '["setupApi", ' 'error: line 1: line 1 is not JSON (parse error at l
 # A server without a token entry: the message names the URL and never shows a token.
 check_error '["setupApi", "https://elsewhere.example/", "most"]' \
   'error: setupApi: No valid token found for GitLab Url: https://elsewhere.example/'
-if grep -rq secret-token-1 out.txt err.txt bad-out.txt bad-err.txt; then fail "token printed"; fi
+if grep -rqE "secret-token-1|stale-token" out.txt err.txt bad-out.txt bad-err.txt check-out.txt check-err.txt; then fail "token printed"; fi
 echo "script_connection: ok"

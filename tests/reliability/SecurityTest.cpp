@@ -136,6 +136,7 @@ TEST(ProjectNames, ServerChosenNamesStayInsideTheEventLogFolders) {
     base = "Event_Logs_" + base + "_" + std::to_string(i + 1);
     expected.push_back("work/AnalysisResults/Event_Logs/csv/" + base + ".csv");
     expected.push_back("work/AnalysisResults/Event_Logs/json/" + base + ".json");
+    expected.push_back("work/AnalysisResults/Event_Logs/xes/" + base + ".xes");
   }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(written, expected);

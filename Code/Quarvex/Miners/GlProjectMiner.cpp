@@ -105,9 +105,10 @@ void GlProjectMiner::collect_all_project_information(const std::string& project_
                          std::move(members), std::move(branches), apiService.gl_home_url());
   if (!project_name) project_name = apiService.get_current_project_name();
   const std::string file_name = event_log_base_name(*project_name, project_id);
-  // Both files or neither: an analysis never reads a JSON log beside another run's CSV log.
+  // All files or none: an analysis never reads a JSON log beside another run's CSV log.
   replace_files_together({json_creator.event_log_json(file_name, project),
-                          csv_creator.event_log_csv_lines(file_name, issues.csv_data)},
+                          csv_creator.event_log_csv_lines(file_name, issues.csv_data),
+                          xes_creator.event_log_xes(file_name, *project_name, issues.csv_data)},
                          event_logs_folder() / ("." + file_name + kJournalSuffix));
 }
 

@@ -17,6 +17,7 @@
 #include "Quarvex/Utils/Json.hpp"
 #include "Quarvex/Utils/csvCreator.hpp"
 #include "Quarvex/Utils/jsonCreator.hpp"
+#include "Quarvex/Utils/xesCreator.hpp"
 
 namespace quarvex {
 
@@ -26,18 +27,18 @@ struct IssueInformation {
   std::vector<std::string> csv_data;
 };
 
-// Mines whole projects into their two event-log files. Everything of a project is collected
-// before the first file is written, so a failure leaves that project's earlier files untouched.
-// The per-issue requests run on QUARVEX_CONNECTIONS connections (default 4, 1 to 16); results
-// are put together in issue order, so the files do not depend on that number. When the project
-// has an event log from the same server, only issues that are new or whose updated_at changed
-// are asked for; the others are taken from that log (unless full mining is on).
-// before the first file is written, and the files are replaced together: a failure leaves that
-// project's earlier files untouched, and a run cut off between the renames is completed by the
-// next start.
+// Mines whole projects into their three event-log files (JSON, CSV and XES). Everything of a
+// project is collected before the first file is written, and the files are replaced together:
+// a failure leaves that project's earlier files untouched, and a run cut off between the renames
+// is completed by the next start. The per-issue requests run on QUARVEX_CONNECTIONS connections
+// (default 4, 1 to 16); results are put together in issue order, so the files do not depend on
+// that number. When the project has an event log from the same server, only issues that are new
+// or whose updated_at changed are asked for; the others are taken from that log (unless full
+// mining is on).
 class GlProjectMiner {
  public:
-  // Builds the CSV writer before the JSON writer: the first creates the folders the second needs.
+  // Builds the CSV writer before the JSON writer (the first creates the folders the second
+  // needs), then the XES writer.
   // Full mining starts on when QUARVEX_FULL_MINING is 1.
   GlProjectMiner();
 
@@ -77,6 +78,7 @@ class GlProjectMiner {
   IssueResourceEventCollector issue_resource_events_collector;
   CsvCreator csv_creator;
   JsonCreator json_creator;
+  XesCreator xes_creator;
   GitLabTokenHelper token_helper;
   bool full_mining_ = false;
 };

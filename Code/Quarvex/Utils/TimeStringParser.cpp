@@ -198,6 +198,14 @@ std::optional<std::string> format_time_string(const std::optional<std::string>& 
   return std::string(buffer);
 }
 
+std::string xml_date_time_of_stored_time(const std::string& stored_time) {
+  const Reading r = read(stored_time, STORED_UTC_TIME);
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d+00:00", r.year, r.month, r.day,
+                r.hour, r.minute, r.second, r.micros / 1000);
+  return buffer;
+}
+
 std::optional<std::string> format_time_string_date_only(const std::optional<std::string>& time_string) {
   if (!time_string) return std::nullopt;
   return utc_date_of(*time_string, GITLAB_TIMESTAMP);

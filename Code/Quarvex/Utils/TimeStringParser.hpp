@@ -12,6 +12,9 @@ namespace quarvex::TimeStringParser {
 
 // GitLab timestamp -> stored UTC time (milliseconds truncated); absent stays absent.
 std::optional<std::string> format_time_string(const std::optional<std::string>& time_string);
+// Stored UTC time -> XML Schema dateTime with its offset ("2020-03-05T10:22:33.123+00:00"), the
+// form of XES logs.
+std::string xml_date_time_of_stored_time(const std::string& stored_time);
 // GitLab timestamp -> UTC date string; absent stays absent.
 std::optional<std::string> format_time_string_date_only(const std::optional<std::string>& time_string);
 // git commit time -> UTC date string; absent stays absent.

@@ -1,8 +1,10 @@
 #include "Quarvex/Utils/csvCreator.hpp"
 
+#include <charconv>
 #include <string_view>
 
 #include "Quarvex/Utils/AtomicFile.hpp"
+#include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/Progress.hpp"
 
 namespace quarvex {
@@ -32,6 +34,50 @@ void append_row(std::string& out, std::initializer_list<std::string_view> fields
   out += "\r\n";
 }
 
+[[noreturn]] void not_csv_lines(std::size_t at) {
+  throw QuarvexError("The CSV lines of the event log are broken at byte " + std::to_string(at));
+}
+
+// Reads one field at `pos` and the separator after it; true when that separator ended the row.
+bool read_field(std::string_view lines, std::size_t& pos, std::string& field) {
+  field.clear();
+  if (pos < lines.size() && lines[pos] == '"') {
+    for (++pos;; ++pos) {
+      if (pos >= lines.size()) not_csv_lines(pos);
+      if (lines[pos] != '"') {
+        field += lines[pos];
+      } else if (pos + 1 < lines.size() && lines[pos + 1] == '"') {
+        field += '"';
+        ++pos;
+      } else {
+        ++pos;
+        break;
+      }
+    }
+  } else {
+    const std::size_t end = lines.find_first_of(",\r", pos);
+    if (end == std::string_view::npos) not_csv_lines(lines.size());
+    field.assign(lines.substr(pos, end - pos));
+    pos = end;
+  }
+  if (lines.substr(pos, 1) == ",") {
+    ++pos;
+    return false;
+  }
+  if (lines.substr(pos, 2) == "\r\n") {
+    pos += 2;
+    return true;
+  }
+  not_csv_lines(pos);
+}
+
+std::int64_t issue_id_of(const std::string& field, std::size_t at) {
+  std::int64_t id = 0;
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), id);
+  if (error != std::errc() || end != field.data() + field.size()) not_csv_lines(at);
+  return id;
+}
+
 }  // namespace
 
 CsvCreator::CsvCreator()
@@ -47,6 +93,22 @@ std::string CsvCreator::csv_lines(const std::vector<ActivityRow>& rows) {
     append_row(text, {std::to_string(row.issue_id), row.activity, row.time, row.actor});
   }
   return text;
+}
+
+std::vector<ActivityRow> CsvCreator::rows_of_lines(std::string_view lines) {
+  std::vector<ActivityRow> rows;
+  std::string id;
+  for (std::size_t pos = 0; pos < lines.size();) {
+    const std::size_t row_start = pos;
+    ActivityRow row;
+    std::string* fields[] = {&id, &row.activity, &row.time, &row.actor};
+    for (std::size_t f = 0; f < 4; ++f) {
+      if (read_field(lines, pos, *fields[f]) != (f == 3)) not_csv_lines(pos);
+    }
+    row.issue_id = issue_id_of(id, row_start);
+    rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 void CsvCreator::create_event_log_csv(const std::string& file_name,

@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Quarvex/Models/AnalysisModels/ActivityRow.hpp"
@@ -26,6 +27,9 @@ class CsvCreator {
                                   const std::vector<std::string>& line_chunks) const;
   // The lines of these rows as the file holds them: a kept form far smaller than the rows.
   static std::string csv_lines(const std::vector<ActivityRow>& rows);
+  // The rows back from such lines, so other forms of the log are read off the CSV's own text.
+  // Throws QuarvexError on text that csv_lines cannot have written.
+  static std::vector<ActivityRow> rows_of_lines(std::string_view lines);
 
   const std::filesystem::path& d_path() const { return d_path_; }
   const std::filesystem::path& dir_name() const { return dir_name_; }

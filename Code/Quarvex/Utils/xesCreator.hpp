@@ -1,0 +1,35 @@
+#pragma once
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Quarvex/Utils/AtomicFile.hpp"
+
+namespace quarvex {
+
+// Writes the activity log a third time, as IEEE 1849 XES for process-mining tools, into
+// AnalysisResults/Event_Logs/xes below the working directory at construction. The events are
+// read off the CSV log's lines, so both files always hold the same rows in the same order.
+class XesCreator {
+ public:
+  // Creates the folder with every missing parent; an existing folder is fine.
+  XesCreator();
+
+  // path_dir/<file_name>.xes, for replacing it together with the other event logs: the log
+  // named `log_name`, one trace per issue of `line_chunks` (CsvCreator::csv_lines, one issue
+  // each), which must outlive the result.
+  FileToWrite event_log_xes(const std::string& file_name, const std::string& log_name,
+                            const std::vector<std::string>& line_chunks) const;
+
+  // The XES document itself; an issue without rows gets no trace (the CSV log has no line of it).
+  static void write_log(std::ostream& out, const std::string& log_name,
+                        const std::vector<std::string>& line_chunks);
+
+  const std::filesystem::path& path_dir() const { return path_dir_; }
+
+ private:
+  std::filesystem::path path_dir_;
+};
+
+}  // namespace quarvex
