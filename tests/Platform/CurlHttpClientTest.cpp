@@ -255,6 +255,20 @@ TEST(CurlHttpClient, TheAnswerBoundComesFromTheEnvironment) {
   unsetenv("QUARVEX_MAX_ANSWER_BYTES");
 }
 
+TEST(CurlHttpClient, AStopEndsARequestInFlight) {
+  FakeGitLab server(tiny_dataset());
+  server.add_fault({.pattern = "projects/7", .status = 200, .delay = milliseconds(6000)});
+  StopSignal stop;
+  StopSignal::Running running(stop, "start_mining_project");
+  CurlHttpClient client(CurlOptions{.stop = &stop});
+  auto started = std::chrono::steady_clock::now();
+  auto request = std::async(std::launch::async, [&] { client.get(server.base_url() + "api/v4/projects/7", with_token("tok")); });
+  for (int i = 0; i < 500 && server.requests().empty(); ++i) std::this_thread::sleep_for(milliseconds(10));
+  stop.request();
+  EXPECT_THROW(request.get(), WorkStopped);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(5000));
+}
+
 TEST(CurlHttpClient, FailuresNameTheUrlAndAreMarkedForRetry) {
   std::string url;
   {

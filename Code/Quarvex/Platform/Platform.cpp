@@ -19,7 +19,7 @@ HttpClient& http_client() {
   std::lock_guard lock(creating);
   auto& p = platform();
   if (!p.http) {
-    p.http = std::make_shared<RetryingHttpClient>(std::make_shared<CurlHttpClient>(),
+    p.http = std::make_shared<RetryingHttpClient>(std::make_shared<CurlHttpClient>(CurlOptions{.stop = &stop_signal()}),
                                                   RetryPolicy::from_environment(), stop_signal());
   }
   return *p.http;
