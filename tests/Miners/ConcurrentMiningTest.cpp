@@ -124,6 +124,14 @@ class ConcurrentMiningTest : public ::testing::Test {
     }
     return out;
   }
+  // Mines 40 issues and returns the files; the runs after it mine everything again, slowly.
+  std::string forty_issues_mined_then_slowed(milliseconds delay) {
+    server_.set_dataset(dataset(40));
+    EXPECT_EQ(mine_or_error(), "");
+    miner_->set_full_mining(true);
+    server_.set_answer_delay(delay);
+    return files();
+  }
   fs::path json_file() const { return dir_ / "AnalysisResults/Event_Logs/json/Event_Logs_Board_42.json"; }
   std::vector<std::string> sorted_targets() const {
     auto targets = server_.targets();
@@ -216,11 +224,7 @@ TEST_F(ConcurrentMiningTest, ARetryAfterOnOneConnectionHoldsThemAll) {
 }
 
 TEST_F(ConcurrentMiningTest, TheFirstFailureStopsTheRunAndLeavesTheOldFiles) {
-  server_.set_dataset(dataset(40));
-  ASSERT_EQ(mine_or_error(), "");
-  const std::string old_files = files();
-  miner_->set_full_mining(true);
-  server_.set_answer_delay(milliseconds(30));
+  const std::string old_files = forty_issues_mined_then_slowed(milliseconds(30));
   server_.add_fault({.pattern = "issues/6/notes", .status = 500});
   EXPECT_EQ(mine_or_error(),
             "GET api/v4/projects/42/issues/6/notes?per_page=100&sort=asc answered 500 Internal Server Error");
@@ -237,11 +241,7 @@ TEST_F(ConcurrentMiningTest, TheFirstFailureStopsTheRunAndLeavesTheOldFiles) {
 }
 
 TEST_F(ConcurrentMiningTest, AStopMidwayLeavesTheEarlierFilesAndTheNextRunWorks) {
-  server_.set_dataset(dataset(40));
-  ASSERT_EQ(mine_or_error(), "");
-  const std::string old_files = files();
-  miner_->set_full_mining(true);
-  server_.set_answer_delay(milliseconds(20));
+  const std::string old_files = forty_issues_mined_then_slowed(milliseconds(20));
   server_.clear_log();
   auto asked_for = [&](const std::string& part) {
     auto targets = server_.targets();
