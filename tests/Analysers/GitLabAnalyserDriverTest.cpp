@@ -325,3 +325,41 @@ TEST_F(GitLabAnalyserDriver, ABoxedGroupAnalysisReadsEachLogOnceAndMatchesRunsPe
 
 }  // namespace
 }  // namespace quarvex
+
+namespace quarvex {
+namespace {
+
+// The project's name, members and branches are the same for every box: a boxed command asks them
+// once per project, however many boxes it has.
+TEST_F(GitLabAnalyserDriver, ABoxedAnalysisAsksTheListsNoBoxChangesOncePerProject) {
+  auto box_independent_requests = [&] {
+    std::size_t count = 0;
+    for (const auto& target : server_->targets()) {
+      const std::string path = target.substr(0, target.find('?'));
+      const bool project = path.ends_with("/projects/7") || path.ends_with("/projects/8");
+      count += project || path.ends_with("/members") || path.ends_with("/repository/branches");
+    }
+    return count;
+  };
+  GitLabAnalyser analyser;
+  server_->clear_log();
+  analyser.time_boxed_group_analysis(3, Json::array({kFeb}));
+  const std::size_t one_box = box_independent_requests();
+  ASSERT_GT(one_box, 0u);
+
+  server_->clear_log();
+  analyser.time_boxed_group_analysis(3, Json::array({kFeb, kMar, kFeb}));
+  EXPECT_EQ(box_independent_requests(), one_box);
+
+  // A box list for one project, as the single-project command runs it, shares them the same way.
+  server_->clear_log();
+  std::optional<GitLabAnalyser::EventLog> kept;
+  for (const Json& box : {kFeb, kMar}) analyser.get_time_boxed_project_statistics(7, box, kept);
+  std::size_t single = box_independent_requests();
+  server_->clear_log();
+  analyser.get_time_boxed_project_statistics(7, kFeb);
+  EXPECT_EQ(single, box_independent_requests());
+}
+
+}  // namespace
+}  // namespace quarvex

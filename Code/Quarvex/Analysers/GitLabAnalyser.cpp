@@ -192,15 +192,20 @@ class TimeBoxView {
       }
     }
     view_ = Json::object();
+    // At its final size before the first member: growing an ordered object copies its members.
+    auto& members = view_.get_ref<Json::object_t&>();
+    members.reserve(log_.size());
     for (auto entry = log_.begin(); entry != log_.end(); ++entry) {
       const CutList* list = cut_list_of(entry.key());
       if (!list) {
-        view_[entry.key()] = std::move(entry.value());
+        members.emplace(entry.key(), std::move(entry.value()));
         continue;
       }
+      const auto& picked = picked_[index_of(*list)];
       Json elements = Json::array();
-      for (std::size_t i : picked_[index_of(*list)]) elements.push_back(std::move(entry.value()[i]));
-      view_[entry.key()] = std::move(elements);
+      elements.get_ref<Json::array_t&>().reserve(picked.size());
+      for (std::size_t i : picked) elements.push_back(std::move(entry.value()[i]));
+      members.emplace(entry.key(), std::move(elements));
     }
   }
   ~TimeBoxView() {
@@ -630,7 +635,7 @@ Json GitLabAnalyser::load_project_data_file(const std::string& path) {
 }
 
 GitLabAnalyser::EventLog GitLabAnalyser::load_event_log(const std::string& p_id, const std::string& project_name) const {
-  EventLog log{event_log_path(project_name, p_id), Json(), {}};
+  EventLog log{event_log_path(project_name, p_id), Json(), {}, project_name, {}};
   if (!std::filesystem::is_regular_file(log.path)) {
     throw EventLogError("No event log " + log.path + " for project " + p_id +
                         ": the project must be mined first, under its current name \"" + project_name + "\"");
@@ -680,11 +685,14 @@ ProjectStatisticsResultsContainer GitLabAnalyser::perform_time_boxed_issue_analy
 ProjectStatisticsResultsContainer GitLabAnalyser::perform_time_boxed_issue_analysis_for_project(
     const std::string& p_id, const Json& times, std::optional<EventLog>& kept) {
   const TimeBox box = time_box(times);
-  const std::string name = switch_to_project(p_id);
-  if (!kept) kept = load_event_log(p_id, name);
+  if (kept) {
+    api_.set_project_id(p_id);
+  } else {
+    kept = load_event_log(p_id, switch_to_project(p_id));
+  }
   try {
     const TimeBoxView view(*kept, box);
-    return run_time_timeboxed_analysis(view.data(), name, box.from_val, box.to_val);
+    return run_time_timeboxed_analysis(view.data(), kept->project_name, box.from_val, box.to_val, kept->server);
   } catch (const Json::exception& e) {
     throw EventLogError("Event log " + kept->path + " has a missing or unusable value: " + e.what());
   }
@@ -711,7 +719,8 @@ ProjectStatisticsResultsContainer GitLabAnalyser::run_analysis(const Json& data,
 ProjectStatisticsResultsContainer GitLabAnalyser::run_time_timeboxed_analysis(const Json& data,
                                                                               const std::string& p_name,
                                                                               const std::string& from_val,
-                                                                              const std::string& to_val) {
+                                                                              const std::string& to_val,
+                                                                              ServerLists& server) {
   const auto branches = branch_analysis(data.at("_branch_info"));
   const std::int64_t commit_count = commits_on_selected_branch(&from_val, &to_val);
   const Json issue_statistics = api_.get_current_project_issue_timeboxed_statistics(from_val, to_val);
@@ -719,13 +728,22 @@ ProjectStatisticsResultsContainer GitLabAnalyser::run_time_timeboxed_analysis(co
   const auto merge_requests = api_.get_number_of_current_project_timeboxed_merge_requests(from_val, to_val);
   const auto merged = api_.get_number_of_current_project_timeboxed_merged_merge_requests(from_val, to_val);
   return collect_statistics_information(data, p_name, issue_statistics, commit_count, commits, merge_requests, merged,
-                                        data.at("_members"), branches);
+                                        data.at("_members"), branches, server);
 }
 
 ProjectStatisticsResultsContainer GitLabAnalyser::collect_statistics_information(
     const Json& data, const std::string& p_name, const Json& issue_statistics, std::int64_t commit_count,
     const Json& commits, std::int64_t merge_requests_total, std::int64_t merge_requests_merged, const Json& members,
     const BranchStatisticsModel& branch_statistics) {
+  ServerLists server;
+  return collect_statistics_information(data, p_name, issue_statistics, commit_count, commits, merge_requests_total,
+                                        merge_requests_merged, members, branch_statistics, server);
+}
+
+ProjectStatisticsResultsContainer GitLabAnalyser::collect_statistics_information(
+    const Json& data, const std::string& p_name, const Json& issue_statistics, std::int64_t commit_count,
+    const Json& commits, std::int64_t merge_requests_total, std::int64_t merge_requests_merged, const Json& members,
+    const BranchStatisticsModel& branch_statistics, ServerLists& server) {
   const Json& issues = data.at("_issues");
   const Json& milestones = data.at("_milestone_statistics");
   const auto labels = data.at("_number_of_labels").get<std::int64_t>();
@@ -739,8 +757,12 @@ ProjectStatisticsResultsContainer GitLabAnalyser::collect_statistics_information
   }
   const auto notes = comments_analysis(issues);
   const auto tasks = get_tasks_statistics(issues);
-  const auto user_events = issue_user_event_analysis(data, commits);
-  const auto user_branches = user_branch_commit_analysis(events);
+  if (!server.members) server.members = api_.get_project_members();
+  ProjectMembersCollector member_names(*server.members);
+  const auto user_events = issue_user_event_analysis(data, commits, member_names);
+  if (!server.branches) server.branches = api_.get_branch_info_of_current_project();
+  UserBranchCommitHelper branch_columns(*server.branches);
+  const auto user_branches = user_branch_commit_analysis(events, branch_columns);
   auto general = get_general_project_statistics(p_name, issues, issue_statistics, tasks, notes.issues_with_comments(),
                                                 user_events, members, branch_statistics, user_branches);
   auto time = get_time_statistics(p_name, issues);

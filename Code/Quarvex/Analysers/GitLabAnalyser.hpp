@@ -38,12 +38,20 @@ class GitLabAnalyser {
  public:
   // Raw project statistics, then chart data.
   using Payloads = std::pair<Json, Json>;
+  // The project's lists on the server that no time box changes: asked when first needed, then
+  // kept for the command's other boxes.
+  struct ServerLists {
+    std::optional<Json> members;
+    std::optional<std::vector<BranchModel>> branches;
+  };
   struct EventLog {
     std::string path;
     Json data;
     // Per cut list (issues, user events, milestones), each element's date as written: read by the
     // first time box, kept for the others.
     std::vector<std::vector<TimeStringParser::WrittenDate>> element_dates;
+    std::string project_name;  // the server's, under which the log was found
+    ServerLists server;
   };
 
   GitLabAnalyser();
@@ -89,11 +97,17 @@ class GitLabAnalyser {
   ProjectStatisticsResultsContainer run_analysis(const Json& data, const std::string& p_name);
   ProjectStatisticsResultsContainer run_time_timeboxed_analysis(const Json& data, const std::string& p_name,
                                                                 const std::string& from_val,
-                                                                const std::string& to_val);
+                                                                const std::string& to_val, ServerLists& server);
+  // Asks the server's lists it needs.
   ProjectStatisticsResultsContainer collect_statistics_information(
       const Json& data, const std::string& p_name, const Json& issue_statistics, std::int64_t commit_count,
       const Json& commits, std::int64_t merge_requests_total, std::int64_t merge_requests_merged,
       const Json& members, const BranchStatisticsModel& branch_statistics);
+  // Takes the server's lists from `server`, asking only those not there yet.
+  ProjectStatisticsResultsContainer collect_statistics_information(
+      const Json& data, const std::string& p_name, const Json& issue_statistics, std::int64_t commit_count,
+      const Json& commits, std::int64_t merge_requests_total, std::int64_t merge_requests_merged,
+      const Json& members, const BranchStatisticsModel& branch_statistics, ServerLists& server);
 
   // Time, assignment and milestones.
   static ProjectTimeStatistic get_time_statistics(const std::string& project_name, const Json& issues);
