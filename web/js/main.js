@@ -2,6 +2,7 @@
 import { callbackCancel, holdWhileBusy, wireProgress, wireStop } from './activity.js';
 import { setupCharts } from './charts.js';
 import { callbackConnectionStatus, initConnect } from './connect.js';
+import { callbackIssueTable, initExplorer } from './explorer.js';
 import { callbackProjects, initFinder } from './finder.js';
 import { callbackGroupAnalysis, callbackProjectAnalysis, callbackVisualizationData, initResults } from './results.js';
 import { callbackEventLogs, callbackState, initState } from './state.js';
@@ -19,6 +20,7 @@ Object.assign(window, {
   callbackGroupAnalysis,
   callbackState,
   callbackEventLogs,
+  callbackIssueTable,
 });
 
 // Sticky parts below the top bar sit at its real height, whatever wraps inside it.
@@ -40,4 +42,5 @@ initFinder();
 initTimeBoxes();
 initWorkflows();
 initResults();
+initExplorer();
 initState().finally(() => { document.body.dataset.ready = 'true'; });

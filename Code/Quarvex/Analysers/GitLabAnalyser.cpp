@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <set>
 
+#include "Quarvex/Analysers/IssueTable.hpp"
+#include "Quarvex/Analysers/IssueTimes.hpp"
 #include "Quarvex/Platform/MemoryPages.hpp"
 #include "Quarvex/Utils/EventLogName.hpp"
 #include "Quarvex/Utils/JsonReader.hpp"
@@ -17,8 +19,6 @@ namespace quarvex {
 namespace {
 
 namespace tsp = TimeStringParser;
-
-const char* const kNoAssignee = "No assigne";
 
 // Top-level keys that every analysis reads.
 const char* const kEventLogKeys[] = {"_issue_statistics",     "_project_commits", "_merge_requests_total",
@@ -51,11 +51,6 @@ const JsonShape& event_log_shape() {
 }
 
 std::string text_at(const Json& object, const char* key) { return object.at(key).get<std::string>(); }
-
-bool has_assignee(const Json& general_info) {
-  const Json& assignee = general_info.at("_assigne");
-  return !(assignee.is_string() && assignee.get<std::string>() == kNoAssignee);
-}
 
 std::string id_text(const Json& id) {
   if (id.is_number_integer()) return id.dump();
@@ -259,10 +254,7 @@ ProjectTimeStatistic GitLabAnalyser::get_time_statistics(const std::string& proj
 TimeAnalysisResults GitLabAnalyser::closing_time_analysis(const Json& issues) {
   std::vector<double> durations;
   for (const auto& issue : issues) {
-    const Json& info = issue.at("_general_info");
-    const Json& closing = info.at("_closing_time");
-    if (closing.is_null()) continue;
-    durations.push_back(tsp::calculate_time_diff(text_at(info, "_creation_time"), closing.get<std::string>()));
+    if (const auto seconds = issue_times::seconds_to_close(issue)) durations.push_back(*seconds);
   }
   return create_time_info_object(durations);
 }
@@ -270,24 +262,7 @@ TimeAnalysisResults GitLabAnalyser::closing_time_analysis(const Json& issues) {
 TimeAnalysisResults GitLabAnalyser::assignment_time_analysis(const Json& issues) {
   std::vector<double> durations;
   for (const auto& issue : issues) {
-    const Json& info = issue.at("_general_info");
-    const Json& notes = issue.at("_issue_notes");
-    const std::string created = text_at(info, "_creation_time");
-    std::optional<double> duration;
-    for (const auto& note : notes) {
-      const std::string activity = text_at(note, "_activity");
-      if (activity == "unassigned") {
-        duration = 0.0;  // it was assigned when it was created
-        break;
-      }
-      if (activity == "assigned to") {
-        duration = tsp::calculate_time_diff(created, text_at(note, "_timestamp"));
-        break;
-      }
-    }
-    // An issue assigned now without an assignment note was assigned at creation.
-    if (!duration && has_assignee(info)) duration = 0.0;
-    if (duration) durations.push_back(*duration);
+    if (const auto seconds = issue_times::seconds_to_first_assignment(issue)) durations.push_back(*seconds);
   }
   return create_time_info_object(durations);
 }
@@ -320,7 +295,7 @@ AssignmentStatisticsModel GitLabAnalyser::assignment_analysis(const Json& issues
   std::int64_t were_assigned = 0;
   std::int64_t were_unassigned = 0;
   for (const auto& issue : issues) {
-    if (has_assignee(issue.at("_general_info"))) {
+    if (issue_times::has_assignee(issue.at("_general_info"))) {
       ++still_assigned;
       ++were_assigned;
       continue;
@@ -414,7 +389,7 @@ IssueUserEventStatisticModel GitLabAnalyser::issue_user_event_analysis(const Jso
 
   for (const auto& issue : data.at("_issues")) {
     const Json& info = issue.at("_general_info");
-    const bool assigned = has_assignee(info);
+    const bool assigned = issue_times::has_assignee(info);
     const Json& notes = issue.at("_issue_notes");
     bool first_assignment = true;
     for (std::size_t i = 0; i < notes.size(); ++i) {
@@ -621,10 +596,12 @@ std::string GitLabAnalyser::event_log_path(const std::string& project_name, cons
   return event_log_dir_ + event_log_base_name(project_name, p_id) + ".json";
 }
 
-Json GitLabAnalyser::load_project_data_file(const std::string& path) {
+namespace {
+
+Json read_event_log_file(const std::string& path, const JsonShape& shape) {
   std::optional<Json> data;
   try {
-    data = JsonReader::read_file(path, event_log_shape());
+    data = JsonReader::read_file(path, shape);
   } catch (const JsonSyntaxError& e) {
     throw EventLogError("Event log " + path + " is not JSON: " + e.what());
   } catch (const JsonTooDeepError& e) {
@@ -633,6 +610,10 @@ Json GitLabAnalyser::load_project_data_file(const std::string& path) {
   if (!data) throw EventLogError("Cannot read event log " + path);
   return std::move(*data);
 }
+
+}  // namespace
+
+Json GitLabAnalyser::load_project_data_file(const std::string& path) { return read_event_log_file(path, event_log_shape()); }
 
 GitLabAnalyser::EventLog GitLabAnalyser::load_event_log(const std::string& p_id, const std::string& project_name) const {
   EventLog log{event_log_path(project_name, p_id), Json(), {}, project_name, {}};
@@ -773,6 +754,36 @@ ProjectStatisticsResultsContainer GitLabAnalyser::collect_statistics_information
   auto visual = visualiser_.prepare_statistics_for_project_info_visualisation(general, time, features,
                                                                               milestone_statistics);
   return ProjectStatisticsResultsContainer(to_payload(raw), to_payload(visual));
+}
+
+Json GitLabAnalyser::issue_table(const std::string& p_id) {
+  api_.set_project_id(p_id);
+  const Json project = api_.get_content_json(api_.base_project_url());
+  if (!project.is_object() || !project.contains("name") || !project["name"].is_string()) {
+    throw GitLabError("The server's answer about project " + p_id + " names no project");
+  }
+  const std::string name = project["name"].get<std::string>();
+  IssueAddresses addresses{api_.gl_home_url(), std::nullopt};
+  if (const auto path = project.find("path_with_namespace"); path != project.end() && path->is_string()) {
+    addresses.project_path = path->get<std::string>();
+  }
+  const std::string path = event_log_path(name, p_id);
+  if (!std::filesystem::is_regular_file(path)) {
+    throw EventLogError("Project \"" + name + "\" (id " + p_id + ") has not been mined yet: mine it first, then " +
+                        "open its issues (no event log " + path + ")");
+  }
+  const HeapGivenBack given_back;
+  const Json data = read_event_log_file(path, IssueTable::event_log_shape());
+  if (!data.is_object() || !data.contains("_issues")) {
+    throw EventLogError("Event log " + path + " holds no issue list \"_issues\"");
+  }
+  try {
+    return {{"project_id", std::stoll(p_id)}, {"project_name", name}, {"rows", IssueTable::rows(data, addresses)}};
+  } catch (const Json::exception& e) {
+    throw EventLogError("Event log " + path + " has a missing or unusable value: " + e.what());
+  } catch (const TimeFormatError& e) {
+    throw EventLogError("Event log " + path + " has an unusable time: " + e.what());
+  }
 }
 
 // ---- Scopes ----
