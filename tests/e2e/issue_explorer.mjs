@@ -30,6 +30,10 @@ async function clickBar(page, title, label, datasetIndex = 0) {
   await finished(page);
 }
 
+// The value of a result chart's bar, as drawn.
+const barValue = (page, title, label) => page.locator(`#details figure[data-chart="${title}"] canvas`)
+  .evaluate((c, wanted) => { const chart = Chart.getChart(c); return chart.data.datasets[0].data[chart.data.labels.indexOf(wanted)]; }, label);
+
 const chartData = (page, title) => page.locator(`#explorer-charts figure[data-chart="${title}"] canvas`)
   .evaluate((c) => { const chart = Chart.getChart(c); return { labels: chart.data.labels, data: chart.data.datasets.map((d) => d.data) }; });
 
@@ -66,8 +70,10 @@ try {
   await page.locator('#details figure[data-chart="Participation (issues per person)"] canvas').waitFor();
 
   // --- drill-down from the results: the issues Bilal Noor took part in, the table loaded on the way
+  const bilal = await barValue(page, 'Participation (issues per person)', 'Bilal Noor');
   await clickBar(page, 'Participation (issues per person)', 'Bilal Noor');
   assert.deepEqual(await shownIssues(page), [1, 2]);
+  assert.equal(bilal, 2);
   assert.match(await count(page), /^2 of 5 issues \(participant "Bilal Noor"\)/);
   assert.equal(await page.inputValue('#filter-participant'), 'Bilal Noor');
 
@@ -120,6 +126,22 @@ try {
   await clickBar(page, 'Issues per label', 'docs');
   assert.deepEqual(await shownIssues(page), [3]);
   assert.equal(await page.inputValue('#filter-label'), 'docs');
+
+  // --- a time box's bar: the issues behind it within the box, as the analysis counted them
+  await page.fill('#generate-from', '2024-02-01');
+  await page.fill('#generate-to', '2024-02-29');
+  await page.selectOption('#generate-step', 'month');
+  await page.click('#generate-time-boxes');
+  await page.check('input[name="analyse-period"][value="boxes"]');
+  await page.click('#analyse');
+  await finished(page);
+  await page.locator('#details figure[data-chart="Participation (issues per person)"] canvas').waitFor();
+  const cleoInBox = await barValue(page, 'Participation (issues per person)', 'Cleo Diaz');
+  await clickBar(page, 'Participation (issues per person)', 'Cleo Diaz');
+  assert.deepEqual(await shownIssues(page), [3, 4]);
+  assert.equal(cleoInBox, 2);
+  assert.deepEqual([await page.inputValue('#filter-from'), await page.inputValue('#filter-to'), await page.inputValue('#filter-date-by')],
+    ['2024-02-01', '2024-02-29', 'updated_at']);
 
   // --- rows link to their issue on the server; a hostile title stays text
   await page.click('#filter-clear');
