@@ -157,6 +157,12 @@ try {
   const row = await page.$$eval('#issue-table tr[data-iid="1"] > *', (cells) => cells.map((c) => c.textContent));
   assert.deepEqual(row, ['#1', 'Login fails', 'Closed', 'Ada Park', 'Bilal Noor', 'bug', 'v1', '2024-01-08', '2024-01-10', '48', '3', '1']);
 
+  // A reload shows the last table again.
+  await page.reload();
+  await page.locator('body[data-ready="true"]').waitFor();
+  await page.locator('#explorer-project', { hasText: 'board (id 21), kept from' }).waitFor();
+  assert.deepEqual(await shownIssues(page), [1, 2, 3, 4, 5]);
+
   await page.locator('#explorer').screenshot({ path: path.join(shots, 'explorer-light.png'), style: UNSTICK });
   await page.emulateMedia({ colorScheme: 'dark' });
   await page.locator('#explorer').screenshot({ path: path.join(shots, 'explorer-dark.png'), style: UNSTICK });

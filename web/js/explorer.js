@@ -7,8 +7,10 @@ import { chartCard, color, drawCharts, releaseCharts } from './charts.js';
 import { fileSafe, saveTableCsv } from './downloads.js';
 import { projectId } from './finder.js';
 import { readable } from './labels.js';
+import { loadSaved, save } from './store.js';
 import { NONE, choices, countsOf, emptyFilters, filterRows, histogram, isWebAddress, matchesPeople, weeklyThroughput } from './issueFigures.js';
 
+const SAVED_KEY = 'last-issue-table';
 // More rows than this are left out of the table (the charts count them all).
 const MOST_ROWS = 1000;
 const SELECTS = ['label', 'milestone', 'assignee', 'author', 'participant', 'state'];
@@ -33,7 +35,7 @@ const ui = {
   select: Object.fromEntries(SELECTS.map((name) => [name, byId(`filter-${name}`)])),
 };
 
-const state = { table: null, filters: emptyFilters(), waiting: null };
+const state = { table: null, filters: emptyFilters(), waiting: null, savedAt: null };
 
 const rowsOf = (table) => (table && Array.isArray(table.rows) ? table.rows : []);
 
@@ -141,7 +143,8 @@ function render() {
   const all = rowsOf(state.table);
   const rows = filterRows(all, state.filters);
   ui.body.hidden = false;
-  ui.project.textContent = `${state.table.project_name} (id ${state.table.project_id})`;
+  ui.project.textContent = `${state.table.project_name} (id ${state.table.project_id})`
+    + (state.savedAt ? `, kept from ${new Date(state.savedAt).toLocaleString()}` : '');
   showFilters();
   ui.count.textContent = `${rows.length} of ${all.length} issues${filterSummary()}` + (rows.length > MOST_ROWS ? `; the table shows the first ${MOST_ROWS}` : '');
   releaseCharts(ui.charts);
@@ -165,6 +168,17 @@ export function callbackIssueTable(table) {
   const waiting = state.waiting;
   state.waiting = null;
   state.filters = waiting && String(waiting.projectId) === String(state.table.project_id) ? { ...emptyFilters(), ...waiting.filters } : emptyFilters();
+  state.savedAt = null;
+  render();
+  save(SAVED_KEY, { table: state.table, savedAt: new Date().toISOString() });
+}
+
+// A reload shows the last table again, until another is loaded.
+async function restoreTable() {
+  const saved = await loadSaved(SAVED_KEY);
+  if (!saved || !saved.table || state.table) return;
+  state.table = saved.table;
+  state.savedAt = saved.savedAt;
   render();
 }
 
@@ -212,4 +226,5 @@ export function initExplorer() {
     const table = byId('issue-table');
     if (table && state.table) saveTableCsv(table, fileSafe(`${state.table.project_name}_issues`) + '.csv');
   });
+  restoreTable();
 }
