@@ -157,6 +157,25 @@ try {
   const row = await page.$$eval('#issue-table tr[data-iid="1"] > *', (cells) => cells.map((c) => c.textContent));
   assert.deepEqual(row, ['#1', 'Login fails', 'Closed', 'Ada Park', 'Bilal Noor', 'bug', 'v1', '2024-01-08', '2024-01-10', '48', '3', '1']);
 
+  // The arithmetic at its edges: week starts, empty and long durations, a period without issues.
+  const figures = await page.evaluate(async () => {
+    const f = await import('/js/issueFigures.js');
+    return {
+      weeks: ['2024-01-01', '2024-01-07', '2024-12-31', '2021-01-03'].map(f.weekOf),
+      zero: f.histogram([0, 0]),
+      none: f.histogram([null, undefined]),
+      days: f.histogram([1, 24 * 3, 24 * 10]),
+      empty: f.weeklyThroughput([{ created_at: '2024-01-01T00:00:00.000+00:00', closed_at: null }], { from: '2023-01-01', to: '2023-01-03' }),
+      boundary: f.weeklyThroughput([{ created_at: '2023-12-31T23:00:00.000+00:00', closed_at: '2024-01-01T01:00:00.000+00:00' }]),
+    };
+  });
+  assert.deepEqual(figures.weeks, ['2024-01-01', '2024-01-01', '2024-12-30', '2020-12-28']);
+  assert.deepEqual([figures.zero.counts, figures.zero.unit], [[2], 'hours']);
+  assert.equal(figures.none, null);
+  assert.deepEqual([figures.days.unit, figures.days.counts, figures.days.labels[0]], ['days', [1, 1, 0, 0, 0, 1], '0–2']);
+  assert.deepEqual(figures.empty, { weeks: ['2022-12-26', '2023-01-02'], opened: [0, 0], closed: [0, 0], cut: false });
+  assert.deepEqual(figures.boundary, { weeks: ['2023-12-25', '2024-01-01'], opened: [1, 0], closed: [0, 1], cut: false });
+
   // A reload shows the last table again.
   await page.reload();
   await page.locator('body[data-ready="true"]').waitFor();
