@@ -166,6 +166,8 @@ try {
       none: f.histogram([null, undefined]),
       days: f.histogram([1, 24 * 3, 24 * 10]),
       empty: f.weeklyThroughput([{ created_at: '2024-01-01T00:00:00.000+00:00', closed_at: null }], { from: '2023-01-01', to: '2023-01-03' }),
+      milestones: [f.UNKNOWN, f.NONE, 'v1'].map((milestone) => f.filterRows(
+        [{ iid: 1, milestone: '' }, { iid: 2, milestone: null }, { iid: 3, milestone: 'v1' }], { ...f.emptyFilters(), milestone }).map((r) => r.iid)),
       boundary: f.weeklyThroughput([{ created_at: '2023-12-31T23:00:00.000+00:00', closed_at: '2024-01-01T01:00:00.000+00:00' }]),
     };
   });
@@ -174,6 +176,7 @@ try {
   assert.equal(figures.none, null);
   assert.deepEqual([figures.days.unit, figures.days.counts, figures.days.labels[0]], ['days', [1, 1, 0, 0, 0, 1], '0–2']);
   assert.deepEqual(figures.empty, { weeks: ['2022-12-26', '2023-01-02'], opened: [0, 0], closed: [0, 0], cut: false });
+  assert.deepEqual(figures.milestones, [[1], [2], [3]]);
   assert.deepEqual(figures.boundary, { weeks: ['2023-12-25', '2024-01-01'], opened: [1, 0], closed: [0, 1], cut: false });
 
   // A reload shows the last table again.

@@ -8,7 +8,7 @@ import { fileSafe, saveTableCsv } from './downloads.js';
 import { projectId } from './finder.js';
 import { readable } from './labels.js';
 import { loadSaved, save } from './store.js';
-import { NONE, choices, countsOf, emptyFilters, filterRows, histogram, isWebAddress, matchesPeople, weeklyThroughput } from './issueFigures.js';
+import { NONE, UNKNOWN, choices, countsOf, emptyFilters, filterRows, histogram, isWebAddress, matchesPeople, weeklyThroughput } from './issueFigures.js';
 
 const SAVED_KEY = 'last-issue-table';
 // More rows than this are left out of the table (the charts count them all).
@@ -44,9 +44,12 @@ function fillSelect(name) {
   const current = state.filters[name];
   const options = [el('option', { value: '' }, 'any')];
   if (none && NONE_WORDS[name]) options.push(el('option', { value: NONE }, NONE_WORDS[name]));
-  for (const value of values) options.push(el('option', { value }, name === 'state' ? readable(value) : value === '' ? 'unknown milestone' : value));
+  for (const value of values) {
+    if (value === '') options.push(el('option', { value: UNKNOWN }, 'a milestone the log does not name'));
+    else options.push(el('option', { value }, name === 'state' ? readable(value) : value));
+  }
   // A drill-down may ask for a value the table lacks: it stays, so the empty result is honest.
-  if (current && current !== NONE && !values.includes(current)) options.push(el('option', { value: current }, current));
+  if (current && current !== NONE && current !== UNKNOWN && !values.includes(current)) options.push(el('option', { value: current }, current));
   ui.select[name].replaceChildren(...options);
   ui.select[name].value = current;
 }
@@ -134,7 +137,7 @@ const FILTER_WORDS = { label: 'label', milestone: 'milestone', assignee: 'assign
 
 function filterSummary() {
   const f = state.filters;
-  const parts = SELECTS.filter((name) => f[name]).map((name) => `${FILTER_WORDS[name]} ${f[name] === NONE ? 'none' : name === 'state' ? readable(f[name]) : `"${f[name]}"`}`);
+  const parts = SELECTS.filter((name) => f[name]).map((name) => `${FILTER_WORDS[name]} ${f[name] === NONE ? 'none' : f[name] === UNKNOWN ? 'unnamed' : name === 'state' ? readable(f[name]) : `"${f[name]}"`}`);
   if (f.from || f.to) parts.push(`${readable(f.dateBy).toLowerCase()} ${f.from || '…'} to ${f.to || '…'}`);
   return parts.length ? ` (${parts.join(', ')})` : '';
 }

@@ -2,8 +2,10 @@
 // the values each filter offers, duration histograms and the issues opened and closed per week.
 import { durationScale } from './projectView.js';
 
-// A filter value meaning "has none" (no milestone, no assignee); no name can be it.
+// Filter values meaning "has none" (no milestone, no assignee) and "in a milestone the log does
+// not name" (its title ""); no name can be either.
 export const NONE = '\u0000none';
+export const UNKNOWN = '\u0000unknown';
 export const DATE_KEYS = ['updated_at', 'created_at', 'closed_at'];
 export const emptyFilters = () => ({ label: '', milestone: '', assignee: '', author: '', participant: '', state: '', from: '', to: '', dateBy: 'updated_at' });
 
@@ -22,7 +24,9 @@ export function inPeriod(day, { from, to }) {
 
 function nameMatches(wanted, value) {
   if (!wanted) return true;
-  return wanted === NONE ? value === null || value === undefined : value === wanted;
+  if (wanted === NONE) return value === null || value === undefined;
+  if (wanted === UNKNOWN) return value === '';
+  return value === wanted;
 }
 
 // Every filter but the period.
