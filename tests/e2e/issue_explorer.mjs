@@ -115,6 +115,8 @@ try {
 
   // Histograms over the shown issues: the three closed after 48, 48 and 30 hours; four assigned
   // after 3, 0, 0 hours (issue 1's assignment note, two assigned at creation).
+  assert.equal(await page.textContent('#explorer-charts figure[data-chart="Time to close"] .chart-note'),
+    '3 issues: median 48, mean 42 hours. Each bin holds its lower bound.');
   const closing = await chartData(page, 'Time to close');
   assert.equal(sum(closing.data[0]), 3);
   assert.match(closing.labels.at(-1), /hours$/);

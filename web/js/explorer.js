@@ -6,7 +6,7 @@ import { runCommand } from './activity.js';
 import { chartCard, color, drawCharts, releaseCharts } from './charts.js';
 import { fileSafe, saveTableCsv } from './downloads.js';
 import { projectId } from './finder.js';
-import { readable } from './labels.js';
+import { counted, readable } from './labels.js';
 import { loadSaved, save } from './store.js';
 import { NONE, UNKNOWN, choices, countsOf, emptyFilters, filterRows, histogram, isWebAddress, matchesPeople, weeklyThroughput } from './issueFigures.js';
 
@@ -96,6 +96,9 @@ function issueTable(rows) {
     el('tbody', {}, sorted.slice(0, MOST_ROWS).map(issueRow)));
 }
 
+const rounded = (value) => String(Math.round(value * 10) / 10);
+const durationCount = (hours) => hours.filter((h) => typeof h === 'number').length;
+
 function histogramCard(title, hours, fileName) {
   const bins = histogram(hours);
   if (!bins) return chartCard({ title, labels: [], datasets: [], emptyText: 'No such durations among these issues.' });
@@ -103,7 +106,7 @@ function histogramCard(title, hours, fileName) {
     title, kind: 'bar', fileName, yTitle: 'issues', wholeNumbers: true,
     labels: bins.labels.map((label) => `${label} ${bins.unit}`),
     datasets: [{ label: 'issues', data: bins.counts, backgroundColor: color(0) }],
-    note: `Bins of ${bins.unit}; each holds its lower bound.`,
+    note: `${counted(durationCount(hours), 'issue')}: median ${rounded(bins.median)}, mean ${rounded(bins.mean)} ${bins.unit}. Each bin holds its lower bound.`,
   });
 }
 
