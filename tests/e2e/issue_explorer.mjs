@@ -30,6 +30,10 @@ async function clickBar(page, title, label, datasetIndex = 0) {
   await finished(page);
 }
 
+// The value of a result chart's bar, as drawn.
+const barValue = (page, title, label) => page.locator(`#details figure[data-chart="${title}"] canvas`)
+  .evaluate((c, wanted) => { const chart = Chart.getChart(c); return chart.data.datasets[0].data[chart.data.labels.indexOf(wanted)]; }, label);
+
 const chartData = (page, title) => page.locator(`#explorer-charts figure[data-chart="${title}"] canvas`)
   .evaluate((c) => { const chart = Chart.getChart(c); return { labels: chart.data.labels, data: chart.data.datasets.map((d) => d.data) }; });
 
@@ -66,8 +70,10 @@ try {
   await page.locator('#details figure[data-chart="Participation (issues per person)"] canvas').waitFor();
 
   // --- drill-down from the results: the issues Bilal Noor took part in, the table loaded on the way
+  const bilal = await barValue(page, 'Participation (issues per person)', 'Bilal Noor');
   await clickBar(page, 'Participation (issues per person)', 'Bilal Noor');
   assert.deepEqual(await shownIssues(page), [1, 2]);
+  assert.equal(bilal, 2);
   assert.match(await count(page), /^2 of 5 issues \(participant "Bilal Noor"\)/);
   assert.equal(await page.inputValue('#filter-participant'), 'Bilal Noor');
 
@@ -109,6 +115,8 @@ try {
 
   // Histograms over the shown issues: the three closed after 48, 48 and 30 hours; four assigned
   // after 3, 0, 0 hours (issue 1's assignment note, two assigned at creation).
+  assert.equal(await page.textContent('#explorer-charts figure[data-chart="Time to close"] .chart-note'),
+    '3 issues: median 48, mean 42 hours. Each bin holds its lower bound.');
   const closing = await chartData(page, 'Time to close');
   assert.equal(sum(closing.data[0]), 3);
   assert.match(closing.labels.at(-1), /hours$/);
@@ -120,6 +128,22 @@ try {
   await clickBar(page, 'Issues per label', 'docs');
   assert.deepEqual(await shownIssues(page), [3]);
   assert.equal(await page.inputValue('#filter-label'), 'docs');
+
+  // --- a time box's bar: the issues behind it within the box, as the analysis counted them
+  await page.fill('#generate-from', '2024-02-01');
+  await page.fill('#generate-to', '2024-02-29');
+  await page.selectOption('#generate-step', 'month');
+  await page.click('#generate-time-boxes');
+  await page.check('input[name="analyse-period"][value="boxes"]');
+  await page.click('#analyse');
+  await finished(page);
+  await page.locator('#details figure[data-chart="Participation (issues per person)"] canvas').waitFor();
+  const cleoInBox = await barValue(page, 'Participation (issues per person)', 'Cleo Diaz');
+  await clickBar(page, 'Participation (issues per person)', 'Cleo Diaz');
+  assert.deepEqual(await shownIssues(page), [3, 4]);
+  assert.equal(cleoInBox, 2);
+  assert.deepEqual([await page.inputValue('#filter-from'), await page.inputValue('#filter-to'), await page.inputValue('#filter-date-by')],
+    ['2024-02-01', '2024-02-29', 'updated_at']);
 
   // --- rows link to their issue on the server; a hostile title stays text
   await page.click('#filter-clear');
@@ -134,6 +158,34 @@ try {
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
   const row = await page.$$eval('#issue-table tr[data-iid="1"] > *', (cells) => cells.map((c) => c.textContent));
   assert.deepEqual(row, ['#1', 'Login fails', 'Closed', 'Ada Park', 'Bilal Noor', 'bug', 'v1', '2024-01-08', '2024-01-10', '48', '3', '1']);
+
+  // The arithmetic at its edges: week starts, empty and long durations, a period without issues.
+  const figures = await page.evaluate(async () => {
+    const f = await import('/js/issueFigures.js');
+    return {
+      weeks: ['2024-01-01', '2024-01-07', '2024-12-31', '2021-01-03'].map(f.weekOf),
+      zero: f.histogram([0, 0]),
+      none: f.histogram([null, undefined]),
+      days: f.histogram([1, 24 * 3, 24 * 10]),
+      empty: f.weeklyThroughput([{ created_at: '2024-01-01T00:00:00.000+00:00', closed_at: null }], { from: '2023-01-01', to: '2023-01-03' }),
+      milestones: [f.UNKNOWN, f.NONE, 'v1'].map((milestone) => f.filterRows(
+        [{ iid: 1, milestone: '' }, { iid: 2, milestone: null }, { iid: 3, milestone: 'v1' }], { ...f.emptyFilters(), milestone }).map((r) => r.iid)),
+      boundary: f.weeklyThroughput([{ created_at: '2023-12-31T23:00:00.000+00:00', closed_at: '2024-01-01T01:00:00.000+00:00' }]),
+    };
+  });
+  assert.deepEqual(figures.weeks, ['2024-01-01', '2024-01-01', '2024-12-30', '2020-12-28']);
+  assert.deepEqual([figures.zero.counts, figures.zero.unit], [[2], 'hours']);
+  assert.equal(figures.none, null);
+  assert.deepEqual([figures.days.unit, figures.days.counts, figures.days.labels[0]], ['days', [1, 1, 0, 0, 0, 1], '0–2']);
+  assert.deepEqual(figures.empty, { weeks: ['2022-12-26', '2023-01-02'], opened: [0, 0], closed: [0, 0], cut: false });
+  assert.deepEqual(figures.milestones, [[1], [2], [3]]);
+  assert.deepEqual(figures.boundary, { weeks: ['2023-12-25', '2024-01-01'], opened: [1, 0], closed: [0, 1], cut: false });
+
+  // A reload shows the last table again.
+  await page.reload();
+  await page.locator('body[data-ready="true"]').waitFor();
+  await page.locator('#explorer-project', { hasText: 'board (id 21), kept from' }).waitFor();
+  assert.deepEqual(await shownIssues(page), [1, 2, 3, 4, 5]);
 
   await page.locator('#explorer').screenshot({ path: path.join(shots, 'explorer-light.png'), style: UNSTICK });
   await page.emulateMedia({ colorScheme: 'dark' });

@@ -6,9 +6,11 @@ import { runCommand } from './activity.js';
 import { chartCard, color, drawCharts, releaseCharts } from './charts.js';
 import { fileSafe, saveTableCsv } from './downloads.js';
 import { projectId } from './finder.js';
-import { readable } from './labels.js';
-import { NONE, choices, countsOf, emptyFilters, filterRows, histogram, isWebAddress, matchesPeople, weeklyThroughput } from './issueFigures.js';
+import { counted, readable } from './labels.js';
+import { loadSaved, save } from './store.js';
+import { NONE, UNKNOWN, choices, countsOf, emptyFilters, filterRows, histogram, isWebAddress, matchesPeople, weeklyThroughput } from './issueFigures.js';
 
+const SAVED_KEY = 'last-issue-table';
 // More rows than this are left out of the table (the charts count them all).
 const MOST_ROWS = 1000;
 const SELECTS = ['label', 'milestone', 'assignee', 'author', 'participant', 'state'];
@@ -33,7 +35,7 @@ const ui = {
   select: Object.fromEntries(SELECTS.map((name) => [name, byId(`filter-${name}`)])),
 };
 
-const state = { table: null, filters: emptyFilters(), waiting: null };
+const state = { table: null, filters: emptyFilters(), waiting: null, savedAt: null };
 
 const rowsOf = (table) => (table && Array.isArray(table.rows) ? table.rows : []);
 
@@ -42,9 +44,12 @@ function fillSelect(name) {
   const current = state.filters[name];
   const options = [el('option', { value: '' }, 'any')];
   if (none && NONE_WORDS[name]) options.push(el('option', { value: NONE }, NONE_WORDS[name]));
-  for (const value of values) options.push(el('option', { value }, name === 'state' ? readable(value) : value === '' ? 'unknown milestone' : value));
+  for (const value of values) {
+    if (value === '') options.push(el('option', { value: UNKNOWN }, 'a milestone the log does not name'));
+    else options.push(el('option', { value }, name === 'state' ? readable(value) : value));
+  }
   // A drill-down may ask for a value the table lacks: it stays, so the empty result is honest.
-  if (current && current !== NONE && !values.includes(current)) options.push(el('option', { value: current }, current));
+  if (current && current !== NONE && current !== UNKNOWN && !values.includes(current)) options.push(el('option', { value: current }, current));
   ui.select[name].replaceChildren(...options);
   ui.select[name].value = current;
 }
@@ -91,6 +96,9 @@ function issueTable(rows) {
     el('tbody', {}, sorted.slice(0, MOST_ROWS).map(issueRow)));
 }
 
+const rounded = (value) => String(Math.round(value * 10) / 10);
+const durationCount = (hours) => hours.filter((h) => typeof h === 'number').length;
+
 function histogramCard(title, hours, fileName) {
   const bins = histogram(hours);
   if (!bins) return chartCard({ title, labels: [], datasets: [], emptyText: 'No such durations among these issues.' });
@@ -98,7 +106,7 @@ function histogramCard(title, hours, fileName) {
     title, kind: 'bar', fileName, yTitle: 'issues', wholeNumbers: true,
     labels: bins.labels.map((label) => `${label} ${bins.unit}`),
     datasets: [{ label: 'issues', data: bins.counts, backgroundColor: color(0) }],
-    note: `Bins of ${bins.unit}; each holds its lower bound.`,
+    note: `${counted(durationCount(hours), 'issue')}: median ${rounded(bins.median)}, mean ${rounded(bins.mean)} ${bins.unit}. Each bin holds its lower bound.`,
   });
 }
 
@@ -132,7 +140,7 @@ const FILTER_WORDS = { label: 'label', milestone: 'milestone', assignee: 'assign
 
 function filterSummary() {
   const f = state.filters;
-  const parts = SELECTS.filter((name) => f[name]).map((name) => `${FILTER_WORDS[name]} ${f[name] === NONE ? 'none' : name === 'state' ? readable(f[name]) : `"${f[name]}"`}`);
+  const parts = SELECTS.filter((name) => f[name]).map((name) => `${FILTER_WORDS[name]} ${f[name] === NONE ? 'none' : f[name] === UNKNOWN ? 'unnamed' : name === 'state' ? readable(f[name]) : `"${f[name]}"`}`);
   if (f.from || f.to) parts.push(`${readable(f.dateBy).toLowerCase()} ${f.from || '…'} to ${f.to || '…'}`);
   return parts.length ? ` (${parts.join(', ')})` : '';
 }
@@ -141,7 +149,8 @@ function render() {
   const all = rowsOf(state.table);
   const rows = filterRows(all, state.filters);
   ui.body.hidden = false;
-  ui.project.textContent = `${state.table.project_name} (id ${state.table.project_id})`;
+  ui.project.textContent = `${state.table.project_name} (id ${state.table.project_id})`
+    + (state.savedAt ? `, kept from ${new Date(state.savedAt).toLocaleString()}` : '');
   showFilters();
   ui.count.textContent = `${rows.length} of ${all.length} issues${filterSummary()}` + (rows.length > MOST_ROWS ? `; the table shows the first ${MOST_ROWS}` : '');
   releaseCharts(ui.charts);
@@ -165,6 +174,17 @@ export function callbackIssueTable(table) {
   const waiting = state.waiting;
   state.waiting = null;
   state.filters = waiting && String(waiting.projectId) === String(state.table.project_id) ? { ...emptyFilters(), ...waiting.filters } : emptyFilters();
+  state.savedAt = null;
+  render();
+  save(SAVED_KEY, { table: state.table, savedAt: new Date().toISOString() });
+}
+
+// A reload shows the last table again, until another is loaded.
+async function restoreTable() {
+  const saved = await loadSaved(SAVED_KEY);
+  if (!saved || !saved.table || state.table) return;
+  state.table = saved.table;
+  state.savedAt = saved.savedAt;
   render();
 }
 
@@ -212,4 +232,5 @@ export function initExplorer() {
     const table = byId('issue-table');
     if (table && state.table) saveTableCsv(table, fileSafe(`${state.table.project_name}_issues`) + '.csv');
   });
+  restoreTable();
 }

@@ -2,8 +2,10 @@
 // the values each filter offers, duration histograms and the issues opened and closed per week.
 import { durationScale } from './projectView.js';
 
-// A filter value meaning "has none" (no milestone, no assignee); no name can be it.
+// Filter values meaning "has none" (no milestone, no assignee) and "in a milestone the log does
+// not name" (its title ""); no name can be either.
 export const NONE = '\u0000none';
+export const UNKNOWN = '\u0000unknown';
 export const DATE_KEYS = ['updated_at', 'created_at', 'closed_at'];
 export const emptyFilters = () => ({ label: '', milestone: '', assignee: '', author: '', participant: '', state: '', from: '', to: '', dateBy: 'updated_at' });
 
@@ -22,7 +24,9 @@ export function inPeriod(day, { from, to }) {
 
 function nameMatches(wanted, value) {
   if (!wanted) return true;
-  return wanted === NONE ? value === null || value === undefined : value === wanted;
+  if (wanted === NONE) return value === null || value === undefined;
+  if (wanted === UNKNOWN) return value === '';
+  return value === wanted;
 }
 
 // Every filter but the period.
@@ -73,8 +77,14 @@ export function niceStep(raw) {
 
 const trimmed = (value) => String(Math.round(value * 1000) / 1000);
 
+function medianOf(sorted) {
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
 // Durations in hours as bins of a nice width over [0, longest], in hours or days as the
-// analysis' chart shows them: {unit, labels, counts, edges}, or null without any duration.
+// analysis' chart shows them: {unit, labels, counts, edges, median, mean} (the last two in the
+// unit), or null without any duration.
 export function histogram(hours) {
   const values = listOf(hours).filter((h) => typeof h === 'number' && Number.isFinite(h) && h >= 0);
   if (!values.length) return null;
@@ -86,7 +96,9 @@ export function histogram(hours) {
   const counts = new Array(bins).fill(0);
   for (const value of scaled) counts[Math.min(bins - 1, Math.floor(value / width + 1e-9))] += 1;
   const edges = Array.from({ length: bins + 1 }, (_, i) => i * width);
-  return { unit, counts, edges, labels: counts.map((_, i) => `${trimmed(edges[i])}–${trimmed(edges[i + 1])}`) };
+  const sorted = [...scaled].sort((a, b) => a - b);
+  return { unit, counts, edges, labels: counts.map((_, i) => `${trimmed(edges[i])}–${trimmed(edges[i + 1])}`),
+    median: medianOf(sorted), mean: sorted.reduce((a, b) => a + b, 0) / sorted.length };
 }
 
 // The Monday (UTC) of the week a day falls in.

@@ -23,6 +23,7 @@ struct GitRun {
   bool capture_stderr = false;
   std::optional<std::filesystem::path> stdout_file;
   std::optional<std::filesystem::path> stdin_file;
+  bool ends_on_stop = true;  // see ProcessSpec
 };
 
 class GitCommand {
