@@ -13,6 +13,7 @@ constexpr std::string_view kFieldNames[] = {
     "_total_tasks", "_completed_tasks", "_participants", "_assigne",     "_milestone_assigned",
 };
 constexpr std::size_t kFields = std::size(kFieldNames);
+static_assert(kFields == EventLogIssues::kFieldCount && kFieldNames[kFields - 1] == "_milestone_assigned");
 
 std::size_t index_of(Field field) { return static_cast<std::size_t>(field); }
 

@@ -28,6 +28,7 @@ class EventLogIssues {
     assignee,
     milestone_assigned,
   };
+  static constexpr std::size_t kFieldCount = 10;
 
   class Issue {
    public:
@@ -41,7 +42,7 @@ class EventLogIssues {
     const Json* issue_;
     const Json* general_info_ = nullptr;
     const Json* notes_ = nullptr;
-    std::array<const Json*, 10> fields_{};
+    std::array<const Json*, kFieldCount> fields_{};
   };
 
   // Implicit: an analysis takes a stored "_issues" list as it is. The list must outlive this.
