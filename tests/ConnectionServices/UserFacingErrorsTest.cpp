@@ -17,6 +17,7 @@
 #include "support/ErrorText.hpp"
 #include "support/FakeGitLab.hpp"
 #include "support/TempDir.hpp"
+#include "support/TestDoubles.hpp"
 
 namespace quarvex {
 namespace {
@@ -47,11 +48,6 @@ Json dataset() {
           {"groups", {{{"id", 3}, {"name", "team"}, {"projects", {42}}}}}};
 }
 
-struct Recorder : CallbackSink {
-  std::vector<std::pair<std::string, Json>> calls;
-  void callback(const std::string& name, const Json& args) override { calls.emplace_back(name, args); }
-};
-
 class UserFacingErrorsTest : public ::testing::Test {
  protected:
   UserFacingErrorsTest() {
@@ -74,7 +70,7 @@ class UserFacingErrorsTest : public ::testing::Test {
   FakeGitLab server_{dataset()};
   std::string url_ = server_.base_url();
   CommandRegistry registry_ = make_command_registry();
-  Recorder sink_;
+  test_support::RecordingCallbacks sink_;
 };
 
 TEST_F(UserFacingErrorsTest, EveryFailureNamesWhatHappenedAndWhatToDo) {

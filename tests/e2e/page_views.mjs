@@ -15,7 +15,7 @@ const COMMANDS = ['setupApi', 'find_project_names_for_gitlab_url', 'find_group_n
   'select_wiki_path', 'start_mining_project', 'start_mining_group', 'start_mining_individual_projects',
   'start_group_analysis', 'start_time_boxed_group_analysis', 'start_individual_projects_analysis',
   'start_time_boxed_individual_projects_analysis', 'start_single_project_analysis',
-  'start_single_time_boxed_project_analysis', 'get_state', 'list_event_logs', 'test_connection', 'search_projects'];
+  'start_single_time_boxed_project_analysis', 'get_state', 'list_event_logs', 'test_connection', 'search_projects', 'get_issue_table'];
 
 const AUTHORS = Array.from({ length: 19 }, (_, i) => `Author ${String(i + 1).padStart(2, '0')}`);
 

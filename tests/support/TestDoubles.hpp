@@ -1,10 +1,11 @@
 #pragma once
-// Stand-ins for the clock and the progress sink that several suites install.
+// Stand-ins for the clock, the progress sink and the callback sink that several suites install.
 #include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Quarvex/ConnectionServices/CommandRegistry.hpp"
 #include "Quarvex/Platform/Clock.hpp"
 #include "Quarvex/Utils/Progress.hpp"
 
@@ -31,6 +32,12 @@ class RecordingProgress : public ProgressSink {
   void detail(const std::string& text) override { details.push_back(text); }
   std::vector<std::string> lines;
   std::vector<std::string> details;
+};
+
+// Keeps every callback a command sends: its name and arguments.
+struct RecordingCallbacks : CallbackSink {
+  std::vector<std::pair<std::string, Json>> calls;
+  void callback(const std::string& name, const Json& args) override { calls.emplace_back(name, args); }
 };
 
 }  // namespace quarvex::test_support

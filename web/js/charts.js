@@ -162,7 +162,29 @@ function keyTooltip(plan) {
 
 const axisTitle = (text) => (text ? { display: true, text } : undefined);
 
+// A chart whose plan has onPick({index, key, series}) tells which bar (or segment) was clicked.
+function pickHandlers(plan) {
+  return {
+    onClick: (event, elements) => {
+      const hit = elements[0];
+      if (!hit) return;
+      const picked = { index: hit.index, key: plan.keys?.[hit.index] ?? plan.labels[hit.index], series: plan.datasets[hit.datasetIndex]?.label };
+      // After Chart.js has done with the click: what is picked may redraw this very chart.
+      setTimeout(() => plan.onPick(picked), 0);
+    },
+    onHover: (event, elements) => {
+      if (event.native?.target) event.native.target.style.cursor = elements.length ? 'pointer' : 'default';
+    },
+  };
+}
+
 function configFor(plan) {
+  const config = chartConfig(plan);
+  if (plan.onPick) Object.assign(config.options, pickHandlers(plan));
+  return config;
+}
+
+function chartConfig(plan) {
   const { kind, labels, datasets } = plan;
   const many = labels.length > 10;
   const legend = { display: !plan.htmlLegend && (datasets.length > 1 || kind === 'pie') };
@@ -191,11 +213,13 @@ function configFor(plan) {
             y: { stacked: true, beginAtZero: true, title: axisTitle(horizontal ? undefined : plan.yTitle) } } } };
     }
     default: { // 'bar'
-      const horizontal = plan.horizontal || many;
+      const horizontal = plan.horizontal ?? many;
+      // Counts of things have whole-number ticks.
+      const ticks = plan.wholeNumbers ? { precision: 0 } : undefined;
       return { type: 'bar', data: { labels, datasets },
         options: { indexAxis: horizontal ? 'y' : 'x', plugins,
-          scales: { x: { beginAtZero: true, title: axisTitle(horizontal ? plan.yTitle : undefined) },
-            y: { beginAtZero: true, title: axisTitle(horizontal ? undefined : plan.yTitle) } } } };
+          scales: { x: { beginAtZero: true, title: axisTitle(horizontal ? plan.yTitle : plan.xTitle), ...(horizontal && ticks ? { ticks } : {}) },
+            y: { beginAtZero: true, title: axisTitle(horizontal ? undefined : plan.yTitle), ...(!horizontal && ticks ? { ticks } : {}) } } } };
     }
   }
 }
@@ -215,14 +239,15 @@ function legendList(datasets) {
 
 function boxHeight(plan) {
   const rows = plan.labels.length;
-  if ((plan.kind === 'stacked' || plan.kind === 'bar') && rows > 10) return Math.min(1600, 60 + rows * 18);
+  if ((plan.kind === 'stacked' || (plan.kind === 'bar' && plan.horizontal !== false)) && rows > 10) return Math.min(1600, 60 + rows * 18);
   if (plan.kind === 'pie' && rows > 5) return 240 + Math.ceil(rows / 2) * 18;
   return null;
 }
 
 // A chart card: title, canvas (drawn later by drawCharts), PNG download; or a note when empty.
 // plan: {title, kind: 'bar'|'pie'|'line'|'days'|'stacked', labels, datasets, keys, note, tall,
-// xTitle, yTitle, tooltip}. A chart whose every value is 0 says there was no activity.
+// xTitle, yTitle, tooltip, onPick, horizontal (default: with more than ten bars), wholeNumbers}.
+// A chart whose every value is 0 says there was no activity.
 export function chartCard(plan) {
   const missing = !plan.labels || plan.labels.length === 0 || plan.datasets.length === 0;
   const idle = !missing && !plan.datasets.some((d) => d.data.some(hasValue));
@@ -246,6 +271,10 @@ export function chartCard(plan) {
     onclick: () => saveCanvasPng(canvas, fileSafe(plan.fileName || plan.title) + '.png'),
   }, 'PNG'));
   if (plan.note) figure.append(el('p', { class: 'chart-note' }, plan.note));
+  if (plan.onPick) {
+    figure.classList.add('pickable');
+    figure.append(el('p', { class: 'chart-note' }, plan.pickNote || 'Click a bar to see the issues behind it.'));
+  }
   pending.set(canvas, drawnPlan);
   return figure;
 }

@@ -2,6 +2,7 @@
 import { holdWhileBusy, wireProgress } from './activity.js';
 import { setupCharts } from './charts.js';
 import { callbackConnectionStatus, initConnect } from './connect.js';
+import { callbackIssueTable, initExplorer } from './explorer.js';
 import { callbackProjects, initFinder } from './finder.js';
 import { callbackGroupAnalysis, callbackProjectAnalysis, callbackVisualizationData, initResults } from './results.js';
 import { callbackEventLogs, callbackState, initState } from './state.js';
@@ -18,6 +19,7 @@ Object.assign(window, {
   callbackGroupAnalysis,
   callbackState,
   callbackEventLogs,
+  callbackIssueTable,
 });
 
 // Sticky parts below the top bar sit at its real height, whatever wraps inside it.
@@ -38,4 +40,5 @@ initFinder();
 initTimeBoxes();
 initWorkflows();
 initResults();
+initExplorer();
 initState().finally(() => { document.body.dataset.ready = 'true'; });

@@ -4,11 +4,20 @@ import { chartCard, color, durationSeconds, isNameValueList, isSeriesList, nameV
 import { accessLevel, readable } from './labels.js';
 import { heat, recordRows, tableCard } from './tables.js';
 
-function userStackCard(title, list, fileName, unit) {
+function userStackCard(title, list, fileName, unit, onPick) {
   if (!isSeriesList(list) || list.length === 0) {
     return chartCard({ title, labels: [], datasets: [], emptyText: 'No user activity in this period.' });
   }
-  return chartCard({ title, kind: 'stacked', fileName, yTitle: unit, ...stackedUserData(list) });
+  return chartCard({ title, kind: 'stacked', fileName, yTitle: unit, onPick, ...stackedUserData(list) });
+}
+
+// Which issues stand behind a user's bar segment: the author's for "opened", the closed ones they
+// took part in for "closed", the assignee's for "was assigned", else those they took part in.
+export function userIssueFilter(user, action) {
+  if (action === 'opened') return { author: user };
+  if (action === 'closed') return { participant: user, state: 'closed' };
+  if (action === 'was assigned') return { assignee: user };
+  return { participant: user };
 }
 
 // Durations in hours, or in days once the longest is three days or more.
@@ -30,10 +39,13 @@ function durationCard(list, fileName) {
   });
 }
 
-// The chart containers of one chart-data record, in the record's order.
-export function projectCharts(visual, prefix) {
+// The chart containers of one chart-data record, in the record's order. With showIssues(filters),
+// a click on a per-user bar opens the issues behind it.
+export function projectCharts(visual, prefix, showIssues = null) {
   const v = visual || {};
   const participation = v._participation_stats_data;
+  const userPick = showIssues && (({ key, series }) => showIssues(userIssueFilter(key, series)));
+  const participantPick = showIssues && (({ key }) => showIssues({ participant: key }));
   return [
     nameValueCard('Issue states', v._issue_chart_data, 'pie', { fileName: prefix + '_issue_states' }),
     nameValueCard('General figures', v._general_stats_data, 'bar', { fileName: prefix + '_general_figures', unit: 'issues' }),
@@ -41,11 +53,11 @@ export function projectCharts(visual, prefix) {
     nameValueCard('Tasks', v._task_chart_data, 'pie', { fileName: prefix + '_tasks' }),
     nameValueCard('GitLab features', v._feature_stats_data, 'bar', { fileName: prefix + '_features', unit: 'count' }),
     Array.isArray(participation) && participation.length
-      ? nameValueCard('Participation (issues per person)', participation, 'bar', { fileName: prefix + '_participation', horizontal: true, unit: 'issues' })
+      ? nameValueCard('Participation (issues per person)', participation, 'bar', { fileName: prefix + '_participation', horizontal: true, unit: 'issues', onPick: participantPick })
       : chartCard({ title: 'Participation (issues per person)', labels: [], datasets: [], emptyText: 'No issues, so no participants.' }),
-    userStackCard('Opened, closed, commented per user', v._statistic_open_closed_comment, prefix + '_open_closed_comment', 'issues'),
+    userStackCard('Opened, closed, commented per user', v._statistic_open_closed_comment, prefix + '_open_closed_comment', 'issues', userPick),
     userStackCard('Commits per user', v._statistic_pushed_commit, prefix + '_pushed_commit', 'commits'),
-    userStackCard('Assigned, unassigned, mentioned per user', v._statistic_assignment_mentioned, prefix + '_assignment_mentioned', 'issues'),
+    userStackCard('Assigned, unassigned, mentioned per user', v._statistic_assignment_mentioned, prefix + '_assignment_mentioned', 'issues', userPick),
     nameValueCard('Milestone figures', v._milestone_statistics_data, 'bar', { fileName: prefix + '_milestones', unit: 'milestones or issues' }),
   ];
 }

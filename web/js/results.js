@@ -4,6 +4,7 @@ import { byId, el, storedJson, storeJson } from './dom.js';
 import { drawCharts, releaseCharts } from './charts.js';
 import { comparisonTable, comparisonView, figureOptions, hasActivity } from './comparison.js';
 import { fileSafe, saveJson } from './downloads.js';
+import { showIssuesBehind } from './explorer.js';
 import { projectCharts, projectSummary, projectTables } from './projectView.js';
 import { repositoryView } from './repository.js';
 import { loadSaved, save } from './store.js';
@@ -144,6 +145,22 @@ function renderComparison() {
   ]);
 }
 
+// The shown period as the explorer's filter: a time box's days by the issues' last change, as the
+// analysis cut them; nothing for the whole history.
+function periodFilter() {
+  const box = state.shownRequest?.times?.[state.period];
+  if (!box || typeof box.fromVal !== 'string' || typeof box.toVal !== 'string') return {};
+  return { from: box.fromVal.slice(0, 10), to: box.toVal.slice(0, 10), dateBy: 'updated_at' };
+}
+
+// A click on a per-user bar: the shown project's issues behind it, in the shown period.
+function drillDown(filters) {
+  const raw = state.raw[state.period]?.[state.project];
+  const projectName = raw?._general_project_info?._project_name || state.projects[state.project];
+  const id = state.shownRequest?.projectIds?.[state.project] ?? null;
+  showIssuesBehind({ projectName, projectId: id, filters: { ...periodFilter(), ...filters } });
+}
+
 function renderDetails() {
   const raw = state.raw[state.period]?.[state.project];
   const visual = state.visual[state.period]?.[state.project];
@@ -151,7 +168,7 @@ function renderDetails() {
   replace(ui.details, [
     el('h3', {}, `${name} — ${state.periods[state.period]}`),
     el('p', { class: 'hint' }, projectSummary(raw)),
-    el('div', { class: 'charts', id: 'project-charts' }, projectCharts(visual, prefix())),
+    el('div', { class: 'charts', id: 'project-charts' }, projectCharts(visual, prefix(), drillDown)),
     el('h4', {}, 'Raw statistics'),
     el('div', { class: 'tables' }, projectTables(raw, prefix())),
   ]);

@@ -78,7 +78,8 @@ async function analyse() {
     }
   }
   const name = ANALYSIS[scope][period];
-  expectResults({ command: name, periodLabels });
+  // The boxes and the project's id let a chart's bar open the issues behind it.
+  expectResults({ command: name, periodLabels, times: period === 'boxes' ? args[1] : null, projectIds: scope === 'project' ? [first] : null });
   const what = scope === 'list' ? `${first.length} listed project(s)` : `${scope} ${first}`;
   const ok = await runCommand({ label: `Analyse ${what}${period === 'boxes' ? ` in ${args[1].length} time box(es)` : ''}`, name, args, errorBox });
   if (ok && scope === 'project') document.dispatchEvent(new CustomEvent('quarvex-analysed-project'));

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Quarvex/Utils/Json.hpp"
@@ -29,6 +30,10 @@ class EventLogIssues {
     milestone_assigned,
   };
   static constexpr std::size_t kFieldCount = 10;
+  // A note's members, read for every note: as views, a lookup compares a key's length first.
+  static constexpr std::string_view kNoteActivity = "_activity";
+  static constexpr std::string_view kNoteContent = "_content";
+  static constexpr std::string_view kNoteTime = "_timestamp";
 
   class Issue {
    public:

@@ -6,6 +6,8 @@
 #include <set>
 #include <string_view>
 
+#include "Quarvex/Analysers/IssueTable.hpp"
+#include "Quarvex/Analysers/IssueTimes.hpp"
 #include "Quarvex/Platform/MemoryPages.hpp"
 #include "Quarvex/Utils/EventLogName.hpp"
 #include "Quarvex/Utils/JsonReader.hpp"
@@ -18,13 +20,6 @@ namespace quarvex {
 namespace {
 
 namespace tsp = TimeStringParser;
-
-const char* const kNoAssignee = "No assigne";
-
-// A note's members, read for every note: as views, a key's length is compared before its text.
-constexpr std::string_view kNoteActivity = "_activity";
-constexpr std::string_view kNoteContent = "_content";
-constexpr std::string_view kNoteTime = "_timestamp";
 
 // Top-level keys that every analysis reads.
 const char* const kEventLogKeys[] = {"_issue_statistics",     "_project_commits", "_merge_requests_total",
@@ -59,11 +54,6 @@ const JsonShape& event_log_shape() {
 std::string text_at(const Json& object, std::string_view key) { return object.at(key).get<std::string>(); }
 
 using IssueField = EventLogIssues::Field;
-
-bool has_assignee(const EventLogIssues::Issue& issue) {
-  const Json& assignee = issue.field(IssueField::assignee);
-  return !(assignee.is_string() && assignee.get_ref<const std::string&>() == kNoAssignee);
-}
 
 std::string id_text(const Json& id) {
   if (id.is_number_integer()) return id.dump();
@@ -267,9 +257,7 @@ ProjectTimeStatistic GitLabAnalyser::get_time_statistics(const std::string& proj
 TimeAnalysisResults GitLabAnalyser::closing_time_analysis(const EventLogIssues& issues) {
   std::vector<double> durations;
   for (const auto& issue : issues) {
-    const Json& closing = issue.field(IssueField::closing_time);
-    if (closing.is_null()) continue;
-    durations.push_back(tsp::calculate_time_diff(stored_text(issue.field(IssueField::creation_time)), stored_text(closing)));
+    if (const auto seconds = issue_times::seconds_to_close(issue)) durations.push_back(*seconds);
   }
   return create_time_info_object(durations);
 }
@@ -277,23 +265,7 @@ TimeAnalysisResults GitLabAnalyser::closing_time_analysis(const EventLogIssues& 
 TimeAnalysisResults GitLabAnalyser::assignment_time_analysis(const EventLogIssues& issues) {
   std::vector<double> durations;
   for (const auto& issue : issues) {
-    const std::string& created = stored_text(issue.field(IssueField::creation_time));
-    const Json& notes = issue.notes();
-    std::optional<double> duration;
-    for (const auto& note : notes) {
-      const std::string& activity = stored_text(note.at(kNoteActivity));
-      if (activity == "unassigned") {
-        duration = 0.0;  // it was assigned when it was created
-        break;
-      }
-      if (activity == "assigned to") {
-        duration = tsp::calculate_time_diff(created, stored_text(note.at(kNoteTime)));
-        break;
-      }
-    }
-    // An issue assigned now without an assignment note was assigned at creation.
-    if (!duration && has_assignee(issue)) duration = 0.0;
-    if (duration) durations.push_back(*duration);
+    if (const auto seconds = issue_times::seconds_to_first_assignment(issue)) durations.push_back(*seconds);
   }
   return create_time_info_object(durations);
 }
@@ -326,13 +298,13 @@ AssignmentStatisticsModel GitLabAnalyser::assignment_analysis(const EventLogIssu
   std::int64_t were_assigned = 0;
   std::int64_t were_unassigned = 0;
   for (const auto& issue : issues) {
-    if (has_assignee(issue)) {
+    if (issue_times::has_assignee(issue)) {
       ++still_assigned;
       ++were_assigned;
       continue;
     }
     for (const auto& note : issue.notes()) {
-      const std::string& activity = stored_text(note.at(kNoteActivity));
+      const std::string& activity = stored_text(note.at(EventLogIssues::kNoteActivity));
       if (activity == "assigned to") {
         ++were_assigned;
         break;
@@ -425,13 +397,13 @@ IssueUserEventStatisticModel GitLabAnalyser::issue_user_event_analysis(const Jso
   }
 
   for (const auto& issue : issues) {
-    const bool assigned = has_assignee(issue);
+    const bool assigned = issue_times::has_assignee(issue);
     const Json& notes = issue.notes();
     bool first_assignment = true;
     for (std::size_t i = 0; i < notes.size(); ++i) {
       const Json& note = notes[i];
-      const std::string& activity = stored_text(note.at(kNoteActivity));
-      for (const auto& mention : find_mentions(stored_text(note.at(kNoteContent)))) {
+      const std::string& activity = stored_text(note.at(EventLogIssues::kNoteActivity));
+      for (const auto& mention : find_mentions(stored_text(note.at(EventLogIssues::kNoteContent)))) {
         const auto member = members.find_username(mention.substr(1));
         if (member) make_known(*member);
         if (!assigned && !member) continue;
@@ -570,7 +542,7 @@ ProjectFeatureStatistic GitLabAnalyser::get_used_features_statistic(
   std::int64_t time_spent = 0, changed_estimate = 0, commit_referencing = 0, cross_referencing = 0;
   for (const auto& issue : issues) {
     for (const auto& note : issue.notes()) {
-      const std::string& activity = stored_text(note.at(kNoteActivity));
+      const std::string& activity = stored_text(note.at(EventLogIssues::kNoteActivity));
       std::int64_t* counter = activity == "time spent"              ? &time_spent
                               : activity == "changed time estimate" ? &changed_estimate
                               : activity == "mentioned in commit"   ? &commit_referencing
@@ -631,10 +603,12 @@ std::string GitLabAnalyser::event_log_path(const std::string& project_name, cons
   return event_log_dir_ + event_log_base_name(project_name, p_id) + ".json";
 }
 
-Json GitLabAnalyser::load_project_data_file(const std::string& path) {
+namespace {
+
+Json read_event_log_file(const std::string& path, const JsonShape& shape) {
   std::optional<Json> data;
   try {
-    data = JsonReader::read_file(path, event_log_shape());
+    data = JsonReader::read_file(path, shape);
   } catch (const JsonSyntaxError& e) {
     throw EventLogError("Event log " + path + " is not JSON: " + e.what());
   } catch (const JsonTooDeepError& e) {
@@ -643,6 +617,10 @@ Json GitLabAnalyser::load_project_data_file(const std::string& path) {
   if (!data) throw EventLogError("Cannot read event log " + path);
   return std::move(*data);
 }
+
+}  // namespace
+
+Json GitLabAnalyser::load_project_data_file(const std::string& path) { return read_event_log_file(path, event_log_shape()); }
 
 GitLabAnalyser::EventLog GitLabAnalyser::load_event_log(const std::string& p_id, const std::string& project_name) const {
   EventLog log{event_log_path(project_name, p_id), Json(), {}, project_name, {}};
@@ -784,6 +762,36 @@ ProjectStatisticsResultsContainer GitLabAnalyser::collect_statistics_information
   auto visual = visualiser_.prepare_statistics_for_project_info_visualisation(general, time, features,
                                                                               milestone_statistics);
   return ProjectStatisticsResultsContainer(to_payload(raw), to_payload(visual));
+}
+
+Json GitLabAnalyser::issue_table(const std::string& p_id) {
+  api_.set_project_id(p_id);
+  const Json project = api_.get_content_json(api_.base_project_url());
+  if (!project.is_object() || !project.contains("name") || !project["name"].is_string()) {
+    throw GitLabError("The server's answer about project " + p_id + " names no project");
+  }
+  const std::string name = project["name"].get<std::string>();
+  IssueAddresses addresses{api_.gl_home_url(), std::nullopt};
+  if (const auto path = project.find("path_with_namespace"); path != project.end() && path->is_string()) {
+    addresses.project_path = path->get<std::string>();
+  }
+  const std::string path = event_log_path(name, p_id);
+  if (!std::filesystem::is_regular_file(path)) {
+    throw EventLogError("Project \"" + name + "\" (id " + p_id + ") has not been mined yet: mine it first, then " +
+                        "open its issues (no event log " + path + ")");
+  }
+  const HeapGivenBack given_back;
+  const Json data = read_event_log_file(path, IssueTable::event_log_shape());
+  if (!data.is_object() || !data.contains("_issues")) {
+    throw EventLogError("Event log " + path + " holds no issue list \"_issues\"");
+  }
+  try {
+    return {{"project_id", std::stoll(p_id)}, {"project_name", name}, {"rows", IssueTable::rows(data, addresses)}};
+  } catch (const Json::exception& e) {
+    throw EventLogError("Event log " + path + " has a missing or unusable value: " + e.what());
+  } catch (const TimeFormatError& e) {
+    throw EventLogError("Event log " + path + " has an unusable time: " + e.what());
+  }
 }
 
 // ---- Scopes ----

@@ -88,6 +88,10 @@ class GitLabAnalyser {
   Payloads perform_timeboxed_individual_projects_planning_analysis_for_project(const Json& project_infos,
                                                                               const Json& times);
 
+  // The issue explorer's table of one project, read from its event log under the project's current
+  // name: {"project_id", "project_name", "rows"} (rows as IssueTable makes them).
+  Json issue_table(const std::string& p_id);
+
   // "AnalysisResults/Event_Logs/json/" + base name + ".json".
   std::string event_log_path(const std::string& project_name, const std::string& p_id) const;
   static Json load_project_data_file(const std::string& path);

@@ -172,6 +172,13 @@ void start_time_boxed_individual_projects_analysis(const Json& args, CallbackSin
                       callbacks);
 }
 
+// --- the issue explorer ---
+
+void get_issue_table(const Json& args, CallbackSink& callbacks) {
+  Json table = services().gl_analyser->issue_table(id_argument(args[0], "project_id"));
+  callbacks.callback("callbackIssueTable", Json::array({std::move(table)}));
+}
+
 // --- single-project analyses with the local repositories ---
 
 // The eleven lists of one single-project command, filled period by period.
@@ -340,6 +347,7 @@ CommandRegistry make_command_registry() {
   registry.add("select_wiki_path", 0, select_wiki_path);
   registry.add("get_state", 0, get_state);
   registry.add("list_event_logs", 0, list_event_logs);
+  registry.add("get_issue_table", 1, get_issue_table);
   return registry;
 }
 

@@ -1,0 +1,149 @@
+#include "Quarvex/Analysers/IssueTable.hpp"
+
+#include <cctype>
+#include <string_view>
+
+#include "Quarvex/Analysers/IssueTimes.hpp"
+#include "Quarvex/Utils/TimeStringParser.hpp"
+
+namespace quarvex {
+namespace {
+
+constexpr double kSecondsPerHour = 3600.0;
+constexpr std::string_view kMilestoneNote = "changed milestone to %";
+
+Json hours(const std::optional<double>& seconds) { return seconds ? Json(*seconds / kSecondsPerHour) : Json(); }
+
+Json timestamp_or_null(const Json& stored_time) {
+  if (stored_time.is_null()) return Json();
+  return TimeStringParser::xml_date_time_of_stored_time(stored_time.get<std::string>());
+}
+
+bool is_web_address(std::string_view url) {
+  auto starts = [&](std::string_view scheme) {
+    if (url.size() <= scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    }
+    return true;
+  };
+  return starts("https://") || starts("http://");
+}
+
+// A project path as it goes into an address: its segments' characters outside the unreserved set
+// percent-encoded, the slashes kept.
+std::string encoded_path(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+      out += static_cast<char>(c);
+    } else {
+      out += {'%', kHex[c >> 4], kHex[c & 0xF]};
+    }
+  }
+  return out;
+}
+
+// "changed milestone to %"Sprint 4"" or "changed milestone to %v1.0 and …" -> the title.
+std::optional<std::string> milestone_of_note(const std::string& content) {
+  const auto at = content.find(kMilestoneNote);
+  if (at == std::string::npos) return std::nullopt;
+  std::string_view rest = std::string_view(content).substr(at + kMilestoneNote.size());
+  if (rest.starts_with('"')) {
+    const auto end = rest.find('"', 1);
+    if (end == std::string_view::npos) return std::nullopt;
+    return std::string(rest.substr(1, end - 1));
+  }
+  const auto end = rest.find_first_of(" \t\n");
+  const std::string_view title = rest.substr(0, end);
+  if (title.empty()) return std::nullopt;
+  return std::string(title);
+}
+
+// The title by GitLab's milestone events: the last one added and not removed since.
+std::optional<std::string> milestone_of_events(const Json& events) {
+  std::optional<std::string> current;
+  for (const auto& event : events) {
+    const std::string title = event.at("milestone").at("title").get<std::string>();
+    if (event.at("action").get<std::string>() == "add") {
+      current = title;
+    } else if (current == title) {
+      current.reset();
+    }
+  }
+  return current;
+}
+
+Json assignee_name(const EventLogIssues::Issue& issue) {
+  if (!issue_times::has_assignee(issue)) return Json();
+  return issue.field(EventLogIssues::Field::assignee).at("name");
+}
+
+Json row(const Json& issue, const IssueAddresses& addresses) {
+  const Json& info = issue.at("_general_info");
+  const EventLogIssues::Issue stored(issue);
+  return {{"iid", info.at("_iid").get<std::int64_t>()},
+          {"title", info.at("_title").get<std::string>()},
+          {"state", info.at("_state").get<std::string>()},
+          {"author", info.at("_author").get<std::string>()},
+          {"assignee", assignee_name(stored)},
+          {"labels", info.at("_labels").get<std::vector<std::string>>()},
+          {"milestone", IssueTable::milestone(issue)},
+          {"participants", info.at("_participants").get<std::vector<std::string>>()},
+          {"created_at", timestamp_or_null(info.at("_creation_time"))},
+          {"updated_at", timestamp_or_null(info.at("_update_time"))},
+          {"closed_at", timestamp_or_null(info.at("_closing_time"))},
+          {"hours_to_close", hours(issue_times::seconds_to_close(stored))},
+          {"hours_to_first_assignment", hours(issue_times::seconds_to_first_assignment(stored))},
+          {"notes_count", info.at("_notes_count").get<std::int64_t>()},
+          {"web_url", IssueTable::web_url(info, addresses)}};
+}
+
+}  // namespace
+
+const JsonShape& IssueTable::event_log_shape() {
+  static const JsonShape shape{{
+      {"_issues",
+       {{{"_general_info",
+          {{{"_iid", {}}, {"_title", {}}, {"_state", {}}, {"_creation_time", {}}, {"_update_time", {}},
+            {"_closing_time", {}}, {"_author", {}}, {"_notes_count", {}}, {"_labels", {}}, {"_participants", {}},
+            {"_assigne", {}}, {"_milestone_assigned", {}}, {"_web_url", {}}}}},
+         {"_issue_notes", {{{"_timestamp", {}}, {"_activity", {}}, {"_content", {}}}}},
+         {"_issue_milestone_events", {{{"action", {}}, {"milestone", {{{"title", {}}}}}}}}}}},
+  }};
+  return shape;
+}
+
+Json IssueTable::rows(const Json& event_log, const IssueAddresses& addresses) {
+  Json rows = Json::array();
+  for (const auto& issue : event_log.at("_issues")) rows.push_back(row(issue, addresses));
+  return rows;
+}
+
+Json IssueTable::web_url(const Json& general_info, const IssueAddresses& addresses) {
+  std::string url;
+  if (const auto stored = general_info.find("_web_url"); stored != general_info.end() && stored->is_string()) {
+    url = stored->get<std::string>();
+  } else if (addresses.project_path) {
+    url = addresses.server_url;
+    if (!url.empty() && url.back() != '/') url += '/';
+    url += encoded_path(*addresses.project_path) + "/-/issues/" + std::to_string(general_info.at("_iid").get<std::int64_t>());
+  }
+  return is_web_address(url) ? Json(url) : Json();
+}
+
+Json IssueTable::milestone(const Json& issue) {
+  const Json& info = issue.at("_general_info");
+  if (!info.at("_milestone_assigned").get<bool>()) return Json();
+  if (const auto events = issue.find("_issue_milestone_events"); events != issue.end() && events->is_array()) {
+    if (auto title = milestone_of_events(*events)) return *title;
+  }
+  std::optional<std::string> title;
+  for (const auto& note : issue.at("_issue_notes")) {
+    if (auto named = milestone_of_note(note.at("_content").get<std::string>())) title = std::move(named);
+  }
+  return title ? Json(*title) : Json("");
+}
+
+}  // namespace quarvex

@@ -1,0 +1,235 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Analysers/AnalysisFixtures.hpp"
+#include "Quarvex/Analysers/GitLabAnalyser.hpp"
+#include "Quarvex/Analysers/IssueTable.hpp"
+#include "Quarvex/ConnectionServices/CommandRegistry.hpp"
+#include "Quarvex/ConnectionServices/UiCommandsReceiver.hpp"
+#include "Quarvex/Platform/CurlHttpClient.hpp"
+#include "Quarvex/Platform/Platform.hpp"
+#include "Quarvex/Utils/StatisticNumbers.hpp"
+#include "support/ErrorText.hpp"
+#include "support/FakeGitLab.hpp"
+#include "support/TempDir.hpp"
+#include "support/TestDoubles.hpp"
+
+namespace quarvex {
+namespace {
+
+using namespace test_support;
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+
+Json milestone_event(const std::string& action, const std::string& title) {
+  return {{"id", 1}, {"action", action}, {"milestone", {{"id", 2}, {"title", title}}}, {"created_at", "x"}};
+}
+
+// Closed after 60 h, assigned after 2.5 h; open and never assigned; assigned at creation, its
+// milestone told only by a note; closed after 90 s, its first note an unassignment.
+Json fixture_issues() {
+  Json first = issue({{"_iid", 1},
+                      {"_title", "Fix <img src=x onerror=alert(1)> & \"crash\""},
+                      {"_state", "closed"},
+                      {"_closing_time", "2024-01-03 12:00:00.000"},
+                      {"_update_time", "2024-01-03 12:00:00.000"},
+                      {"_assigne", assignee("Bo")},
+                      {"_labels", {"bug", "ui"}},
+                      {"_participants", {"Ann", "Bo"}},
+                      {"_notes_count", 3},
+                      {"_milestone_assigned", true}},
+                     {note("commented on", "2024-01-01 01:00:00.000"), note("assigned to", "2024-01-01 02:30:00.000"),
+                      note("assigned to", "2024-01-02 00:00:00.000")});
+  first["_issue_milestone_events"] = {milestone_event("add", "v1"), milestone_event("remove", "v1"),
+                                      milestone_event("add", "v2")};
+  Json second = issue({{"_iid", 2}, {"_creation_time", "2024-02-01 08:00:00.000"}});
+  Json third = issue({{"_iid", 3},
+                      {"_assigne", assignee("Cy")},
+                      {"_milestone_assigned", true},
+                      {"_web_url", "https://gitlab.example.com/other/place/-/issues/3"}},
+                     {note("changed milestone", "2024-01-05 00:00:00.000", "changed milestone to %\"Sprint 4\"")});
+  third["_issue_milestone_events"] = nullptr;
+  Json fourth = issue({{"_iid", 4}, {"_state", "closed"}, {"_closing_time", "2024-01-01 00:01:30.000"}},
+                      {note("unassigned", "2024-01-01 00:01:00.000"), note("assigned to", "2024-01-01 00:01:10.000")});
+  return Json::array({first, second, third, fourth});
+}
+
+const IssueAddresses kAddresses{"http://127.0.0.1:8080/", "team/board"};
+
+TEST(IssueTable, RowsFollowTheStoredIssues) {
+  const Json rows = IssueTable::rows(event_log(fixture_issues()), kAddresses);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], (Json{{"iid", 1},
+                           {"title", "Fix <img src=x onerror=alert(1)> & \"crash\""},
+                           {"state", "closed"},
+                           {"author", "Ann"},
+                           {"assignee", "Bo"},
+                           {"labels", {"bug", "ui"}},
+                           {"milestone", "v2"},
+                           {"participants", {"Ann", "Bo"}},
+                           {"created_at", "2024-01-01T00:00:00.000+00:00"},
+                           {"updated_at", "2024-01-03T12:00:00.000+00:00"},
+                           {"closed_at", "2024-01-03T12:00:00.000+00:00"},
+                           {"hours_to_close", 60.0},
+                           {"hours_to_first_assignment", 2.5},
+                           {"notes_count", 3},
+                           {"web_url", "http://127.0.0.1:8080/team/board/-/issues/1"}}));
+  EXPECT_EQ(rows[1]["assignee"], nullptr);
+  EXPECT_EQ(rows[1]["milestone"], nullptr);
+  EXPECT_EQ(rows[1]["closed_at"], nullptr);
+  EXPECT_EQ(rows[1]["hours_to_close"], nullptr);
+  EXPECT_EQ(rows[1]["hours_to_first_assignment"], nullptr);
+  EXPECT_EQ(rows[1]["created_at"], "2024-02-01T08:00:00.000+00:00");
+  EXPECT_EQ(rows[2]["hours_to_first_assignment"], 0.0);
+  EXPECT_EQ(rows[2]["milestone"], "Sprint 4");
+  EXPECT_EQ(rows[2]["web_url"], "https://gitlab.example.com/other/place/-/issues/3");
+  EXPECT_EQ(rows[3]["hours_to_first_assignment"], 0.0);
+  EXPECT_DOUBLE_EQ(rows[3]["hours_to_close"].get<double>(), 90.0 / 3600);
+}
+
+// The table's durations are the very ones behind the analysis' medians and means.
+TEST(IssueTable, DurationsAreTheAnalysisOwn) {
+  const Json issues = fixture_issues();
+  const Json rows = IssueTable::rows(event_log(issues), kAddresses);
+  auto seconds_of = [&](const char* key) {
+    std::vector<double> seconds;
+    for (const auto& row : rows) {
+      if (!row[key].is_null()) seconds.push_back(row[key].get<double>() * 3600);
+    }
+    return seconds;
+  };
+  const auto closing = GitLabAnalyser::closing_time_analysis(issues);
+  const auto assignment = GitLabAnalyser::assignment_time_analysis(issues);
+  const struct {
+    std::vector<double> seconds;
+    TimeAnalysisResults figures;
+  } cases[] = {{seconds_of("hours_to_close"), closing}, {seconds_of("hours_to_first_assignment"), assignment}};
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.seconds.empty());
+    EXPECT_EQ(GitLabAnalyser::make_time_string(median_of(c.seconds)), c.figures.median_time());
+    EXPECT_EQ(GitLabAnalyser::make_time_string(mean_of(c.seconds)), c.figures.mean_time());
+  }
+  EXPECT_EQ(closing.median_time(), "1.0 day(s)");   // (60 h + 90 s) / 2
+  EXPECT_EQ(assignment.mean_time(), "50.0 minute(s)");  // (2.5 h + 0 + 0) / 3
+}
+
+TEST(IssueTable, MilestoneTitleComesFromTheEventsThenTheNotes) {
+  struct Case {
+    const char* what;
+    bool assigned;
+    Json events;
+    std::vector<Json> notes;
+    Json title;
+  };
+  const Case cases[] = {
+      {"in none", false, Json::array({milestone_event("add", "v1")}), {}, nullptr},
+      {"the last added", true, Json::array({milestone_event("add", "v1"), milestone_event("add", "v2")}), {}, "v2"},
+      {"removing another keeps it", true, Json::array({milestone_event("add", "v1"), milestone_event("remove", "v0")}), {}, "v1"},
+      {"a bare reference", true, nullptr, {note("changed milestone", "2024-01-01 00:00:00.000", "changed milestone to %v1.0 and more")}, "v1.0"},
+      {"the last note", true, nullptr,
+       {note("changed milestone", "2024-01-01 00:00:00.000", "changed milestone to %\"A B\""),
+        note("changed milestone", "2024-01-02 00:00:00.000", "changed milestone to %\"C\"")}, "C"},
+      {"events all removed, no note", true, Json::array({milestone_event("add", "v1"), milestone_event("remove", "v1")}), {}, ""},
+      {"told nowhere", true, nullptr, {note("commented on")}, ""},
+  };
+  for (const auto& c : cases) {
+    Json stored = issue({{"_milestone_assigned", c.assigned}}, c.notes);
+    stored["_issue_milestone_events"] = c.events;
+    EXPECT_EQ(IssueTable::milestone(stored), c.title) << c.what;
+  }
+}
+
+TEST(IssueTable, OnlyWebAddressesBecomeLinks) {
+  struct Case {
+    const char* what;
+    Json stored;  // the general info's _web_url, or null for none
+    IssueAddresses addresses;
+    Json url;
+  };
+  const Case cases[] = {
+      {"built", nullptr, {"https://git.example.org/", "a/b"}, "https://git.example.org/a/b/-/issues/7"},
+      {"server without its slash", nullptr, {"https://git.example.org", "a/b"}, "https://git.example.org/a/b/-/issues/7"},
+      {"odd path characters encoded", nullptr, {"http://h/", "a b/c\"d"}, "http://h/a%20b/c%22d/-/issues/7"},
+      {"no project path", nullptr, {"https://git.example.org/", std::nullopt}, nullptr},
+      {"a server that is no web address", nullptr, {"ftp://h/", "a/b"}, nullptr},
+      {"stored", "HTTPS://other/x/-/issues/7", {"https://git.example.org/", "a/b"}, "HTTPS://other/x/-/issues/7"},
+      {"stored script", "javascript:alert(1)", {"https://git.example.org/", "a/b"}, nullptr},
+      {"stored bare scheme", "https://", {"https://git.example.org/", "a/b"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    Json info = issue({{"_iid", 7}})["_general_info"];
+    if (!c.stored.is_null()) info["_web_url"] = c.stored;
+    EXPECT_EQ(IssueTable::web_url(info, c.addresses), c.url) << c.what;
+  }
+}
+
+class IssueTableCommand : public ::testing::Test {
+ protected:
+  IssueTableCommand() {
+    platform().http = std::make_shared<CurlHttpClient>();
+    std::ofstream("token_info.json") << Json::array({{{"url", server_.base_url()}, {"token", "tok"}}}).dump();
+    start_services();
+    std::filesystem::create_directories("AnalysisResults/Event_Logs/json");
+    registry_.call("setupApi", {server_.base_url(), "most"}, sink_);
+  }
+  ~IssueTableCommand() override { platform().http.reset(); }
+
+  static Json dataset() {
+    return {{"token", "tok"},
+            {"projects", {{{"id", 7}, {"name", "board"}, {"path_with_namespace", "team/board"}},
+                          {{"id", 8}, {"name", "plain"}}}}};
+  }
+  static std::string log_path(const std::string& name, int id) {
+    return "AnalysisResults/Event_Logs/json/Event_Logs_" + name + "_" + std::to_string(id) + ".json";
+  }
+  std::string error(const Json& args) {
+    return error_of([&] { registry_.call("get_issue_table", args, sink_); });
+  }
+
+  TempDir dir_{TempDir::Enter::yes};
+  FakeGitLab server_{dataset()};
+  CommandRegistry registry_ = make_command_registry();
+  test_support::RecordingCallbacks sink_;
+};
+
+TEST_F(IssueTableCommand, AnswersTheStoredIssuesWithTheirAddresses) {
+  std::ofstream(log_path("board", 7)) << event_log(fixture_issues()).dump(4);
+  std::ofstream(log_path("plain", 8)) << event_log(Json::array({issue()})).dump();
+  registry_.call("get_issue_table", {7}, sink_);
+  registry_.call("get_issue_table", {"8"}, sink_);
+  ASSERT_EQ(sink_.calls.size(), 2u);
+  EXPECT_EQ(sink_.calls[0].first, "callbackIssueTable");
+  const Json& table = sink_.calls[0].second.at(0);
+  EXPECT_EQ(table["project_id"], 7);
+  EXPECT_EQ(table["project_name"], "board");
+  EXPECT_EQ(table["rows"], IssueTable::rows(event_log(fixture_issues()), {server_.base_url(), "team/board"}));
+  EXPECT_EQ(table["rows"][1]["web_url"], server_.base_url() + "team/board/-/issues/2");
+  // A server that names no path: no address to link to.
+  EXPECT_EQ(sink_.calls[1].second.at(0)["rows"][0]["web_url"], nullptr);
+}
+
+TEST_F(IssueTableCommand, FailuresSayWhatToDoAndNameTheFile) {
+  std::ofstream(log_path("plain", 8)) << "{\"_issues\": [";
+  const std::string not_mined = error({7});
+  EXPECT_THAT(not_mined, AllOf(HasSubstr("\"board\" (id 7) has not been mined yet: mine it first"),
+                               HasSubstr(log_path("board", 7))));
+  EXPECT_THAT(error({8}), AllOf(HasSubstr(log_path("plain", 8)), HasSubstr("is not JSON")));
+
+  Json bad_time = event_log(Json::array({issue({{"_closing_time", "yesterday"}})}));
+  std::ofstream(log_path("plain", 8)) << bad_time.dump();
+  EXPECT_THAT(error({8}), AllOf(HasSubstr(log_path("plain", 8)), HasSubstr("yesterday")));
+  std::ofstream(log_path("plain", 8)) << Json{{"_issues", {{{"_general_info", {{"_iid", "one"}}}}}}}.dump();
+  EXPECT_THAT(error({8}), AllOf(HasSubstr(log_path("plain", 8)), HasSubstr("missing or unusable value")));
+  std::ofstream(log_path("plain", 8)) << "[]";
+  EXPECT_THAT(error({8}), HasSubstr("Event log " + log_path("plain", 8) + " holds no issue list"));
+
+  EXPECT_THAT(error({0}), HasSubstr("project_id must be a GitLab id"));
+  EXPECT_THAT(error({"7", 1}), HasSubstr("get_issue_table"));
+  EXPECT_TRUE(sink_.calls.empty());
+}
+
+}  // namespace
+}  // namespace quarvex
