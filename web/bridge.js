@@ -1,6 +1,7 @@
 // The page's side of the Quarvex bridge.
 //   quarvex.call(name, ...args)  runs a command; resolves when it has ended and its callbacks have
-//                                been delivered, rejects with the command's error message.
+//                                been delivered, rejects with the command's error message (an
+//                                error with stopped = true when the user stopped it).
 //   Callbacks call the page's global functions of the same name with their arguments.
 //   quarvex.onProgress(fn)       fn(kind, text) for each progress line ("line") or detail ("detail").
 //   quarvex.onStatus(fn)         fn(state) with "connected", "reconnecting" or "closed"; a listener
@@ -100,7 +101,11 @@
       answer = { ok: false, error: 'unreadable answer (HTTP ' + response.status + ')' };
     }
     await eventsUpTo(Number(response.headers.get('X-Quarvex-Last-Event')));
-    if (!answer.ok) throw new Error(answer.error || 'HTTP ' + response.status);
+    if (!answer.ok) {
+      const error = new Error(answer.error || 'HTTP ' + response.status);
+      error.stopped = answer.stopped === true;
+      throw error;
+    }
   }
 
   window.quarvex = {

@@ -4,6 +4,7 @@
 
 #include "Quarvex/ConnectionServices/CommandRegistry.hpp"
 #include "Quarvex/ConnectionServices/ScriptMode.hpp"
+#include "Quarvex/ConnectionServices/UiCommandsReceiver.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 
 namespace quarvex {
@@ -87,6 +88,17 @@ TEST(ScriptMode, BadLinesAreNamedWithTheirStartCutShort) {
       EXPECT_NE(message.find("\u2026"), std::string::npos) << message;
     }
   }
+}
+
+// Lines run one after the other, so a cancel line finds nothing running: it says so and the
+// script goes on.
+TEST(ScriptMode, ACancelLineStopsNothingAndTheScriptGoesOn) {
+  std::istringstream in("[\"cancel\"]\n[\"cancel\"]\n");
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(run_script(make_command_registry(), in, out, err), 0);
+  EXPECT_EQ(out.str(), "[\"callbackCancel\",null]\n[\"callbackCancel\",null]\n");
+  EXPECT_EQ(err.str(), "");
 }
 
 TEST(ScriptMode, AnEmptyScriptSucceeds) {

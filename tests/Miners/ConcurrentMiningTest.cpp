@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <regex>
@@ -123,6 +124,14 @@ class ConcurrentMiningTest : public ::testing::Test {
     }
     return out;
   }
+  // Mines 40 issues and returns the files; the runs after it mine everything again, slowly.
+  std::string forty_issues_mined_then_slowed(milliseconds delay) {
+    server_.set_dataset(dataset(40));
+    EXPECT_EQ(mine_or_error(), "");
+    miner_->set_full_mining(true);
+    server_.set_answer_delay(delay);
+    return files();
+  }
   fs::path json_file() const { return dir_ / "AnalysisResults/Event_Logs/json/Event_Logs_Board_42.json"; }
   std::vector<std::string> sorted_targets() const {
     auto targets = server_.targets();
@@ -215,11 +224,7 @@ TEST_F(ConcurrentMiningTest, ARetryAfterOnOneConnectionHoldsThemAll) {
 }
 
 TEST_F(ConcurrentMiningTest, TheFirstFailureStopsTheRunAndLeavesTheOldFiles) {
-  server_.set_dataset(dataset(40));
-  ASSERT_EQ(mine_or_error(), "");
-  const std::string old_files = files();
-  miner_->set_full_mining(true);
-  server_.set_answer_delay(milliseconds(30));
+  const std::string old_files = forty_issues_mined_then_slowed(milliseconds(30));
   server_.add_fault({.pattern = "issues/6/notes", .status = 500});
   EXPECT_EQ(mine_or_error(),
             "GET api/v4/projects/42/issues/6/notes?per_page=100&sort=asc answered 500 Internal Server Error");
@@ -233,6 +238,32 @@ TEST_F(ConcurrentMiningTest, TheFirstFailureStopsTheRunAndLeavesTheOldFiles) {
   // request sent, one more while the answer travelled); a run that went on would ask hundreds.
   EXPECT_LE(targets.end() - failing - 1, 6);
   EXPECT_TRUE(std::none_of(failing, targets.end(), after_the_issues));
+}
+
+TEST_F(ConcurrentMiningTest, AStopMidwayLeavesTheEarlierFilesAndTheNextRunWorks) {
+  const std::string old_files = forty_issues_mined_then_slowed(milliseconds(20));
+  server_.clear_log();
+  auto asked_for = [&](const std::string& part) {
+    auto targets = server_.targets();
+    return std::any_of(targets.begin(), targets.end(),
+                       [&](const std::string& t) { return t.find(part) != std::string::npos; });
+  };
+  {
+    StopSignal::Running mining(stop_signal(), "start_mining_project");
+    auto run = std::async(std::launch::async, [&] { miner_->collect_all_project_information("42"); });
+    for (int i = 0; i < 1000 && !asked_for("issues/10/"); ++i) std::this_thread::sleep_for(milliseconds(10));
+    ASSERT_TRUE(asked_for("issues/10/"));
+    stop_signal().request();
+    EXPECT_EQ(error_of([&] { run.get(); }), "stopped at the user's request");
+  }
+  EXPECT_EQ(files(), old_files);
+  EXPECT_FALSE(asked_for("issues/40/"));
+  EXPECT_FALSE(asked_for("repository/branches"));  // the requests after the issue pass
+
+  server_.set_answer_delay(milliseconds(0));
+  ASSERT_EQ(mine_or_error(), "");
+  EXPECT_EQ(progress_.details.back(), "issue 40 of 40");
+  EXPECT_EQ(files(), old_files);  // the same server mined whole again
 }
 
 TEST_F(ConcurrentMiningTest, ReminingAsksOnlyForChangedAndNewIssues) {

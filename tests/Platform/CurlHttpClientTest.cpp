@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <future>
 #include <random>
 #include <thread>
 #include <variant>
@@ -125,6 +126,30 @@ TEST(RetryingHttpClient, PacesRequestsByTheLimitAndTheServersRateLimitWindow) {
   EXPECT_EQ(window.sleeps, (std::vector<long long>{7000, 60000}));
 }
 
+// A server's long Retry-After is not slept out once the user stopped the run.
+TEST(RetryingHttpClient, AStopEndsARetryPauseAtOnceAndSendsNoFurtherAttempt) {
+  struct AskedForAPause : HttpClient {
+    std::promise<void> asked;
+    std::atomic<int> calls{0};
+    HttpResponse get(const std::string&, const Headers&) override {
+      if (calls++ == 0) asked.set_value();
+      return answer(429, {{"Retry-After", "100"}});
+    }
+  };
+  auto inner = std::make_shared<AskedForAPause>();
+  StopSignal stop;
+  StopSignal::Running running(stop, "start_mining_project");
+  RetryingHttpClient client(inner, {}, stop);
+  auto started = std::chrono::steady_clock::now();
+  auto request = std::async(std::launch::async, [&] { client.get("http://x/", {}); });
+  inner->asked.get_future().wait();
+  std::this_thread::sleep_for(milliseconds(50));
+  stop.request();
+  EXPECT_THROW(request.get(), WorkStopped);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(50));
+  EXPECT_EQ(inner->calls, 1);
+}
+
 TEST(RetryPolicy, TheRequestLimitComesFromTheEnvironment) {
   unsetenv("QUARVEX_MAX_REQUESTS_PER_MINUTE");
   EXPECT_EQ(RetryPolicy::from_environment().max_requests_per_minute, 0);  // no limit
@@ -228,6 +253,20 @@ TEST(CurlHttpClient, TheAnswerBoundComesFromTheEnvironment) {
     EXPECT_EQ(max_answer_bytes_from_environment(), expected) << text;
   }
   unsetenv("QUARVEX_MAX_ANSWER_BYTES");
+}
+
+TEST(CurlHttpClient, AStopEndsARequestInFlight) {
+  FakeGitLab server(tiny_dataset());
+  server.add_fault({.pattern = "projects/7", .status = 200, .delay = milliseconds(6000)});
+  StopSignal stop;
+  StopSignal::Running running(stop, "start_mining_project");
+  CurlHttpClient client(CurlOptions{.stop = &stop});
+  auto started = std::chrono::steady_clock::now();
+  auto request = std::async(std::launch::async, [&] { client.get(server.base_url() + "api/v4/projects/7", with_token("tok")); });
+  for (int i = 0; i < 500 && server.requests().empty(); ++i) std::this_thread::sleep_for(milliseconds(10));
+  stop.request();
+  EXPECT_THROW(request.get(), WorkStopped);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(5000));
 }
 
 TEST(CurlHttpClient, FailuresNameTheUrlAndAreMarkedForRetry) {

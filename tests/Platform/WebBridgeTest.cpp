@@ -15,6 +15,7 @@
 #include <regex>
 #include <thread>
 
+#include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "support/BridgeEvents.hpp"
 
@@ -80,6 +81,12 @@ struct TestCommands {
     registry.add("emit", 1, [](const Json& args, CallbackSink& callbacks) {
       for (int i = 0; i < args[0].get<int>(); ++i) callbacks.callback("callbackNumber", Json::array({i, "n\n" + std::to_string(i)}));
     });
+    registry.add("until_stopped", 0, [this](const Json&, CallbackSink&) {
+      note("waiting");
+      stop_signal().sleep_for(60s);
+    });
+    registry.add("stop", 0, [this](const Json&, CallbackSink&) { note("stop " + stop_signal().request().value_or("-")); },
+                 CommandTurn::Beside);
     registry.add("fail", 0, [](const Json&, CallbackSink& callbacks) {
       callbacks.callback("callbackNever", Json::array());
       throw QuarvexError("No valid token found for GitLab Url: http://x/");
@@ -379,6 +386,16 @@ TEST_F(WebBridgeTest, AFailedCommandAnswersItsMessageAndTheBridgeKeepsServing) {
   // A callback sent before the failure still went out: the page saw what happened.
   ASSERT_TRUE(reader.wait([](const auto& events) { return !events.empty(); }));
   EXPECT_EQ(reader.events()[0].data["name"], "callbackNever");
+}
+
+TEST_F(WebBridgeTest, ACommandBesideTheQueueIsAnsweredWhileOneRunsAndAStoppedOneSaysSo) {
+  EXPECT_EQ(call_ok({{"command", "stop"}, {"args", Json::array()}}), Json({{"ok", true}}));  // nothing runs
+  auto running = std::async(std::launch::async, [&] { return call_ok({{"command", "until_stopped"}, {"args", Json::array()}}); });
+  for (int i = 0; i < 500 && commands.entries().size() < 2; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(call_ok({{"command", "stop"}, {"args", Json::array()}}), Json({{"ok", true}}));
+  EXPECT_EQ(running.get(), Json({{"ok", false}, {"error", "stopped at the user's request"}, {"stopped", true}}));
+  EXPECT_EQ(call_ok({{"command", "record"}, {"args", {"next"}}}), Json({{"ok", true}}));
+  EXPECT_EQ(commands.entries(), (std::vector<std::string>{"stop -", "waiting", "stop until_stopped", "next"}));
 }
 
 TEST_F(WebBridgeTest, BadCallsAre400WithAMessageAndRunNothing) {

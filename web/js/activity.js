@@ -1,6 +1,6 @@
 // The running command: one at a time (Quarvex runs them one after another anyway), with its
-// elapsed time, a progress bar fed by the progress events, the log, and its error shown where
-// the user started it.
+// elapsed time, a progress bar fed by the progress events, a Stop button, the log, and its error
+// shown where the user started it.
 import { byId, el } from './dom.js';
 
 const bar = {
@@ -9,6 +9,7 @@ const bar = {
   elapsed: byId('activity-elapsed'),
   progress: byId('activity-progress'),
   detail: byId('activity-detail'),
+  stop: byId('activity-stop'),
 };
 const logList = byId('log');
 const busyListeners = [];
@@ -57,6 +58,32 @@ export function wireProgress() {
   });
 }
 
+// Quarvex answers cancel at once, beside the running command, which then ends as stopped.
+export function wireStop() {
+  bar.stop.addEventListener('click', async () => {
+    bar.stop.disabled = true;
+    bar.stop.textContent = 'Stopping…';
+    try {
+      await quarvex.call('cancel');
+    } catch (error) {
+      log('error', `Stop failed: ${error.message || error}`);
+      bar.stop.disabled = false;
+      bar.stop.textContent = 'Stop';
+    }
+  });
+}
+
+// The command's name, or null when nothing was running.
+export function callbackCancel(stopping) {
+  if (stopping === null) log('info', 'Nothing was running to stop');
+}
+
+function showStop(shown) {
+  bar.stop.hidden = !shown;
+  bar.stop.disabled = false;
+  bar.stop.textContent = 'Stop';
+}
+
 function setBusy(state) {
   running = state;
   document.body.classList.toggle('busy', state !== null);
@@ -84,8 +111,9 @@ export async function runCommand({ label, name, args = [], errorBox = null, expl
   const started = performance.now();
   const timer = setInterval(() => { bar.elapsed.textContent = elapsedText(performance.now() - started); }, 500);
   setBusy({ label, name });
-  bar.box.classList.remove('failed');
+  bar.box.classList.remove('failed', 'stopped');
   bar.box.hidden = false;
+  showStop(true);
   bar.label.textContent = label;
   bar.elapsed.textContent = '0 s';
   bar.detail.textContent = '';
@@ -98,6 +126,13 @@ export async function runCommand({ label, name, args = [], errorBox = null, expl
     bar.progress.value = 1;
     return true;
   } catch (error) {
+    if (error.stopped) {
+      log('info', `${label}: stopped`);
+      bar.progress.value = 0;
+      bar.box.classList.add('stopped');
+      ended = 'stopped';
+      return false;
+    }
     const message = error.message || String(error);
     log('error', `${label} failed (${name}): ${message}`);
     showError(errorBox, label, message);
@@ -111,6 +146,7 @@ export async function runCommand({ label, name, args = [], errorBox = null, expl
     return false;
   } finally {
     clearInterval(timer);
+    showStop(false);
     bar.label.textContent = `${label} — ${ended}`;
     bar.elapsed.textContent = elapsedText(performance.now() - started);
     setBusy(null);

@@ -1,5 +1,5 @@
 // The dashboard: wires the panels together and offers the callbacks that Quarvex calls by name.
-import { holdWhileBusy, wireProgress } from './activity.js';
+import { callbackCancel, holdWhileBusy, wireProgress, wireStop } from './activity.js';
 import { setupCharts } from './charts.js';
 import { callbackConnectionStatus, initConnect } from './connect.js';
 import { callbackIssueTable, initExplorer } from './explorer.js';
@@ -10,6 +10,7 @@ import { initTimeBoxes } from './timeBoxEditor.js';
 import { callbackRepoPath, callbackWikiPath, initWorkflows } from './workflows.js';
 
 Object.assign(window, {
+  callbackCancel,
   callbackConnectionStatus,
   callbackProjects,
   callbackRepoPath,
@@ -29,6 +30,7 @@ new ResizeObserver(([entry]) => {
 
 setupCharts();
 wireProgress();
+wireStop();
 holdWhileBusy();
 quarvex.onStatus((state) => {
   const status = document.getElementById('status');

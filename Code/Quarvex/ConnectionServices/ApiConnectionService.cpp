@@ -183,6 +183,7 @@ void ApiConnectionService::set_token(const std::string& token) { header_ = make_
 
 HttpResponse ApiConnectionService::send_unchecked(const std::string& url, const Headers& headers) const {
   throw_if_run_stopped();  // a failed mining run sends nothing more
+  stop_signal().throw_if_requested();  // nor one the user stopped
   answer_status::check_address(url);
   return http_client().get(url, headers);
 }

@@ -2,16 +2,22 @@
 
 #include <cstdint>
 
+#include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/utf8Text.hpp"
 
 namespace quarvex {
 
-void CommandRegistry::add(const std::string& name, std::size_t arity, CommandFunction function) {
-  commands_[name] = Entry{arity, std::move(function)};
+void CommandRegistry::add(const std::string& name, std::size_t arity, CommandFunction function, CommandTurn turn) {
+  commands_[name] = Entry{arity, std::move(function), turn};
 }
 
 bool CommandRegistry::contains(const std::string& name) const { return commands_.count(name) > 0; }
+
+bool CommandRegistry::runs_beside_queue(const std::string& name) const {
+  auto it = commands_.find(name);
+  return it != commands_.end() && it->second.turn == CommandTurn::Beside;
+}
 
 std::vector<std::string> CommandRegistry::names() const {
   std::vector<std::string> result;
@@ -31,7 +37,10 @@ void CommandRegistry::check(const std::string& name, const Json& args) const {
 
 void CommandRegistry::call(const std::string& name, const Json& args, CallbackSink& callbacks) const {
   check(name, args);
-  commands_.at(name).function(args, callbacks);
+  const Entry& entry = commands_.at(name);
+  if (entry.turn == CommandTurn::Beside) return entry.function(args, callbacks);
+  StopSignal::Running running(stop_signal(), name);
+  entry.function(args, callbacks);
 }
 
 std::string id_argument(const Json& value, const std::string& name) {

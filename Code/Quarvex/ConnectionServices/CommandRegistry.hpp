@@ -20,13 +20,20 @@ class CallbackSink {
 
 using CommandFunction = std::function<void(const Json& args, CallbackSink& callbacks)>;
 
+// Queued: the front end runs it after the commands called before it, and it may be stopped.
+// Beside: answered at once, even while a queued command runs (so it must be safe beside any).
+enum class CommandTurn { Queued, Beside };
+
 class CommandRegistry {
  public:
   // `arity` is the exact number of positional arguments the command takes.
-  void add(const std::string& name, std::size_t arity, CommandFunction function);
+  void add(const std::string& name, std::size_t arity, CommandFunction function,
+           CommandTurn turn = CommandTurn::Queued);
   bool contains(const std::string& name) const;
+  bool runs_beside_queue(const std::string& name) const;
   std::vector<std::string> names() const;
-  // Checks the name and the number of arguments (CommandError), then runs the command.
+  // Checks the name and the number of arguments (CommandError), then runs the command; a queued
+  // one counts as the running command of the stop signal until it ends.
   void call(const std::string& name, const Json& args, CallbackSink& callbacks) const;
   // Only the checks of `call`, for front ends that answer bad calls before queueing them.
   void check(const std::string& name, const Json& args) const;
@@ -35,6 +42,7 @@ class CommandRegistry {
   struct Entry {
     std::size_t arity;
     CommandFunction function;
+    CommandTurn turn;
   };
   std::map<std::string, Entry> commands_;
 };

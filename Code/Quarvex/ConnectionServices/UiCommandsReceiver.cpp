@@ -52,6 +52,14 @@ Services& services() {
 
 ApiConnectionService& api() { return ApiConnectionService::get_instance(); }
 
+// Beside the queue: it only asks the running command to stop at its next request or program run.
+void cancel(const Json&, CallbackSink& callbacks) {
+  std::optional<std::string> stopping = stop_signal().request();
+  progress().line(stopping ? "Stopping " + *stopping + " at its next request or program run"
+                           : "Nothing is running: there is nothing to stop");
+  callbacks.callback("callbackCancel", Json::array({stopping ? Json(*stopping) : Json(nullptr)}));
+}
+
 // --- connection commands ---
 
 void setupApi(const Json& args, CallbackSink&) {
@@ -328,6 +336,7 @@ void start_services() {
 
 CommandRegistry make_command_registry() {
   CommandRegistry registry;
+  registry.add("cancel", 0, cancel, CommandTurn::Beside);
   registry.add("setupApi", 2, setupApi);
   registry.add("test_connection", 1, test_connection);
   registry.add("find_project_names_for_gitlab_url", 1, find_project_names_for_gitlab_url);

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "Quarvex/Platform/StopSignal.hpp"
+
 namespace quarvex {
 namespace {
 
@@ -66,6 +68,11 @@ std::size_t append_header(char* data, std::size_t size, std::size_t count, void*
     answer->headers.emplace_back(std::move(name), std::move(value));
   }
   return size * count;
+}
+
+// Called by curl about once a second, and more often while data flows.
+int abort_when_stopped(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<StopSignal*>(stop)->requested() ? 1 : 0;
 }
 
 bool is_retryable(CURLcode code) {
@@ -129,6 +136,11 @@ CurlConnection::CurlConnection(const CurlOptions& options) {
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall.count()));
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(options.total.count()));
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  if (options.stop) {
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abort_when_stopped);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, options.stop);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  }
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   // CURLOPT_CAINFO alone would replace the system store; with the extra file there, the
@@ -206,6 +218,7 @@ HttpResponse CurlHttpClient::get(const std::string& url, const Headers& headers)
                                  " bytes (the bound QUARVEX_MAX_ANSWER_BYTES sets); it was refused",
                              false);
   }
+  if (rc == CURLE_ABORTED_BY_CALLBACK && impl_->options.stop) throw WorkStopped();
   if (rc != CURLE_OK) {
     // The error buffer names hosts and causes, never request headers.
     std::string detail = c.error[0] ? c.error : curl_easy_strerror(rc);

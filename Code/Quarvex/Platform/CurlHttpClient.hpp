@@ -8,6 +8,8 @@
 
 namespace quarvex {
 
+class StopSignal;
+
 // QUARVEX_MAX_ANSWER_BYTES when it is a positive number, else 64 MiB: far above any real page of
 // 100 records, far below what would exhaust the memory.
 std::size_t max_answer_bytes_from_environment();
@@ -21,6 +23,8 @@ struct CurlOptions {
   std::string system_ca_path = "/etc/ssl/certs";
   // The bound on one answer's body after decoding (a gzip bomb stops here).
   std::size_t max_answer_bytes = max_answer_bytes_from_environment();
+  // A stop asked here ends a request in flight (within about a second) with WorkStopped.
+  StopSignal* stop = nullptr;
 };
 
 // libcurl with easy handles kept for the whole life of the client, so keep-alive and TLS session

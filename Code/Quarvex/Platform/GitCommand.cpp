@@ -136,7 +136,8 @@ ProcessSpec GitCommand::spec(GitRun run) const {
           .cwd = repository_,
           .stdout_file = std::move(run.stdout_file),
           .extra_env = std::move(env),
-          .capture_stderr = run.capture_stderr};
+          .capture_stderr = run.capture_stderr,
+          .ends_on_stop = run.ends_on_stop};
 }
 
 ProcessResult GitCommand::run(GitRun run) const { return runner_.run(spec(std::move(run))); }

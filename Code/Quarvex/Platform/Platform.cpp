@@ -19,15 +19,15 @@ HttpClient& http_client() {
   std::lock_guard lock(creating);
   auto& p = platform();
   if (!p.http) {
-    p.http = std::make_shared<RetryingHttpClient>(std::make_shared<CurlHttpClient>(),
-                                                  RetryPolicy::from_environment());
+    p.http = std::make_shared<RetryingHttpClient>(std::make_shared<CurlHttpClient>(CurlOptions{.stop = &stop_signal()}),
+                                                  RetryPolicy::from_environment(), stop_signal());
   }
   return *p.http;
 }
 
 ProcessRunner& process_runner() {
   auto& p = platform();
-  if (!p.processes) p.processes = std::make_shared<PosixProcessRunner>();
+  if (!p.processes) p.processes = std::make_shared<PosixProcessRunner>(&stop_signal());
   return *p.processes;
 }
 
@@ -42,5 +42,7 @@ FolderDialog& folder_dialog() {
   if (!p.folder_dialog) p.folder_dialog = std::make_shared<ProgramFolderDialog>(process_runner());
   return *p.folder_dialog;
 }
+
+StopSignal& stop_signal() { return *platform().stop; }
 
 }  // namespace quarvex

@@ -7,6 +7,7 @@
 #include "Quarvex/Platform/FolderDialog.hpp"
 #include "Quarvex/Platform/HttpClient.hpp"
 #include "Quarvex/Platform/ProcessRunner.hpp"
+#include "Quarvex/Platform/StopSignal.hpp"
 
 namespace quarvex {
 
@@ -15,6 +16,8 @@ struct Platform {
   std::shared_ptr<ProcessRunner> processes;
   std::shared_ptr<Clock> clock;
   std::shared_ptr<FolderDialog> folder_dialog;
+  // Made at once: the page's cancel reaches it from another thread than the command's.
+  std::shared_ptr<StopSignal> stop = std::make_shared<StopSignal>();
 };
 
 // The bundle in force; members not installed are created as the real ones on first use.
@@ -23,5 +26,6 @@ HttpClient& http_client();
 ProcessRunner& process_runner();
 Clock& clock();
 FolderDialog& folder_dialog();
+StopSignal& stop_signal();
 
 }  // namespace quarvex

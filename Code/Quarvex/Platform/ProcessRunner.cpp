@@ -6,10 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <map>
+#include <memory>
 
+#include "Quarvex/Platform/StagedFile.hpp"
+#include "Quarvex/Platform/StopSignal.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 
 extern char** environ;
@@ -77,26 +82,40 @@ void drain(int out_fd, std::string& out, int err_fd, std::string& err) {
   }
 }
 
+// Until the child has ended, leaving it unreaped: while it is a zombie its process id, and so its
+// group's, cannot go to another process.
+void wait_for_end(pid_t pid) {
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+}
+
+int reap(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 0;
+}
+
 }  // namespace
 
 ProcessResult PosixProcessRunner::run(const ProcessSpec& spec) {
   if (spec.argv.empty()) throw QuarvexError("no program given to run");
   const std::string& program = spec.argv[0];
 
+  if (stop_) stop_->throw_if_requested();
+
   Pipe out_pipe;
   Pipe err_pipe;
-  int out_file = -1;
-  if (spec.stdout_file) {
-    out_file = ::open(spec.stdout_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out_file < 0) {
-      throw QuarvexError("cannot write " + spec.stdout_file->string() + ": " + std::strerror(errno));
-    }
-  }
+  std::unique_ptr<StagedFile> out_file;
+  if (spec.stdout_file) out_file = std::make_unique<StagedFile>(*spec.stdout_file);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_file >= 0 ? out_file : out_pipe.write_end, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out_file ? out_file->descriptor() : out_pipe.write_end, STDOUT_FILENO);
   if (spec.capture_stderr) posix_spawn_file_actions_adddup2(&actions, err_pipe.write_end, STDERR_FILENO);
   if (!spec.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, spec.cwd.c_str());
 
@@ -116,35 +135,47 @@ ProcessResult PosixProcessRunner::run(const ProcessSpec& spec) {
     auto found = find_on_path(program);
     if (!found) {
       posix_spawn_file_actions_destroy(&actions);
-      if (out_file >= 0) ::close(out_file);
       throw QuarvexError("cannot start " + program + ": " + std::strerror(ENOENT));
     }
     executable = found->string();
   }
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (stop_) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, executable.c_str(), &actions, nullptr, argv.data(), envp.data());
+  int rc = posix_spawnp(&pid, executable.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (out_file >= 0) ::close(out_file);
+  posix_spawnattr_destroy(&attributes);
   if (rc != 0) {
     throw QuarvexError("cannot start " + program + ": " + std::strerror(rc));
   }
 
   out_pipe.close_write();
   err_pipe.close_write();
+  std::atomic<bool> stopped{false};
+  std::optional<StopSignal::Watch> watch;
+  if (stop_ && spec.ends_on_stop) {
+    watch.emplace(*stop_, [pid, &stopped] {
+      stopped = true;
+      ::kill(-pid, SIGKILL);
+    });
+  }
   ProcessResult result;
   drain(out_pipe.read_end, result.out, spec.capture_stderr ? err_pipe.read_end : -1, result.err);
-
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) {
-    result.exit_code = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.exit_code = 128 + WTERMSIG(status);
-  }
+  wait_for_end(pid);
+  watch.reset();
+  result.exit_code = reap(pid);
+  if (stopped) throw WorkStopped();
   // posix_spawnp reports a failed chdir or exec only through the child's exit status 127.
   if (result.exit_code == 127 && !spec.cwd.empty() && !std::filesystem::is_directory(spec.cwd)) {
     throw QuarvexError("cannot start " + program + " in " + spec.cwd.string() + ": no such folder");
+  }
+  if (out_file) {
+    out_file->finish();
+    out_file->replace_target();
   }
   return result;
 }

@@ -11,9 +11,14 @@ namespace quarvex {
 struct ProcessSpec {
   std::vector<std::string> argv;  // argv[0] looked up in PATH's absolute folders unless it has a '/'
   std::filesystem::path cwd;                         // the child's working directory; empty = ours
-  std::optional<std::filesystem::path> stdout_file;  // standard output into this file, else captured
+  // Standard output into this file, else captured. The file is replaced once the program has
+  // ended; one stopped midway leaves the earlier file as it was.
+  std::optional<std::filesystem::path> stdout_file;
   std::vector<std::pair<std::string, std::string>> extra_env;  // added to (or replacing in) ours
   bool capture_stderr = false;                       // else the child's standard error is ours
+  // False for a run that changes what it works on (a checkout): a stop lets it finish, as a kill
+  // could leave the repository half changed and locked; the stop is noticed at the next boundary.
+  bool ends_on_stop = true;
 };
 
 struct ProcessResult {
@@ -30,10 +35,19 @@ class ProcessRunner {
   virtual ProcessResult run(const ProcessSpec& spec) = 0;
 };
 
+class StopSignal;
+
 // posix_spawn with pipes.
 class PosixProcessRunner : public ProcessRunner {
  public:
+  // With `stop`, no child starts once a stop was asked, and each child leads a process group of
+  // its own, which a stop kills whole (its own children too) before the child is reaped and
+  // WorkStopped thrown. Without, children stay in our group, so whatever ends us ends them.
+  explicit PosixProcessRunner(StopSignal* stop = nullptr) : stop_(stop) {}
   ProcessResult run(const ProcessSpec& spec) override;
+
+ private:
+  StopSignal* stop_;
 };
 
 // The folder of the running executable (for files installed beside it).

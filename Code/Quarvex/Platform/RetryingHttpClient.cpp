@@ -48,6 +48,11 @@ RetryingHttpClient::RetryingHttpClient(std::shared_ptr<HttpClient> inner, RetryP
   if (!now_) now_ = [] { return std::chrono::system_clock::now(); };
 }
 
+RetryingHttpClient::RetryingHttpClient(std::shared_ptr<HttpClient> inner, RetryPolicy policy, StopSignal& stop)
+    : RetryingHttpClient(std::move(inner), policy, [&stop](milliseconds pause) { stop.sleep_for(pause); }) {
+  stop_ = &stop;
+}
+
 milliseconds RetryingHttpClient::backoff(int attempt) const {
   milliseconds delay = policy_.first_delay;
   for (int i = 1; i < attempt && delay < policy_.max_delay; ++i) delay *= 2;
@@ -96,6 +101,7 @@ HttpResponse RetryingHttpClient::get(const std::string& url, const Headers& head
   std::optional<std::chrono::system_clock::time_point> slept_through;
   for (int attempt = 1;; ++attempt) {
     pace(slept_through);
+    if (stop_) stop_->throw_if_requested();
     bool last = attempt >= policy_.max_attempts;
     try {
       HttpResponse response = inner_->get(url, headers);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Quarvex/Platform/HttpClient.hpp"
+#include "Quarvex/Platform/StopSignal.hpp"
 
 namespace quarvex {
 
@@ -35,6 +36,8 @@ class RetryingHttpClient : public HttpClient {
 
   explicit RetryingHttpClient(std::shared_ptr<HttpClient> inner, RetryPolicy policy = {},
                               Sleep sleep = {}, Now now = {});
+  // Pauses on `stop`, so that a stop cuts a pause short, and sends no attempt once it was asked.
+  RetryingHttpClient(std::shared_ptr<HttpClient> inner, RetryPolicy policy, StopSignal& stop);
 
   // Retries transport failures marked retryable and the answers 429, 502, 503 and 504; after the
   // last attempt the last answer is returned (or the last failure thrown) as it is. Safe to call
@@ -52,6 +55,7 @@ class RetryingHttpClient : public HttpClient {
   RetryPolicy policy_;
   Sleep sleep_;
   Now now_;
+  StopSignal* stop_ = nullptr;
   std::mutex mutex_;  // guards the two pacing times
   std::optional<std::chrono::system_clock::time_point> last_request_;
   std::optional<std::chrono::system_clock::time_point> wait_until_;

@@ -112,6 +112,8 @@ StagedFile::~StagedFile() {
 
 std::ostream& StagedFile::stream() { return *impl_->stream; }
 
+int StagedFile::descriptor() const { return impl_->fd; }
+
 const std::filesystem::path& StagedFile::finish() {
   auto fail = [this](int error) -> void {
     throw QuarvexError("Cannot write file " + target_.string() + ": " + reason(error));

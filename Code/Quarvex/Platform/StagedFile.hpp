@@ -18,6 +18,8 @@ class StagedFile {
   StagedFile& operator=(const StagedFile&) = delete;
 
   std::ostream& stream();
+  // The open file, for a writer other than stream() (a child's standard output).
+  int descriptor() const;
   // The whole content on the disk, under a temporary name beside the target (returned).
   // Throws QuarvexError "Cannot write file TARGET: REASON" ("No space left on device").
   const std::filesystem::path& finish();

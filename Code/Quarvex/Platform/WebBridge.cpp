@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "Quarvex/Platform/ConnectionThreads.hpp"
+#include "Quarvex/Platform/StopSignal.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/JsonInput.hpp"
 
@@ -260,9 +261,28 @@ class EventCallbacks : public CallbackSink {
 
 struct Outcome {
   bool ok = false;
+  bool stopped = false;  // ended early at the user's request
   std::string error;
   std::uint64_t last_event = 0;
 };
+
+Outcome run_command(const CommandRegistry& registry, EventLog& events, const std::string& name, const Json& args) {
+  Outcome outcome;
+  try {
+    EventCallbacks callbacks(events);
+    registry.call(name, args, callbacks);
+    outcome.ok = true;
+  } catch (const WorkStopped& e) {
+    outcome.stopped = true;
+    outcome.error = e.what();
+  } catch (const std::exception& e) {
+    outcome.error = e.what();
+  } catch (...) {
+    outcome.error = "unknown failure";
+  }
+  outcome.last_event = events.last_seq();
+  return outcome;
+}
 
 // One worker, one command at a time, in the order the calls arrived.
 class CommandQueue {
@@ -302,7 +322,7 @@ class CommandQueue {
     std::promise<Outcome> done;
   };
 
-  static Outcome refused() { return {false, "Quarvex is shutting down", 0}; }
+  static Outcome refused() { return {.error = "Quarvex is shutting down"}; }
 
   void work() {
     std::unique_lock lock(mutex_);
@@ -312,26 +332,11 @@ class CommandQueue {
       Job job = std::move(jobs_.front());
       jobs_.pop_front();
       lock.unlock();
-      job.done.set_value(run(job));
+      job.done.set_value(run_command(registry_, events_, job.name, job.args));
       lock.lock();
     }
     for (auto& job : jobs_) job.done.set_value(refused());
     jobs_.clear();
-  }
-
-  Outcome run(const Job& job) {
-    Outcome outcome;
-    try {
-      EventCallbacks callbacks(events_);
-      registry_.call(job.name, job.args, callbacks);
-      outcome.ok = true;
-    } catch (const std::exception& e) {
-      outcome.error = e.what();
-    } catch (...) {
-      outcome.error = "unknown failure";
-    }
-    outcome.last_event = events_.last_seq();
-    return outcome;
   }
 
   const CommandRegistry& registry_;
@@ -457,9 +462,14 @@ struct WebBridge::State {
     } catch (const CommandError& e) {
       return answer(res, 400, failure(e.what()));
     }
-    Outcome outcome = commands.submit(parsed.command, std::move(parsed.args)).get();
+    // A command that runs beside the queue (cancel) must not wait behind the one it is about.
+    Outcome outcome = registry.runs_beside_queue(parsed.command)
+                          ? run_command(registry, events, parsed.command, parsed.args)
+                          : commands.submit(parsed.command, std::move(parsed.args)).get();
     res.set_header("X-Quarvex-Last-Event", std::to_string(outcome.last_event));
-    answer(res, 200, outcome.ok ? Json{{"ok", true}} : failure(outcome.error));
+    Json body = outcome.ok ? Json{{"ok", true}} : failure(outcome.error);
+    if (outcome.stopped) body["stopped"] = true;
+    answer(res, 200, body);
   }
 
   void event_stream(const httplib::Request& req, httplib::Response& res) {

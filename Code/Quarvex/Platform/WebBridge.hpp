@@ -2,8 +2,9 @@
 // The page's door into the process: a local HTTP server on 127.0.0.1 that serves the web folder,
 // takes command calls (POST /bridge/call) and pushes callbacks and progress to the page over one
 // Server-Sent-Events stream (GET /bridge/events). Commands run one at a time, in arrival order,
-// on one worker thread; the window counts as closed when no event stream has been open for a
-// while.
+// on one worker thread, except those the registry runs beside the queue (at once, on the
+// caller's connection). A command that the user stopped answers {"ok": false, "stopped": true,
+// "error": ...}. The window counts as closed when no event stream has been open for a while.
 //
 // The page's address goes to the browser on its command line, which every local user can read,
 // so it carries only a one-time ticket: the first load trades it for the session key in an

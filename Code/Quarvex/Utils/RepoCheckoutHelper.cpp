@@ -64,7 +64,7 @@ void RepoCheckoutHelper::checkout_branch_on_patch(const std::string& path) const
   const GitCommand git(process_runner(), path);
   refuse_foreign_work_tree(git, path);
   // "--" ends the revisions: a branch named like a file never touches that file.
-  git.run({.arguments = {"checkout", name, "--"}, .capture_stderr = true});
+  git.run({.arguments = {"checkout", name, "--"}, .capture_stderr = true, .ends_on_stop = false});
 }
 
 }  // namespace quarvex
