@@ -35,7 +35,7 @@ Json numbered(int count, const std::function<Json(int)>& make) {
 Json dataset() {
   Json issues = numbered(25, [](int i) {
     Json issue = {{"iid", i}, {"title", "issue " + std::to_string(i)},
-                  {"state", i <= 10 ? "closed" : "opened"}};
+                  {"state", i <= 10 ? "closed" : "opened"}, {"updated_at", "2021-01-15T00:00:00Z"}};
     if (i == 1) {
       issue["participants"] = Json::array({{{"id", 5}, {"username", "ann"}}});
       issue["notes"] = numbered(250, [](int n) { return Json{{"id", n}, {"body", "note"}}; });

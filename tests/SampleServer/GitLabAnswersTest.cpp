@@ -59,5 +59,31 @@ TEST(GitLabAnswers, PagesListsWithGitLabsHeaders) {
             "<http://127.0.0.1:9/api/v4/projects/7/labels?page=2&per_page=2>; rel=\"last\"");
 }
 
+// A time box's counts are of the issues updated (or created) within it.
+TEST(GitLabAnswers, CountsIssueStatisticsOfTheIssuesTheTimeFiltersKeep) {
+  const Json dataset = {
+      {"token", "glpat-right"},
+      {"projects",
+       {{{"id", 7},
+         {"issues",
+          {{{"iid", 1}, {"state", "closed"}, {"created_at", "2026-01-02"}, {"updated_at", "2026-01-05"}},
+           {{"iid", 2}, {"state", "opened"}, {"created_at", "2026-01-03"}, {"updated_at", "2026-02-10"}},
+           {{"iid", 3}, {"state", "closed"}, {"created_at", "2026-02-01"}, {"updated_at", "2026-02-20"}}}}}}}};
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> params;
+    Json counts;
+  };
+  const std::vector<Case> cases = {
+      {{}, {{"all", 3}, {"closed", 2}, {"opened", 1}}},
+      {{{"updated_after", "2026-02-01"}}, {{"all", 2}, {"closed", 1}, {"opened", 1}}},
+      {{{"updated_after", "2026-01-01"}, {"updated_before", "2026-01-31"}}, {{"all", 1}, {"closed", 1}, {"opened", 0}}},
+      {{{"created_before", "2026-01-31"}}, {{"all", 2}, {"closed", 1}, {"opened", 1}}},
+  };
+  for (const Case& c : cases) {
+    ServedAnswer answer = gitlab_answer(dataset, request("/api/v4/projects/7/issues_statistics", "glpat-right", c.params));
+    EXPECT_EQ(Json::parse(answer.body)["statistics"]["counts"], c.counts) << Json(c.params).dump();
+  }
+}
+
 }  // namespace
 }  // namespace quarvex

@@ -190,7 +190,12 @@ void check_deliberate_difference(const std::string& name, const Json& ours, cons
   EXPECT_EQ(o["changes"], e["changes"]);
   EXPECT_EQ(o["extensions"], e["extensions"]);
   if (name == "wiki-wiki-full") {
-    EXPECT_EQ(o, e);
+    // Everything but the day the report was made.
+    Json ours_undated = o;
+    Json expected_undated = e;
+    ours_undated.erase("report_date");
+    expected_undated.erase("report_date");
+    EXPECT_EQ(ours_undated, expected_undated);
   } else if (name == "sample-git-box-early") {
     EXPECT_EQ(author(ours, "blame", "Alice Example")["rows"], 10);  // the root commit's surviving lines
     EXPECT_EQ(author(ours, "blame", "Jörg Müller"), author(expected, "blame", "Jörg Müller"));

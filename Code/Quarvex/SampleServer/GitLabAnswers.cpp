@@ -79,11 +79,14 @@ Json within(const Json& items, const char* member, const std::string& after,
   return out;
 }
 
-Json issues_statistics(const Json& project) {
+// Counted from the issues' states, over the issues the time filters keep, as GitLab counts.
+Json issues_statistics(const Json& project, const ServedRequest& req) {
   if (auto found = project.find("issues_statistics"); found != project.end()) return *found;
+  Json issues = within(list_of(project, "issues"), "updated_at", param(req, "updated_after"), param(req, "updated_before"));
+  issues = within(issues, "created_at", param(req, "created_after"), param(req, "created_before"));
   long long all = 0;
   long long closed = 0;
-  for (const Json& issue : list_of(project, "issues")) {
+  for (const Json& issue : issues) {
     ++all;
     if (issue.value("state", std::string()) == "closed") ++closed;
   }
@@ -169,7 +172,7 @@ Answer project_answer(const Json& dataset, const Json& project, const std::vecto
       return list(list_of(project, what.c_str()));
     }
     if (what == "merge_requests") return list(merge_requests_for(project, req));
-    if (what == "issues_statistics") return {200, issues_statistics(project)};
+    if (what == "issues_statistics") return {200, issues_statistics(project, req)};
     if (what == "wikis") {
       if (!project.value("wiki_enabled", true)) return message(403, "403 Forbidden");
       return {200, list_of(project, "wikis")};

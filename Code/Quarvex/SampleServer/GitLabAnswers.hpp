@@ -30,7 +30,8 @@
 //                    "refs": ["main"]}],         // branches it is on; absent: every branch
 //       "merge_requests": [{"iid": 1, "state": "merged", "updated_at": "..."}],
 //       "issues_statistics": {...}      // else {"statistics":{"counts":{all,closed,opened}}}
-//                                        // counted from the issues' state
+//                                        // counted from the issues' state, of those
+//                                        // updated_after/before and created_after/before keep
 //     }],
 //     "groups": [{"id": 3, "name": "team", ..., "projects": [7]}]   // ids of its projects
 //   }
