@@ -10,6 +10,8 @@
 #include "Quarvex/ConnectionServices/ScriptMode.hpp"
 #include "Quarvex/ConnectionServices/UiCommandsReceiver.hpp"
 #include "Quarvex/ConnectionServices/UiMode.hpp"
+#include "Quarvex/Platform/Platform.hpp"
+#include "Quarvex/Platform/TerminationSignals.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 
 namespace {
@@ -41,6 +43,7 @@ int main(int argc, char** argv) {
     std::cerr << e.what() << std::endl;
     return 2;
   }
+  quarvex::stop_children_on_termination_signals(quarvex::stop_signal());
   try {
     quarvex::start_services();
     quarvex::CommandRegistry registry = quarvex::make_command_registry();
