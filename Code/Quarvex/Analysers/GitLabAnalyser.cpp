@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <string_view>
 
 #include "Quarvex/Analysers/IssueTable.hpp"
 #include "Quarvex/Analysers/IssueTimes.hpp"
@@ -50,7 +51,9 @@ const JsonShape& event_log_shape() {
   return shape;
 }
 
-std::string text_at(const Json& object, const char* key) { return object.at(key).get<std::string>(); }
+std::string text_at(const Json& object, std::string_view key) { return object.at(key).get<std::string>(); }
+
+using IssueField = EventLogIssues::Field;
 
 std::string id_text(const Json& id) {
   if (id.is_number_integer()) return id.dump();
@@ -244,14 +247,14 @@ GitLabAnalyser::GitLabAnalyser()
 
 // ---- Time, assignment and milestones ----
 
-ProjectTimeStatistic GitLabAnalyser::get_time_statistics(const std::string& project_name, const Json& issues) {
+ProjectTimeStatistic GitLabAnalyser::get_time_statistics(const std::string& project_name, const EventLogIssues& issues) {
   const auto assignment = assignment_time_analysis(issues);
   const auto closing = closing_time_analysis(issues);
   return ProjectTimeStatistic(project_name, closing.median_time(), closing.mean_time(), assignment.median_time(),
                               assignment.mean_time());
 }
 
-TimeAnalysisResults GitLabAnalyser::closing_time_analysis(const Json& issues) {
+TimeAnalysisResults GitLabAnalyser::closing_time_analysis(const EventLogIssues& issues) {
   std::vector<double> durations;
   for (const auto& issue : issues) {
     if (const auto seconds = issue_times::seconds_to_close(issue)) durations.push_back(*seconds);
@@ -259,7 +262,7 @@ TimeAnalysisResults GitLabAnalyser::closing_time_analysis(const Json& issues) {
   return create_time_info_object(durations);
 }
 
-TimeAnalysisResults GitLabAnalyser::assignment_time_analysis(const Json& issues) {
+TimeAnalysisResults GitLabAnalyser::assignment_time_analysis(const EventLogIssues& issues) {
   std::vector<double> durations;
   for (const auto& issue : issues) {
     if (const auto seconds = issue_times::seconds_to_first_assignment(issue)) durations.push_back(*seconds);
@@ -290,18 +293,18 @@ std::string GitLabAnalyser::make_time_string(double seconds) {
   return "~ 1 second";
 }
 
-AssignmentStatisticsModel GitLabAnalyser::assignment_analysis(const Json& issues) {
+AssignmentStatisticsModel GitLabAnalyser::assignment_analysis(const EventLogIssues& issues) {
   std::int64_t still_assigned = 0;
   std::int64_t were_assigned = 0;
   std::int64_t were_unassigned = 0;
   for (const auto& issue : issues) {
-    if (issue_times::has_assignee(issue.at("_general_info"))) {
+    if (issue_times::has_assignee(issue)) {
       ++still_assigned;
       ++were_assigned;
       continue;
     }
-    for (const auto& note : issue.at("_issue_notes")) {
-      const std::string activity = text_at(note, "_activity");
+    for (const auto& note : issue.notes()) {
+      const std::string& activity = stored_text(note.at(EventLogIssues::kNoteActivity));
       if (activity == "assigned to") {
         ++were_assigned;
         break;
@@ -317,9 +320,9 @@ AssignmentStatisticsModel GitLabAnalyser::assignment_analysis(const Json& issues
   return AssignmentStatisticsModel(still_assigned, were_assigned, were_unassigned, total - were_assigned);
 }
 
-std::int64_t GitLabAnalyser::milestone_assignment_analysis(const Json& issues) {
+std::int64_t GitLabAnalyser::milestone_assignment_analysis(const EventLogIssues& issues) {
   std::int64_t count = 0;
-  for (const auto& issue : issues) count += issue.at("_general_info").at("_milestone_assigned").get<bool>();
+  for (const auto& issue : issues) count += issue.field(IssueField::milestone_assigned).get<bool>();
   return count;
 }
 
@@ -340,11 +343,11 @@ MilestoneAnalysisModel GitLabAnalyser::get_milestone_statistics(const Json& mile
 
 // ---- Participation, user events and branches ----
 
-IssueParticipationStatictic GitLabAnalyser::issue_participation_analysis(const Json& issues) {
+IssueParticipationStatictic GitLabAnalyser::issue_participation_analysis(const EventLogIssues& issues) {
   std::vector<NameValueEntry> entries;
   std::vector<std::int64_t> per_issue;
   for (const auto& issue : issues) {
-    const Json& participants = issue.at("_general_info").at("_participants");
+    const Json& participants = issue.field(IssueField::participants);
     per_issue.push_back(static_cast<std::int64_t>(participants.size()));
     for (const auto& participant : participants) {
       const auto name = participant.get<std::string>();
@@ -368,13 +371,19 @@ IssueUserEventStatisticModel GitLabAnalyser::issue_user_event_analysis(const Jso
 
 IssueUserEventStatisticModel GitLabAnalyser::issue_user_event_analysis(const Json& data, const Json& commits,
                                                                        ProjectMembersCollector& members) {
+  return issue_user_event_analysis(data.at("_user_events_statistic"), data.at("_issues"), commits, members);
+}
+
+IssueUserEventStatisticModel GitLabAnalyser::issue_user_event_analysis(const Json& events, const EventLogIssues& issues,
+                                                                       const Json& commits,
+                                                                       ProjectMembersCollector& members) {
   UserIssueStatisitcHelper helper;
   std::set<std::string> known;
   auto make_known = [&](const std::string& name) {
     if (known.insert(name).second) helper.add_user(name);
   };
 
-  for (const auto& event : data.at("_user_events_statistic")) {
+  for (const auto& event : events) {
     const Json& target = event.at("_target_type");
     const std::string target_type = target.is_string() ? target.get<std::string>() : std::string();
     const std::string action = text_at(event, "_action_name");
@@ -387,15 +396,14 @@ IssueUserEventStatisticModel GitLabAnalyser::issue_user_event_analysis(const Jso
     if (!on_note && action == "pushed to") make_known(text_at(event, "_author"));
   }
 
-  for (const auto& issue : data.at("_issues")) {
-    const Json& info = issue.at("_general_info");
-    const bool assigned = issue_times::has_assignee(info);
-    const Json& notes = issue.at("_issue_notes");
+  for (const auto& issue : issues) {
+    const bool assigned = issue_times::has_assignee(issue);
+    const Json& notes = issue.notes();
     bool first_assignment = true;
     for (std::size_t i = 0; i < notes.size(); ++i) {
       const Json& note = notes[i];
-      const std::string activity = text_at(note, "_activity");
-      for (const auto& mention : find_mentions(text_at(note, "_content"))) {
+      const std::string& activity = stored_text(note.at(EventLogIssues::kNoteActivity));
+      for (const auto& mention : find_mentions(stored_text(note.at(EventLogIssues::kNoteContent)))) {
         const auto member = members.find_username(mention.substr(1));
         if (member) make_known(*member);
         if (!assigned && !member) continue;
@@ -417,7 +425,7 @@ IssueUserEventStatisticModel GitLabAnalyser::issue_user_event_analysis(const Jso
         }
       }
       if (assigned && i + 1 == notes.size() && first_assignment) {
-        helper.increment_assignment_mentioned_for_user(text_at(info.at("_assigne"), "name"), "was assigned");
+        helper.increment_assignment_mentioned_for_user(text_at(issue.field(IssueField::assignee), "name"), "was assigned");
       }
     }
   }
@@ -508,7 +516,7 @@ BranchStatisticsModel GitLabAnalyser::branch_analysis(const Json& branches) {
 // ---- Project-wide and feature figures ----
 
 GeneralProjectStatistic GitLabAnalyser::get_general_project_statistics(
-    const std::string& project_name, const Json& issues, const Json& issue_statistics,
+    const std::string& project_name, const EventLogIssues& issues, const Json& issue_statistics,
     const TaskStatistics& task_statistics, std::int64_t issues_with_comments,
     const IssueUserEventStatisticModel& user_event_statistic, const Json& members,
     const BranchStatisticsModel& branch_statistics, const std::vector<UserBranchEntry>& user_branch_commits) {
@@ -528,13 +536,13 @@ GeneralProjectStatistic GitLabAnalyser::get_general_project_statistics(
 }
 
 ProjectFeatureStatistic GitLabAnalyser::get_used_features_statistic(
-    const std::string& project_name, const Json& issues, std::int64_t merge_requests,
+    const std::string& project_name, const EventLogIssues& issues, std::int64_t merge_requests,
     std::int64_t merge_requests_merged, std::int64_t labels, const TaskStatistics& task_statistics,
     std::int64_t commits, std::int64_t comments) {
   std::int64_t time_spent = 0, changed_estimate = 0, commit_referencing = 0, cross_referencing = 0;
   for (const auto& issue : issues) {
-    for (const auto& note : issue.at("_issue_notes")) {
-      const std::string activity = text_at(note, "_activity");
+    for (const auto& note : issue.notes()) {
+      const std::string& activity = stored_text(note.at(EventLogIssues::kNoteActivity));
       std::int64_t* counter = activity == "time spent"              ? &time_spent
                               : activity == "changed time estimate" ? &changed_estimate
                               : activity == "mentioned in commit"   ? &commit_referencing
@@ -551,13 +559,13 @@ ProjectFeatureStatistic GitLabAnalyser::get_used_features_statistic(
                                  merge_requests, merge_requests_merged, labels, comments);
 }
 
-DescriptionInformation GitLabAnalyser::description_analysis(const Json& issues) {
+DescriptionInformation GitLabAnalyser::description_analysis(const EventLogIssues& issues) {
   std::int64_t count = 0;
   std::int64_t total_length = 0;
   for (const auto& issue : issues) {
-    const Json& description = issue.at("_general_info").at("_description");
+    const Json& description = issue.field(IssueField::description);
     if (description.is_null()) continue;
-    const auto text = description.get<std::string>();
+    const std::string& text = stored_text(description);
     if (text.empty()) continue;
     ++count;
     total_length += code_points(text);
@@ -566,11 +574,11 @@ DescriptionInformation GitLabAnalyser::description_analysis(const Json& issues) 
   return DescriptionInformation(count, round_to_two_decimals(average));
 }
 
-NotesInformation GitLabAnalyser::comments_analysis(const Json& issues) {
+NotesInformation GitLabAnalyser::comments_analysis(const EventLogIssues& issues) {
   std::int64_t total = 0;
   std::int64_t with_comments = 0;
   for (const auto& issue : issues) {
-    const auto notes = issue.at("_general_info").at("_notes_count").get<std::int64_t>();
+    const auto notes = issue.field(IssueField::notes_count).get<std::int64_t>();
     if (notes == 0) continue;
     ++with_comments;
     total += notes;
@@ -578,14 +586,13 @@ NotesInformation GitLabAnalyser::comments_analysis(const Json& issues) {
   return NotesInformation(total, with_comments);
 }
 
-TaskStatistics GitLabAnalyser::get_tasks_statistics(const Json& issues) {
+TaskStatistics GitLabAnalyser::get_tasks_statistics(const EventLogIssues& issues) {
   std::int64_t with_tasks = 0, total = 0, completed = 0;
   for (const auto& issue : issues) {
-    const Json& info = issue.at("_general_info");
-    if (!info.at("_has_tasks").get<bool>()) continue;
+    if (!issue.field(IssueField::has_tasks).get<bool>()) continue;
     ++with_tasks;
-    total += info.at("_total_tasks").get<std::int64_t>();
-    completed += info.at("_completed_tasks").get<std::int64_t>();
+    total += issue.field(IssueField::total_tasks).get<std::int64_t>();
+    completed += issue.field(IssueField::completed_tasks).get<std::int64_t>();
   }
   return TaskStatistics(with_tasks, total, completed);
 }
@@ -725,22 +732,23 @@ ProjectStatisticsResultsContainer GitLabAnalyser::collect_statistics_information
     const Json& data, const std::string& p_name, const Json& issue_statistics, std::int64_t commit_count,
     const Json& commits, std::int64_t merge_requests_total, std::int64_t merge_requests_merged, const Json& members,
     const BranchStatisticsModel& branch_statistics, ServerLists& server) {
-  const Json& issues = data.at("_issues");
+  const Json& stored_issues = data.at("_issues");
   const Json& milestones = data.at("_milestone_statistics");
   const auto labels = data.at("_number_of_labels").get<std::int64_t>();
   const Json& events = data.at("_user_events_statistic");
-  if (issues.empty()) {
+  if (stored_issues.empty()) {
     const AllGeneralProjectInformation raw{GeneralProjectStatistic(p_name), ProjectTimeStatistic(p_name),
                                            ProjectFeatureStatistic(p_name), milestones, std::nullopt};
     auto visual = visualiser_.prepare_statistics_for_project_info_visualisation(
         GeneralProjectStatistic(), ProjectTimeStatistic(), ProjectFeatureStatistic(), MilestoneAnalysisModel());
     return ProjectStatisticsResultsContainer(to_payload(raw), to_payload(visual));
   }
+  const EventLogIssues issues(stored_issues);
   const auto notes = comments_analysis(issues);
   const auto tasks = get_tasks_statistics(issues);
   if (!server.members) server.members = api_.get_project_members();
   ProjectMembersCollector member_names(*server.members);
-  const auto user_events = issue_user_event_analysis(data, commits, member_names);
+  const auto user_events = issue_user_event_analysis(events, issues, commits, member_names);
   if (!server.branches) server.branches = api_.get_branch_info_of_current_project();
   UserBranchCommitHelper branch_columns(*server.branches);
   const auto user_branches = user_branch_commit_analysis(events, branch_columns);

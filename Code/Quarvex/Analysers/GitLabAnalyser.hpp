@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Quarvex/Analysers/EventLogIssues.hpp"
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
 #include "Quarvex/Miners/GitLabCollectors/ProjectMembersCollector.hpp"
 #include "Quarvex/Models/AnalysisModels/AllGeneralProjectInformation.hpp"
@@ -114,21 +115,24 @@ class GitLabAnalyser {
       const Json& members, const BranchStatisticsModel& branch_statistics, ServerLists& server);
 
   // Time, assignment and milestones.
-  static ProjectTimeStatistic get_time_statistics(const std::string& project_name, const Json& issues);
-  static TimeAnalysisResults closing_time_analysis(const Json& issues);
-  static TimeAnalysisResults assignment_time_analysis(const Json& issues);
+  static ProjectTimeStatistic get_time_statistics(const std::string& project_name, const EventLogIssues& issues);
+  static TimeAnalysisResults closing_time_analysis(const EventLogIssues& issues);
+  static TimeAnalysisResults assignment_time_analysis(const EventLogIssues& issues);
   static TimeAnalysisResults create_time_info_object(const std::vector<double>& durations);
   // The largest non-zero unit only: "3.0 day(s)", "12 second(s)", "~ 1 second".
   static std::string make_time_string(double seconds);
-  static AssignmentStatisticsModel assignment_analysis(const Json& issues);
-  static std::int64_t milestone_assignment_analysis(const Json& issues);
+  static AssignmentStatisticsModel assignment_analysis(const EventLogIssues& issues);
+  static std::int64_t milestone_assignment_analysis(const EventLogIssues& issues);
   static MilestoneAnalysisModel get_milestone_statistics(const Json& milestones);
 
   // Participation, user events and branches.
-  static IssueParticipationStatictic issue_participation_analysis(const Json& issues);
+  static IssueParticipationStatictic issue_participation_analysis(const EventLogIssues& issues);
   // Loads the current project's members live.
   IssueUserEventStatisticModel issue_user_event_analysis(const Json& data, const Json& commits);
   static IssueUserEventStatisticModel issue_user_event_analysis(const Json& data, const Json& commits,
+                                                                ProjectMembersCollector& members);
+  static IssueUserEventStatisticModel issue_user_event_analysis(const Json& events, const EventLogIssues& issues,
+                                                                const Json& commits,
                                                                 ProjectMembersCollector& members);
   // Loads the current project's branches live.
   std::vector<UserBranchEntry> user_branch_commit_analysis(const Json& events);
@@ -139,17 +143,17 @@ class GitLabAnalyser {
 
   // Project-wide and feature figures.
   static GeneralProjectStatistic get_general_project_statistics(
-      const std::string& project_name, const Json& issues, const Json& issue_statistics,
+      const std::string& project_name, const EventLogIssues& issues, const Json& issue_statistics,
       const TaskStatistics& task_statistics, std::int64_t issues_with_comments,
       const IssueUserEventStatisticModel& user_event_statistic, const Json& members,
       const BranchStatisticsModel& branch_statistics, const std::vector<UserBranchEntry>& user_branch_commits);
   static ProjectFeatureStatistic get_used_features_statistic(
-      const std::string& project_name, const Json& issues, std::int64_t merge_requests,
+      const std::string& project_name, const EventLogIssues& issues, std::int64_t merge_requests,
       std::int64_t merge_requests_merged, std::int64_t labels, const TaskStatistics& task_statistics,
       std::int64_t commits, std::int64_t comments);
-  static DescriptionInformation description_analysis(const Json& issues);
-  static NotesInformation comments_analysis(const Json& issues);
-  static TaskStatistics get_tasks_statistics(const Json& issues);
+  static DescriptionInformation description_analysis(const EventLogIssues& issues);
+  static NotesInformation comments_analysis(const EventLogIssues& issues);
+  static TaskStatistics get_tasks_statistics(const EventLogIssues& issues);
 
  private:
   // The record's JSON text, parsed back: exactly what the page receives.

@@ -75,26 +75,27 @@ std::optional<std::string> milestone_of_events(const Json& events) {
   return current;
 }
 
-Json assignee_name(const Json& general_info) {
-  if (!issue_times::has_assignee(general_info)) return Json();
-  return general_info.at("_assigne").at("name");
+Json assignee_name(const EventLogIssues::Issue& issue) {
+  if (!issue_times::has_assignee(issue)) return Json();
+  return issue.field(EventLogIssues::Field::assignee).at("name");
 }
 
 Json row(const Json& issue, const IssueAddresses& addresses) {
   const Json& info = issue.at("_general_info");
+  const EventLogIssues::Issue stored(issue);
   return {{"iid", info.at("_iid").get<std::int64_t>()},
           {"title", info.at("_title").get<std::string>()},
           {"state", info.at("_state").get<std::string>()},
           {"author", info.at("_author").get<std::string>()},
-          {"assignee", assignee_name(info)},
+          {"assignee", assignee_name(stored)},
           {"labels", info.at("_labels").get<std::vector<std::string>>()},
           {"milestone", IssueTable::milestone(issue)},
           {"participants", info.at("_participants").get<std::vector<std::string>>()},
           {"created_at", timestamp_or_null(info.at("_creation_time"))},
           {"updated_at", timestamp_or_null(info.at("_update_time"))},
           {"closed_at", timestamp_or_null(info.at("_closing_time"))},
-          {"hours_to_close", hours(issue_times::seconds_to_close(issue))},
-          {"hours_to_first_assignment", hours(issue_times::seconds_to_first_assignment(issue))},
+          {"hours_to_close", hours(issue_times::seconds_to_close(stored))},
+          {"hours_to_first_assignment", hours(issue_times::seconds_to_first_assignment(stored))},
           {"notes_count", info.at("_notes_count").get<std::int64_t>()},
           {"web_url", IssueTable::web_url(info, addresses)}};
 }

@@ -8,31 +8,29 @@
 namespace quarvex::issue_times {
 namespace {
 
-std::string text_at(const Json& object, const char* key) { return object.at(key).get<std::string>(); }
+using Field = EventLogIssues::Field;
 
 }  // namespace
 
-bool has_assignee(const Json& general_info) {
-  const Json& assignee = general_info.at("_assigne");
-  return !(assignee.is_string() && assignee.get<std::string>() == NO_ASSIGNE);
+bool has_assignee(const EventLogIssues::Issue& issue) {
+  const Json& assignee = issue.field(Field::assignee);
+  return !(assignee.is_string() && assignee.get_ref<const std::string&>() == NO_ASSIGNE);
 }
 
-std::optional<double> seconds_to_close(const Json& issue) {
-  const Json& info = issue.at("_general_info");
-  const Json& closing = info.at("_closing_time");
+std::optional<double> seconds_to_close(const EventLogIssues::Issue& issue) {
+  const Json& closing = issue.field(Field::closing_time);
   if (closing.is_null()) return std::nullopt;
-  return TimeStringParser::calculate_time_diff(text_at(info, "_creation_time"), closing.get<std::string>());
+  return TimeStringParser::calculate_time_diff(stored_text(issue.field(Field::creation_time)), stored_text(closing));
 }
 
-std::optional<double> seconds_to_first_assignment(const Json& issue) {
-  const Json& info = issue.at("_general_info");
-  const std::string created = text_at(info, "_creation_time");
-  for (const auto& note : issue.at("_issue_notes")) {
-    const std::string activity = text_at(note, "_activity");
+std::optional<double> seconds_to_first_assignment(const EventLogIssues::Issue& issue) {
+  const std::string& created = stored_text(issue.field(Field::creation_time));
+  for (const auto& note : issue.notes()) {
+    const std::string& activity = stored_text(note.at(EventLogIssues::kNoteActivity));
     if (activity == "unassigned") return 0.0;
-    if (activity == "assigned to") return TimeStringParser::calculate_time_diff(created, text_at(note, "_timestamp"));
+    if (activity == "assigned to") return TimeStringParser::calculate_time_diff(created, stored_text(note.at(EventLogIssues::kNoteTime)));
   }
-  if (has_assignee(info)) return 0.0;
+  if (has_assignee(issue)) return 0.0;
   return std::nullopt;
 }
 
