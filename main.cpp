@@ -1,6 +1,9 @@
 // Quarvex: mines GitLab projects into event logs and analyses them; serves its page locally.
 //   quarvex [--port N] [--no-browser] [--web DIR]   the page (default)
+//   quarvex --demo [page options]                   the page against the built-in sample GitLab,
+//                                                   working in ../quarvex-demo
 //   quarvex --script FILE                           commands from FILE ('-' = standard input)
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <iostream>
@@ -11,7 +14,9 @@
 #include "Quarvex/ConnectionServices/UiCommandsReceiver.hpp"
 #include "Quarvex/ConnectionServices/UiMode.hpp"
 #include "Quarvex/Platform/Platform.hpp"
+#include "Quarvex/Platform/ProcessRunner.hpp"
 #include "Quarvex/Platform/TerminationSignals.hpp"
+#include "Quarvex/SampleServer/DemoMode.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 
 namespace {
@@ -24,6 +29,19 @@ int run_script_file(const quarvex::CommandRegistry& registry, const std::string&
     return 1;
   }
   return quarvex::run_script(registry, in, std::cout, std::cerr);
+}
+
+// The sample server, its folder and clones; the program then works in that folder, so the
+// user's own token file and AnalysisResults stay untouched.
+quarvex::DemoSession enter_demo(quarvex::UiOptions& options) {
+  options.web_dir = quarvex::find_web_dir(options);  // found from where we were started
+  const std::filesystem::path folder = quarvex::demo_folder_beside(std::filesystem::current_path());
+  quarvex::PosixProcessRunner runner;
+  quarvex::DemoSession session = quarvex::start_demo(folder, runner);
+  std::filesystem::current_path(folder);
+  std::cout << "Demo mode: the sample GitLab serves " << session.server_url << ", working in "
+            << folder.string() << std::endl;
+  return session;
 }
 
 }  // namespace
@@ -45,7 +63,13 @@ int main(int argc, char** argv) {
   }
   quarvex::stop_children_on_termination_signals(quarvex::stop_signal());
   try {
-    quarvex::start_services();
+    std::optional<quarvex::DemoSession> demo;
+    std::optional<quarvex::DemoState> demo_state;
+    if (ui_options.demo) {
+      demo = enter_demo(ui_options);
+      demo_state = quarvex::DemoState{demo->server_url, demo->clones.git.string(), demo->clones.wiki.string()};
+    }
+    quarvex::start_services(demo_state);
     quarvex::CommandRegistry registry = quarvex::make_command_registry();
     if (script) return run_script_file(registry, *script);
     return quarvex::run_ui_mode(registry, ui_options);

@@ -18,9 +18,14 @@ cat > state.script <<EOF2
 ["list_event_logs"]
 EOF2
 "$QUARVEX" --script state.script > out.txt 2> err.txt || { cat err.txt >&2; fail "script failed"; }
-expect_line out.txt '["callbackState",{"server":"","branchAnalysis":"default","connected":false,"gitFolder":"","wikiFolder":"","gitFolderIsProjectClone":null}]'
-expect_line out.txt "[\"callbackState\",{\"server\":\"$FAKE_URL\",\"branchAnalysis\":\"most\",\"connected\":true,\"gitFolder\":\"\",\"wikiFolder\":\"\",\"gitFolderIsProjectClone\":null}]"
+expect_line out.txt '["callbackState",{"server":"","branchAnalysis":"default","connected":false,"gitFolder":"","wikiFolder":"","gitFolderIsProjectClone":null,"demo":false,"sampleServer":"","tokenFile":true}]'
+expect_line out.txt "[\"callbackState\",{\"server\":\"$FAKE_URL\",\"branchAnalysis\":\"most\",\"connected\":true,\"gitFolder\":\"\",\"wikiFolder\":\"\",\"gitFolderIsProjectClone\":null,\"demo\":false,\"sampleServer\":\"\",\"tokenFile\":true}]"
 expect_line out.txt '["callbackEventLogs",[{"file":"Event_Logs_alpha_7.json","project":"alpha","projectId":"7","minedAt":"2024-02-29T12:00:00Z","bytes":23}]]'
+
+# Started where no token file is, the page is told so (and offers the sample server).
+mkdir -p "$WORK/no-tokens"
+(cd "$WORK/no-tokens" && "$QUARVEX" --script - <<< '["get_state"]') > no-tokens.txt 2> err.txt || { cat err.txt >&2; fail "script failed"; }
+grep -q '"tokenFile":false}]$' no-tokens.txt || fail "no tokenFile:false without a token file: $(cat no-tokens.txt)"
 
 # After a single-project analysis the state tells whether the git folder is the project's clone.
 git init -q -b main clone

@@ -1,49 +1,8 @@
 #pragma once
 // A fake GitLab REST v4 server on 127.0.0.1 for tests, benchmarks and the `fake_gitlab` tool.
 //
-// It answers from a dataset (a JSON object) shaped like this; every key is optional:
-//
-//   {
-//     "token": "glpat-test",             // the Private-Token it accepts; any other gets 401
-//     "commits_without_totals": false,   // repository/commits without x-total / x-total-pages,
-//                                        // as current gitlab.com answers
-//     "resource_events": true,           // false: resource state/milestone events answer 404,
-//                                        // as servers before GitLab 13.1 do
-//     "version": "16.10.0-pre",          // served by /version
-//     "user": {"username": ..., ...},    // served by /user (the token's owner)
-//     "projects": [{
-//       "id": 7, "name": "alpha", ...,   // served as the project object (list keys below removed)
-//       "wiki_enabled": true,            // false: /wikis answers 403 like GitLab
-//       "issues": [{"iid": 1, "state": "opened", ...,
-//                   "notes": [...],                  // oldest first; sort=asc keeps this order
-//                   "resource_label_events": [...],
-//                   "resource_state_events": [...], "resource_milestone_events": [...],
-//                   "participants": [...]}],
-//       "labels": [...], "members": [...], "events": [...], "wikis": [...],
-//       "milestones": [{"id": 11, ..., "issues_count": 3}],  // /milestones/11/issues lists 3
-//                                                              // (else the issues whose
-//                                                              // milestone.id is 11)
-//       "branches": [{"name": "main", "default": true, "merged": false,
-//                     "commit": {"committed_date": "..."}}],
-//       "commits": [{"id": "...", "committed_date": "...",
-//                    "refs": ["main"]}],         // branches it is on; absent: every branch
-//       "merge_requests": [{"iid": 1, "state": "merged", "updated_at": "..."}],
-//       "issues_statistics": {...}      // else {"statistics":{"counts":{all,closed,opened}}}
-//                                        // counted from the issues' state
-//     }],
-//     "groups": [{"id": 3, "name": "team", ..., "projects": [7]}]   // ids of its projects
-//   }
-//
-// A project or group with "member": true is the user's own: /projects?membership=true and
-// /groups?min_access_level=N list only those. `search` keeps the elements whose name, path or
-// group's full_path holds the text (ASCII letters in any case), also path_with_namespace with
-// search_namespaces=true; order_by=last_activity_at sorts the newest first.
-//
-// Lists are paged like GitLab: `page`, `per_page` (default 20, at most 100), headers x-total,
-// x-total-pages (at least 1), x-page, x-per-page, x-next-page, x-prev-page (empty at the ends)
-// and link, all in lower case. Lists over 10,000 elements leave the totals out, as GitLab does.
-// Time filters (since/until, updated_after/updated_before) compare the texts. Without a token,
-// the listings /projects and /groups answer (public listings); everything else needs the token.
+// It answers as the sample server does (Quarvex/SampleServer/GitLabAnswers.hpp: the dataset's
+// shape, paging, search, tokens) and adds what tests need: faults, delays and the request log.
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -55,13 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "Quarvex/Platform/LocalHttpServer.hpp"
 #include "Quarvex/Utils/Json.hpp"
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace quarvex::test_support {
 
@@ -115,7 +69,7 @@ class FakeGitLab {
   FakeGitLab(const FakeGitLab&) = delete;
   FakeGitLab& operator=(const FakeGitLab&) = delete;
 
-  int port() const { return port_; }
+  int port() const { return server_->port(); }
   // "http://127.0.0.1:PORT/" (https for TLS): a server base URL as token_info.json spells it.
   std::string base_url() const;
 
@@ -134,11 +88,9 @@ class FakeGitLab {
   void stop();
 
  private:
-  void handle(const httplib::Request& req, httplib::Response& res);
+  ServedAnswer handle(const ServedRequest& req);
   std::optional<Fault> take_fault(const std::string& target);
-  static void change_answer(const Fault& fault, httplib::Response& res);
-  void answer_normally(const Json& dataset, const std::string& private_token,
-                       const httplib::Request& req, httplib::Response& res) const;
+  static void change_answer(const Fault& fault, ServedAnswer& answer);
 
   std::shared_ptr<const Json> dataset_;  // replaced whole, so a request reads one snapshot
   struct ArmedFault {
@@ -151,10 +103,7 @@ class FakeGitLab {
   std::size_t at_once_ = 0;
   std::size_t most_at_once_ = 0;
   mutable std::mutex mutex_;
-  bool tls_ = false;
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
-  int port_ = 0;
+  std::unique_ptr<LocalHttpServer> server_;
 };
 
 }  // namespace quarvex::test_support

@@ -144,9 +144,40 @@ export function initConnect() {
   });
 }
 
+// Demo mode: the banner, and the sample server filled in until another one is chosen.
+function showDemo(sampleServer) {
+  byId('demo-banner').hidden = false;
+  if (!urlInput.value || urlInput.value !== sampleServer) urlInput.value = sampleServer;
+}
+
+// Without a token file the panel says what it is for and offers the sample server instead.
+function offerSample() {
+  const offer = byId('sample-offer');
+  offer.replaceChildren(
+    el('p', {}, 'No ', el('code', {}, 'token_info.json'), ' here yet. To mine your own GitLab server, put one in the folder Quarvex was started from, with an entry per server:'),
+    el('pre', {}, JSON.stringify([{ url: 'https://gitlab.example.com/', token: 'glpat-…' }], null, 2)),
+    el('p', {}, 'Or look around first with invented sample data. The button starts a second Quarvex in demo mode (as ',
+      el('code', {}, './run --demo'), ' does), with a sample GitLab and its repositories in a ', el('code', {}, 'quarvex-demo'),
+      ' folder beside this one, and this page moves over to it; this Quarvex then ends.'),
+    el('button', { id: 'try-sample', type: 'button', 'data-command': '' }, 'Try the sample server'));
+  byId('try-sample').addEventListener('click', () => runCommand({
+    label: 'Start the sample server', name: 'start_sample_server', errorBox,
+  }));
+  offer.hidden = false;
+}
+
+// The address of the demo Quarvex's page: this page goes there.
+export function callbackSampleServer(address) {
+  log('info', `The sample server's Quarvex serves ${new URL(address).origin}/; moving there.`);
+  window.location.assign(address);
+}
+
 // The connection the program holds (after a reload of the page): shown as if just made.
-export function showConnection({ server, branchAnalysis, connected: isConnected }) {
+export function showConnection({ server, branchAnalysis, connected: isConnected, demo, sampleServer, tokenFile }) {
   if (server) urlInput.value = server;
+  if (demo && sampleServer && !server) showDemo(sampleServer);
+  else if (demo) byId('demo-banner').hidden = false;
+  if (!demo && tokenFile === false && byId('sample-offer').hidden) offerSample();
   if (TYPE_TEXT[branchAnalysis]) typeSelect.value = branchAnalysis;
   explainType();
   connected = isConnected && server ? server : '';

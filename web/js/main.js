@@ -1,7 +1,7 @@
 // The dashboard: wires the panels together and offers the callbacks that Quarvex calls by name.
 import { callbackCancel, holdWhileBusy, wireProgress, wireStop } from './activity.js';
 import { setupCharts } from './charts.js';
-import { callbackConnectionStatus, initConnect } from './connect.js';
+import { callbackConnectionStatus, callbackSampleServer, initConnect } from './connect.js';
 import { callbackIssueTable, initExplorer } from './explorer.js';
 import { callbackProjects, initFinder } from './finder.js';
 import { callbackGroupAnalysis, callbackProjectAnalysis, callbackVisualizationData, initResults } from './results.js';
@@ -20,6 +20,7 @@ Object.assign(window, {
   callbackGroupAnalysis,
   callbackState,
   callbackEventLogs,
+  callbackSampleServer,
   callbackIssueTable,
 });
 

@@ -1,5 +1,7 @@
 #include "Quarvex/ConnectionServices/UiCommandsReceiver.hpp"
 
+#include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -13,8 +15,10 @@
 #include "Quarvex/Miners/GitQuarvex.hpp"
 #include "Quarvex/Miners/GlProjectMiner.hpp"
 #include "Quarvex/Miners/WikiMiner.hpp"
+#include "Quarvex/Platform/BackgroundProgram.hpp"
 #include "Quarvex/Platform/GitCommand.hpp"
 #include "Quarvex/Platform/Platform.hpp"
+#include "Quarvex/SampleServer/DemoMode.hpp"
 #include "Quarvex/Utils/CloneOrigin.hpp"
 #include "Quarvex/Utils/EventLogCatalogue.hpp"
 #include "Quarvex/Utils/Errors.hpp"
@@ -43,6 +47,7 @@ struct Services {
   // Whether the git folder of the last single-project analysis is the project's clone.
   std::string compared_git_folder;
   std::optional<bool> git_folder_is_clone;
+  std::optional<DemoState> demo;
 };
 
 Services& services() {
@@ -84,8 +89,19 @@ void get_state(const Json&, CallbackSink& callbacks) {
                 {"connected", s.connected},
                 {"gitFolder", git_folder},
                 {"wikiFolder", folder(paths.get_wiki_path())},
-                {"gitFolderIsProjectClone", clone}};
+                {"gitFolderIsProjectClone", clone},
+                {"demo", s.demo.has_value()},
+                {"sampleServer", s.demo ? s.demo->server_url : std::string()},
+                {"tokenFile", std::filesystem::exists("token_info.json")}};
   callbacks.callback("callbackState", Json::array({state}));
+}
+
+// Another Quarvex, in demo mode beside this one's folder; the page moves over to its address.
+void start_sample_server(const Json&, CallbackSink& callbacks) {
+  if (services().demo) throw QuarvexError("This Quarvex already serves the sample data.");
+  std::string address =
+      start_demo_program(running_executable(), std::filesystem::current_path(), std::chrono::seconds(60));
+  callbacks.callback("callbackSampleServer", Json::array({address}));
 }
 
 void list_event_logs(const Json&, CallbackSink& callbacks) {
@@ -319,8 +335,9 @@ void select_wiki_path(const Json&, CallbackSink& callbacks) {
 
 UICommandsReceiver::UICommandsReceiver() { std::cout << "UICommandsReceiver ready" << std::endl; }
 
-void start_services() {
+void start_services(const std::optional<DemoState>& demo) {
   Services& s = services();
+  s.demo = demo;
   s.gl_project_miner = std::make_unique<GlProjectMiner>();  // brings the GitLab client into being
   s.gl_analyser = std::make_unique<GitLabAnalyser>();  // brings the branch selection into being
   s.apiService = &ApiConnectionService::get_instance();
@@ -330,6 +347,7 @@ void start_services() {
   s.userAnalyser = std::make_unique<UserAnalyser>();
   s.wikiMiner = std::make_unique<WikiMiner>();
   s.path_handler = &RepoPathHandler::get_instance();
+  if (demo) s.path_handler->choose_folders(demo->git_folder, demo->wiki_folder);
   s.repoCheckoutHelper = &RepoCheckoutHelper::get_instance();
   s.receiver = std::make_unique<UICommandsReceiver>();
 }
@@ -356,6 +374,7 @@ CommandRegistry make_command_registry() {
   registry.add("select_wiki_path", 0, select_wiki_path);
   registry.add("get_state", 0, get_state);
   registry.add("list_event_logs", 0, list_event_logs);
+  registry.add("start_sample_server", 0, start_sample_server);
   registry.add("get_issue_table", 1, get_issue_table);
   return registry;
 }

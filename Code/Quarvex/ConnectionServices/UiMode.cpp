@@ -69,6 +69,8 @@ UiOptions parse_ui_options(const std::vector<std::string>& args) {
     };
     if (arg == "--no-browser") {
       options.open_browser = false;
+    } else if (arg == "--demo") {
+      options.demo = true;
     } else if (arg == "--port" || arg.rfind("--port=", 0) == 0) {
       options.port = port_value(value("--port"));
     } else if (arg == "--web" || arg.rfind("--web=", 0) == 0) {

@@ -14,10 +14,11 @@ struct UiOptions {
   std::optional<int> port;  // else a free one
   bool open_browser = true;  // false: print the page's URL instead
   std::optional<std::filesystem::path> web_dir;  // else web/ here, else web/ beside the executable
+  bool demo = false;  // the sample server and its own folder
   std::chrono::milliseconds close_grace{std::chrono::seconds(5)};  // window gone for this long: end
 };
 
-// Reads `[--port N] [--no-browser] [--web DIR]` (the arguments after the program name).
+// Reads `[--demo] [--port N] [--no-browser] [--web DIR]` (the arguments after the program name).
 // Throws QuarvexError with a usage hint on anything else.
 UiOptions parse_ui_options(const std::vector<std::string>& args);
 

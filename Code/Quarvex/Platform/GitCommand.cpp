@@ -135,6 +135,7 @@ ProcessSpec GitCommand::spec(GitRun run) const {
   return {.argv = std::move(argv),
           .cwd = repository_,
           .stdout_file = std::move(run.stdout_file),
+          .stdin_file = std::move(run.stdin_file),
           .extra_env = std::move(env),
           .capture_stderr = run.capture_stderr,
           .ends_on_stop = run.ends_on_stop};

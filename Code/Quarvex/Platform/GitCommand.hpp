@@ -22,6 +22,7 @@ struct GitRun {
   std::vector<std::pair<std::string, std::string>> extra_env;
   bool capture_stderr = false;
   std::optional<std::filesystem::path> stdout_file;
+  std::optional<std::filesystem::path> stdin_file;
   bool ends_on_stop = true;  // see ProcessSpec
 };
 

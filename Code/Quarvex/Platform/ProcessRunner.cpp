@@ -114,7 +114,8 @@ ProcessResult PosixProcessRunner::run(const ProcessSpec& spec) {
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  const char* input = spec.stdin_file ? spec.stdin_file->c_str() : "/dev/null";
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input, O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out_file ? out_file->descriptor() : out_pipe.write_end, STDOUT_FILENO);
   if (spec.capture_stderr) posix_spawn_file_actions_adddup2(&actions, err_pipe.write_end, STDERR_FILENO);
   if (!spec.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, spec.cwd.c_str());

@@ -14,6 +14,7 @@ struct ProcessSpec {
   // Standard output into this file, else captured. The file is replaced once the program has
   // ended; one stopped midway leaves the earlier file as it was.
   std::optional<std::filesystem::path> stdout_file;
+  std::optional<std::filesystem::path> stdin_file;  // standard input from this file, else empty
   std::vector<std::pair<std::string, std::string>> extra_env;  // added to (or replacing in) ours
   bool capture_stderr = false;                       // else the child's standard error is ours
   // False for a run that changes what it works on (a checkout): a stop lets it finish, as a kill

@@ -15,6 +15,11 @@ class RepoPathHandler {
   // Show the dialog, store its answer (empty text when cancelled) and return it.
   std::string set_git_path();
   std::string set_wiki_path();
+  // Folders known in advance (the sample clones of demo mode).
+  void choose_folders(const std::string& git, const std::string& wiki) {
+    git_path_ = git;
+    wiki_path_ = wiki;
+  }
   const std::optional<std::string>& get_git_path() const { return git_path_; }
   const std::optional<std::string>& get_wiki_path() const { return wiki_path_; }
 

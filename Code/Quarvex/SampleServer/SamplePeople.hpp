@@ -1,0 +1,37 @@
+#pragma once
+// The invented team of the sample data: the same twelve people write the sample server's issues
+// and the sample repository's commits, so the GitLab and git figures meet.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quarvex {
+
+struct SamplePerson {
+  std::int64_t id;
+  std::string username;
+  std::string name;
+  std::string email;
+};
+
+const std::vector<SamplePerson>& sample_people();
+
+// A small deterministic random source (splitmix64): the same numbers on every machine.
+class SampleDice {
+ public:
+  explicit SampleDice(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next();
+  // In [0, bound).
+  int below(int bound) { return static_cast<int>(next() % static_cast<std::uint64_t>(bound)); }
+  bool chance(int percent) { return below(100) < percent; }
+
+ private:
+  std::uint64_t state_;
+};
+
+// Seconds since 1970 of a UTC time; "2026-03-04T09:30:00.000Z" is the text of it.
+std::int64_t sample_epoch(int year, int month, int day, int hour = 0, int minute = 0);
+std::string sample_time_text(std::int64_t epoch);
+std::string sample_date_text(std::int64_t epoch);  // "2026-03-04"
+
+}  // namespace quarvex

@@ -1,0 +1,117 @@
+#include "Quarvex/SampleServer/SampleDataset.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "Quarvex/Miners/GitLabCollectors/IssueNotesCollector.hpp"
+
+namespace quarvex {
+namespace {
+
+const std::string kServer = "http://127.0.0.1:4242/";
+
+const Json& project(const Json& dataset, const std::string& name) {
+  for (const Json& p : dataset["projects"]) {
+    if (p["name"] == name) return p;
+  }
+  throw std::runtime_error("no project " + name);
+}
+
+std::vector<GlLabelModel> labels_of(const Json& p) {
+  std::vector<GlLabelModel> labels;
+  for (const Json& label : p["labels"]) labels.emplace_back(label["id"].get<std::int64_t>(), label["name"].get<std::string>());
+  return labels;
+}
+
+TEST(SampleDataset, IsTheSameOnEveryBuildAndPointsAtItsServer) {
+  const Json dataset = sample_dataset(kServer);
+  EXPECT_EQ(dataset, sample_dataset(kServer));
+  EXPECT_EQ(dataset["token"], kSampleToken);
+  ASSERT_EQ(dataset["groups"].size(), 1u);
+  EXPECT_EQ(dataset["groups"][0]["projects"], Json::array({101, 102}));
+  EXPECT_EQ(project(dataset, "tidepool")["http_url_to_repo"], kServer + "harbor-lab/tidepool.git");
+  EXPECT_EQ(project(dataset, "beacon")["issues"][0]["web_url"].get<std::string>().rfind(kServer + "harbor-lab/beacon/-/issues/", 0), 0u);
+}
+
+// The shapes the miner and the analysis meet on a real server, each at least once.
+TEST(SampleDataset, HoldsAYearOfEveryKindOfIssueActivity) {
+  const Json dataset = sample_dataset(kServer);
+  std::size_t issues = 0;
+  std::set<std::string> activities;
+  std::set<std::string> branches;
+  std::set<std::string> push_actions;
+  int recent_closes_without_note = 0;
+  int old_closes_with_note = 0;
+  std::string first = "9999";
+  std::string last;
+  for (const Json& p : dataset["projects"]) {
+    const std::vector<GlLabelModel> labels = labels_of(p);
+    for (const Json& issue : p["issues"]) {
+      ++issues;
+      first = std::min(first, issue["created_at"].get<std::string>());
+      last = std::max(last, issue["updated_at"].get<std::string>());
+      bool close_noted = false;
+      for (const Json& note : issue["notes"]) {
+        ParsedActivity parsed = parse_activity(note, labels, "a sample note");
+        if (auto* text = std::get_if<std::string>(&parsed)) {
+          activities.insert(*text);
+          close_noted = close_noted || text->starts_with("closed");
+        } else if (std::holds_alternative<std::vector<GlLabelModel>>(parsed)) {
+          activities.insert("label note");
+        } else if (std::holds_alternative<std::vector<GlAssignmentTypeModel>>(parsed)) {
+          activities.insert("reassigned");
+        }
+      }
+      const bool recent = issue["created_at"].get<std::string>() >= "2026-07-01";
+      if (issue["state"] == "closed") {
+        const Json& events = issue["resource_state_events"];
+        ASSERT_FALSE(events.empty()) << issue["web_url"];
+        EXPECT_EQ(events.back()["state"], "closed");
+        EXPECT_EQ(events.back()["created_at"], issue["closed_at"]);
+        recent_closes_without_note += recent && !close_noted;
+        old_closes_with_note += !recent && close_noted;
+        EXPECT_FALSE(recent && close_noted) << "today's servers write no close note: " << issue["web_url"];
+      }
+    }
+    for (const Json& branch : p["branches"]) branches.insert(branch["name"].get<std::string>());
+    for (const Json& event : p["events"]) {
+      if (event.contains("push_data")) push_actions.insert(event["action_name"].get<std::string>() + " " + event["push_data"]["ref"].get<std::string>());
+    }
+  }
+  EXPECT_EQ(issues, 150u);
+  EXPECT_GE(first, "2026-01-01");
+  EXPECT_LE(last, "2026-12-19");
+  for (std::string_view kind : ACTIVITY_TYPES) EXPECT_TRUE(activities.count(std::string(kind))) << kind;
+  for (const char* kind : {"commented on", "closed", "reopened", "label note", "reassigned", "closed via merge request"}) {
+    EXPECT_TRUE(activities.count(kind)) << kind;
+  }
+  EXPECT_GT(recent_closes_without_note, 10);
+  EXPECT_GT(old_closes_with_note, 10);
+  EXPECT_TRUE(branches.count("fix/#42-empty-input"));
+  EXPECT_TRUE(branches.count("docs/#7-install-guide"));
+  EXPECT_TRUE(push_actions.count("pushed new feature/search-filters"));
+  EXPECT_TRUE(push_actions.count("pushed to main"));
+}
+
+TEST(SampleDataset, HasMilestonesWithAndWithoutDatesAndMembersOfEveryRole) {
+  const Json dataset = sample_dataset(kServer);
+  const Json& tidepool = project(dataset, "tidepool");
+  int dated = 0;
+  int undated = 0;
+  for (const Json& m : tidepool["milestones"]) (m["due_date"].is_null() && m["start_date"].is_null() ? undated : dated) += 1;
+  EXPECT_EQ(dated, 4);
+  EXPECT_EQ(undated, 1);
+  const Json& beacon = project(dataset, "beacon");
+  EXPECT_TRUE(beacon["milestones"][0]["start_date"].is_null() && beacon["milestones"][0]["due_date"].is_string())
+      << "a milestone with an end but no start";
+  std::set<int> levels;
+  for (const Json& member : tidepool["members"]) levels.insert(member["access_level"].get<int>());
+  EXPECT_EQ(levels, (std::set<int>{20, 30, 40, 50}));
+  EXPECT_EQ(tidepool["members"].size(), 12u);
+  EXPECT_FALSE(beacon["wiki_enabled"].get<bool>());
+}
+
+}  // namespace
+}  // namespace quarvex
