@@ -13,7 +13,9 @@
 #include "Quarvex/ConnectionServices/ScriptMode.hpp"
 #include "Quarvex/ConnectionServices/UiCommandsReceiver.hpp"
 #include "Quarvex/ConnectionServices/UiMode.hpp"
+#include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Platform/ProcessRunner.hpp"
+#include "Quarvex/Platform/TerminationSignals.hpp"
 #include "Quarvex/SampleServer/DemoMode.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
     std::cerr << e.what() << std::endl;
     return 2;
   }
+  quarvex::stop_children_on_termination_signals(quarvex::stop_signal());
   try {
     std::optional<quarvex::DemoSession> demo;
     std::optional<quarvex::DemoState> demo_state;

@@ -142,10 +142,16 @@ ProcessResult PosixProcessRunner::run(const ProcessSpec& spec) {
   }
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
+  // The child starts with no signal blocked, whatever our threads block.
+  sigset_t no_signals;
+  sigemptyset(&no_signals);
+  posix_spawnattr_setsigmask(&attributes, &no_signals);
+  short flags = POSIX_SPAWN_SETSIGMASK;
   if (stop_) {
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    flags |= POSIX_SPAWN_SETPGROUP;
     posix_spawnattr_setpgroup(&attributes, 0);
   }
+  posix_spawnattr_setflags(&attributes, flags);
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, executable.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
