@@ -22,6 +22,7 @@
 #include "Quarvex/Utils/CloneOrigin.hpp"
 #include "Quarvex/Utils/EventLogCatalogue.hpp"
 #include "Quarvex/Utils/Errors.hpp"
+#include "Quarvex/Utils/GitLabTokenHelper.hpp"
 #include "Quarvex/Utils/Progress.hpp"
 #include "Quarvex/Utils/RepoCheckoutHelper.hpp"
 #include "Quarvex/Utils/jsonCreator.hpp"
@@ -92,7 +93,7 @@ void get_state(const Json&, CallbackSink& callbacks) {
                 {"gitFolderIsProjectClone", clone},
                 {"demo", s.demo.has_value()},
                 {"sampleServer", s.demo ? s.demo->server_url : std::string()},
-                {"tokenFile", std::filesystem::exists("token_info.json")}};
+                {"tokenFile", std::filesystem::exists(kTokenFileName)}};
   callbacks.callback("callbackState", Json::array({state}));
 }
 

@@ -5,6 +5,7 @@
 #include "Quarvex/Platform/BackgroundProgram.hpp"
 #include "Quarvex/SampleServer/SampleDataset.hpp"
 #include "Quarvex/Utils/Errors.hpp"
+#include "Quarvex/Utils/GitLabTokenHelper.hpp"
 #include "Quarvex/Utils/TextFile.hpp"
 #include "Quarvex/Utils/AtomicFile.hpp"
 #include "Quarvex/Utils/Json.hpp"
@@ -25,7 +26,7 @@ DemoSession start_demo(const std::filesystem::path& folder, ProcessRunner& runne
   session.project_url = session.server_url + kSampleProjectPath;
   std::filesystem::create_directories(folder);
   Json tokens = Json::array({{{"url", session.server_url}, {"token", kSampleToken}}});
-  write_file_atomically(folder / "token_info.json", tokens.dump(2) + "\n");
+  write_file_atomically(folder / kTokenFileName, tokens.dump(2) + "\n");
   session.clones = prepare_sample_clones(folder, session.project_url, runner);
   return session;
 }

@@ -30,7 +30,7 @@ bool has_control_character(const std::string& text) {
 GitLabTokenHelper::GitLabTokenHelper() : working_directory_(std::filesystem::current_path()) {}
 
 std::string GitLabTokenHelper::get_token_for_url(const std::string& url) const {
-  const std::filesystem::path file = working_directory_ / "token_info.json";
+  const std::filesystem::path file = working_directory_ / kTokenFileName;
   Json entries = read_token_file(file);
   if (!entries.is_array()) {
     throw QuarvexError("the token file " + file.string() + " must hold a JSON array of {url, token}");

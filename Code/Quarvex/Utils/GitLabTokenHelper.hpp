@@ -4,6 +4,9 @@
 
 namespace quarvex {
 
+// The token file's name, in the folder the program works in.
+inline constexpr const char* kTokenFileName = "token_info.json";
+
 // Looks a server's access token up in token_info.json of the start-up working directory.
 // The file is read afresh at every lookup, so edits count from the next setupApi.
 class GitLabTokenHelper {
