@@ -73,13 +73,24 @@ TEST(BridgeCommand, WhatACommandThrowsBecomesItsOutcome) {
   EXPECT_EQ(run_bridge_command(commands, events, "record", Json::array()).last_event, 2u);
 }
 
-TEST(BridgeQueue, RunsCallsInArrivalOrderAndRefusesOnceStopping) {
+// A queue whose first call runs until the test releases it.
+class BridgeQueueTest : public ::testing::Test {
+ protected:
+  BridgeQueueTest() { queue.start(); }
+  ~BridgeQueueTest() override { queue.stop(); }
+  std::future<BridgeOutcome> submit_running() {
+    auto running = queue.submit("wait", Json::array());
+    commands.started_.get_future().wait();
+    return running;
+  }
+
   ScriptedCommands commands;
   BridgeEventStream events;
-  BridgeQueue queue(commands, events);
-  queue.start();
-  auto first = queue.submit("wait", Json::array());
-  commands.started_.get_future().wait();
+  BridgeQueue queue{commands, events};
+};
+
+TEST_F(BridgeQueueTest, RunsCallsInArrivalOrderAndRefusesOnceStopping) {
+  auto first = submit_running();
   auto second = queue.submit("b", Json::array());
   auto third = queue.submit("c", Json::array());
   EXPECT_EQ(second.wait_for(50ms), std::future_status::timeout);  // behind the running one
@@ -96,13 +107,8 @@ TEST(BridgeQueue, RunsCallsInArrivalOrderAndRefusesOnceStopping) {
   EXPECT_EQ(commands.ran().size(), 3u);
 }
 
-TEST(BridgeQueue, CallsStillQueuedAtTheStopAreRefusedWhileTheRunningOneEnds) {
-  ScriptedCommands commands;
-  BridgeEventStream events;
-  BridgeQueue queue(commands, events);
-  queue.start();
-  auto running = queue.submit("wait", Json::array());
-  commands.started_.get_future().wait();
+TEST_F(BridgeQueueTest, CallsStillQueuedAtTheStopAreRefusedWhileTheRunningOneEnds) {
+  auto running = submit_running();
   auto queued = queue.submit("never", Json::array());
   std::thread stopper([&] { queue.stop(); });
   // Once stopping, a new call is refused at once; the ones queued before wait with "never".
