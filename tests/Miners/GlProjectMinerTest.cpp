@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -620,6 +622,29 @@ TEST_F(GlProjectMinerTest, MinesIndividualProjectsAcrossServersWithTheirTokens) 
   EXPECT_TRUE(second.requests().empty());
   EXPECT_EQ(ApiConnectionService::get_instance().gl_home_url(), first_url);
   platform().http.reset();  // before `second` stops, so it does not wait out a kept-alive connection
+}
+
+
+// Stopped at 2020-03-05 09:07:42 UTC; its "local" zone is UTC so the stamp is predictable.
+class StoppedClock : public Clock {
+ public:
+  std::chrono::system_clock::time_point now() const override {
+    return std::chrono::system_clock::time_point{std::chrono::seconds{1583399262}};
+  }
+  std::string format_local(std::chrono::system_clock::time_point t,
+                           const char* pattern) const override {
+    std::time_t seconds = std::chrono::system_clock::to_time_t(t);
+    std::tm utc = *std::gmtime(&seconds);
+    char buffer[128];
+    return std::string(buffer, std::strftime(buffer, sizeof buffer, pattern, &utc));
+  }
+};
+
+// The record is stamped by the miner: records never read the clock themselves.
+TEST_F(GlProjectMinerTest, TheEventLogIsStampedWithTheLocalTimeOfTheMining) {
+  platform().clock = std::make_shared<StoppedClock>();
+  miner().collect_all_project_information("42");
+  EXPECT_EQ(mined_json("Event_Logs_Team Board_42")["_analysis_date"], "05/03/2020 09:07");
 }
 
 }  // namespace

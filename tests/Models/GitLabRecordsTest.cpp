@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <ctime>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,31 +8,10 @@
 #include "Quarvex/Models/GitLabModels/GlLabelModel.hpp"
 #include "Quarvex/Models/GitLabModels/GlMemberModel.hpp"
 #include "Quarvex/Models/GitLabModels/GlProjectInfos.hpp"
-#include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/NestedObjectJsonConverter.hpp"
 
 namespace quarvex {
 namespace {
-
-// Stopped at 2020-03-05 09:07:42 UTC; its "local" zone is UTC so the stamp is predictable.
-class StoppedClock : public Clock {
- public:
-  std::chrono::system_clock::time_point now() const override {
-    return std::chrono::system_clock::time_point{std::chrono::seconds{1583399262}};
-  }
-  std::string format_local(std::chrono::system_clock::time_point t,
-                           const char* pattern) const override {
-    std::time_t seconds = std::chrono::system_clock::to_time_t(t);
-    std::tm utc = *std::gmtime(&seconds);
-    char buffer[128];
-    return std::string(buffer, std::strftime(buffer, sizeof buffer, pattern, &utc));
-  }
-};
-
-class GitLabRecords : public ::testing::Test {
- protected:
-  void SetUp() override { platform().clock = std::make_shared<StoppedClock>(); }
-};
 
 std::string text_of(const auto& record) { return NestedObjectJsonConverter::to_json(record); }
 
@@ -44,8 +20,8 @@ GlGeneralIssueInfo open_issue_without_assignee() {
                             "2020-03-06 08:00:00.000", std::nullopt, "Ann", 2, false);
 }
 
-TEST_F(GitLabRecords, ProjectWithoutListsHasEmptyIssuesButNullMilestonesAndEvents) {
-  EXPECT_EQ(text_of(GlProjectInfos()), R"({
+TEST(GitLabRecords, ProjectWithoutListsHasEmptyIssuesButNullMilestonesAndEvents) {
+  EXPECT_EQ(text_of(GlProjectInfos("05/03/2020 09:07")), R"({
     "_analysis_date": "05/03/2020 09:07",
     "_issue_statistics": null,
     "_total_commits": 0,
@@ -62,12 +38,12 @@ TEST_F(GitLabRecords, ProjectWithoutListsHasEmptyIssuesButNullMilestonesAndEvent
 })");
 }
 
-TEST_F(GitLabRecords, ProjectKeysFollowFieldOrderNotArgumentOrder) {
+TEST(GitLabRecords, ProjectKeysFollowFieldOrderNotArgumentOrder) {
   GlIssue issue(3);
   const Json stats = Json::parse(R"({"statistics":{"counts":{"all":2,"closed":1,"opened":1}}})");
   const Json commits = Json::parse(R"([{"id":"ab12","author_name":"Ann","short_id":"ab"}])");
   const Json members = Json::parse(R"([{"username":"ann","name":"Ann","id":1}])");
-  GlProjectInfos project(stats, std::vector<GlIssue>{issue}, 17, commits, 5, 4, 3,
+  GlProjectInfos project("05/03/2020 09:07", stats, std::vector<GlIssue>{issue}, 17, commits, 5, 4, 3,
                          std::vector<GlMilestoneInfo>{}, std::vector<GlUserEvent>{}, members,
                          {BranchModel("main", "2020-03-05T10:00:00.000+01:00", std::nullopt, true, 9)});
   const Json j = project;
@@ -93,7 +69,7 @@ TEST_F(GitLabRecords, ProjectKeysFollowFieldOrderNotArgumentOrder) {
             R"({"_name":"main","_last_updated":"2020-03-05T10:00:00.000+01:00","_merged":null,"_default":true,"_commits":9})");
 }
 
-TEST_F(GitLabRecords, OpenIssueWithoutAssigneeStoresNoAssigneAndNullClosingTime) {
+TEST(GitLabRecords, OpenIssueWithoutAssigneeStoresNoAssigneAndNullClosingTime) {
   GlGeneralIssueInfo info(3, 42, "Board", std::nullopt, "opened", "2020-03-05 10:22:33.123",
                           "2020-03-06 08:00:00.000", std::nullopt, "Ann", 2, false, 0, 0,
                           {"bug", "UI"}, {"Ann", "Bob"}, NO_ASSIGNE, false);
@@ -124,7 +100,7 @@ TEST_F(GitLabRecords, OpenIssueWithoutAssigneeStoresNoAssigneAndNullClosingTime)
 })");
 }
 
-TEST_F(GitLabRecords, IssueWithAssigneeKeepsTheWholeObject) {
+TEST(GitLabRecords, IssueWithAssigneeKeepsTheWholeObject) {
   const Json assignee = Json::parse(R"({"username":"bob","name":"Bob","id":7,"state":"active"})");
   GlGeneralIssueInfo info(4, 42, "Fix", "Steps", "closed", "2020-03-05 10:22:33.123",
                           "2020-03-06 08:00:00.000", "2020-03-06 08:00:00.000", "Ann", 0, true, 3,
@@ -141,7 +117,7 @@ TEST_F(GitLabRecords, IssueWithAssigneeKeepsTheWholeObject) {
   EXPECT_EQ(Json(open_issue_without_assignee())["_assigne"], "");
 }
 
-TEST_F(GitLabRecords, IssueWritesItsIdFirstAndUnsetPartsAsNull) {
+TEST(GitLabRecords, IssueWritesItsIdFirstAndUnsetPartsAsNull) {
   GlIssue issue(3);
   EXPECT_EQ(text_of(issue), R"({
     "_issue_id": 3,
@@ -169,7 +145,7 @@ TEST_F(GitLabRecords, IssueWritesItsIdFirstAndUnsetPartsAsNull) {
             R"({"_label_name":"bug","_label_id":5,"_author":"Ann","_timestamp":"2020-03-05 11:00:00.000","_action":"add"})");
 }
 
-TEST_F(GitLabRecords, MilestoneKeepsTheMisspelledAssignedIssuesKey) {
+TEST(GitLabRecords, MilestoneKeepsTheMisspelledAssignedIssuesKey) {
   GlMilestoneInfo milestone(12, 42, "Sprint 1", "active", "2020-03-05T10:00:00.000+01:00",
                             "2020-03-06T10:00:00.000+01:00", "2020-03-20", std::nullopt, 4);
   EXPECT_EQ(text_of(milestone), R"({
@@ -185,7 +161,7 @@ TEST_F(GitLabRecords, MilestoneKeepsTheMisspelledAssignedIssuesKey) {
 })");
 }
 
-TEST_F(GitLabRecords, UserEventsOfPushesAndOtherActions) {
+TEST(GitLabRecords, UserEventsOfPushesAndOtherActions) {
   GlUserEvent push("pushed to", std::nullopt, "branch", "2020-03-05T10:00:00.000Z", "Ann",
                    std::nullopt, "main", 3);
   EXPECT_EQ(text_of(push), R"({
@@ -207,7 +183,7 @@ TEST_F(GitLabRecords, UserEventsOfPushesAndOtherActions) {
   EXPECT_EQ(Json(GlUserEvent("opened", "Issue", std::nullopt, "t", "Bob"))["_commit_count"], 0);
 }
 
-TEST_F(GitLabRecords, TransferRecordsCarryWhatCollectorsHandOver) {
+TEST(GitLabRecords, TransferRecordsCarryWhatCollectorsHandOver) {
   ContentContainer<std::vector<GlNote>> notes(
       {GlNote("hi", 1, "2020-03-05 10:00:00.000", "Ann", "commented on")},
       {{3, "commented on", "2020-03-05 10:00:00.000", "Ann"}});

@@ -15,6 +15,7 @@
 #include <regex>
 #include <thread>
 
+#include "Quarvex/ConnectionServices/CommandRegistry.hpp"
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "support/BridgeEvents.hpp"

@@ -94,8 +94,8 @@ TEST(NestedObjectJsonConverter, AStreamedProjectGraphIsTheWholeText) {
     return issue;
   };
   const std::vector<GlProjectInfos> graphs = {
-      GlProjectInfos(),
-      GlProjectInfos(Json{{"all", 2}, {"ratio", 1.0}}, std::vector<GlIssue>{full(1), GlIssue(2), full(3)}, 7,
+      GlProjectInfos("05/03/2020 09:07"),
+      GlProjectInfos("31/12/2019 23:59", Json{{"all", 2}, {"ratio", 1.0}}, std::vector<GlIssue>{full(1), GlIssue(2), full(3)}, 7,
                      Json::array({{{"id", "c1"}, {"empty", Json::object()}}}), 3, 1, 4,
                      std::vector<GlMilestoneInfo>{}, std::nullopt, Json::array(),
                      {BranchModel("f%23x", "2020-03-05T10:00:00.000Z", true, false, 2), BranchModel()}),
@@ -163,8 +163,8 @@ TEST_F(JsonEventLog, SavesReplacesAndLoadsTheProjectGraph) {
                                             "2020-03-05 10:00:00.000", std::nullopt,
                                             "J\u00fcrgen", 0, false));
   const std::string name = event_log_base_name("Team Board", 42);
-  json.save_event_log_json(name, GlProjectInfos(Json{{"all", 9}}));
-  json.save_event_log_json(name, GlProjectInfos(Json{{"all", 1}}, std::vector<GlIssue>{issue}));
+  json.save_event_log_json(name, GlProjectInfos("05/03/2020 09:07", Json{{"all", 9}}));
+  json.save_event_log_json(name, GlProjectInfos("05/03/2020 09:07", Json{{"all", 1}}, std::vector<GlIssue>{issue}));
 
   const fs::path path = json.path_dir() / "Event_Logs_Team Board_42.json";
   EXPECT_EQ(progress.lines, (std::vector<std::string>{"saving json file at " + path.string(),
@@ -183,7 +183,7 @@ TEST_F(JsonEventLog, SavesReplacesAndLoadsTheProjectGraph) {
 
 TEST_F(JsonEventLog, FilesStayInTheFolderOfConstruction) {
   TempDir elsewhere(TempDir::Enter::yes);
-  json.save_event_log_json("Event_Logs_p_1", GlProjectInfos());
+  json.save_event_log_json("Event_Logs_p_1", GlProjectInfos("05/03/2020 09:07"));
   EXPECT_TRUE(fs::exists(dir / "AnalysisResults/Event_Logs/json/Event_Logs_p_1.json"));
   EXPECT_TRUE(fs::is_empty(elsewhere.path()));
 }

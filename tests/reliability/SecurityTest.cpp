@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
+#include "Quarvex/ConnectionServices/CommandRegistry.hpp"
 #include "Quarvex/Miners/GlProjectMiner.hpp"
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Platform/WebBridge.hpp"

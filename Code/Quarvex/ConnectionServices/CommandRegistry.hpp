@@ -7,16 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "Quarvex/Platform/BridgeCommands.hpp"
 #include "Quarvex/Utils/Json.hpp"
 
 namespace quarvex {
-
-// Where callbacks go: a page function called by name with positional arguments.
-class CallbackSink {
- public:
-  virtual ~CallbackSink() = default;
-  virtual void callback(const std::string& name, const Json& args) = 0;
-};
 
 using CommandFunction = std::function<void(const Json& args, CallbackSink& callbacks)>;
 
@@ -24,19 +18,19 @@ using CommandFunction = std::function<void(const Json& args, CallbackSink& callb
 // Beside: answered at once, even while a queued command runs (so it must be safe beside any).
 enum class CommandTurn { Queued, Beside };
 
-class CommandRegistry {
+class CommandRegistry : public BridgeCommands {
  public:
   // `arity` is the exact number of positional arguments the command takes.
   void add(const std::string& name, std::size_t arity, CommandFunction function,
            CommandTurn turn = CommandTurn::Queued);
   bool contains(const std::string& name) const;
-  bool runs_beside_queue(const std::string& name) const;
+  bool runs_beside_queue(const std::string& name) const override;
   std::vector<std::string> names() const;
   // Checks the name and the number of arguments (CommandError), then runs the command; a queued
   // one counts as the running command of the stop signal until it ends.
-  void call(const std::string& name, const Json& args, CallbackSink& callbacks) const;
+  void call(const std::string& name, const Json& args, CallbackSink& callbacks) const override;
   // Only the checks of `call`, for front ends that answer bad calls before queueing them.
-  void check(const std::string& name, const Json& args) const;
+  void check(const std::string& name, const Json& args) const override;
 
  private:
   struct Entry {

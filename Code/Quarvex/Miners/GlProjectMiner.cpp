@@ -9,6 +9,7 @@
 #include "Quarvex/Miners/GitLabCollectors/GitLabAnswer.hpp"
 #include "Quarvex/Miners/GitLabCollectors/IssueNotesCollector.hpp"
 #include "Quarvex/Models/GitLabModels/GlProjectInfos.hpp"
+#include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/AtomicFile.hpp"
 #include "Quarvex/Utils/EventLogName.hpp"
 #include "Quarvex/Utils/InOrderPool.hpp"
@@ -99,7 +100,8 @@ void GlProjectMiner::collect_all_project_information(const std::string& project_
   Json members = apiService.get_project_members();
   std::vector<BranchModel> branches = apiService.get_branch_info_of_current_project();
 
-  GlProjectInfos project(std::move(issue_statistics), std::move(issues.json_data), total_commits,
+  GlProjectInfos project(clock().format_local(clock().now(), "%d/%m/%Y %H:%M"), std::move(issue_statistics),
+                         std::move(issues.json_data), total_commits,
                          std::move(commits), merge_requests_total, merge_requests_merged,
                          number_of_labels, std::move(milestones), std::move(user_events),
                          std::move(members), std::move(branches), apiService.gl_home_url());

@@ -2,7 +2,7 @@
 // The page's door into the process: a local HTTP server on 127.0.0.1 that serves the web folder,
 // takes command calls (POST /bridge/call) and pushes callbacks and progress to the page over one
 // Server-Sent-Events stream (GET /bridge/events). Commands run one at a time, in arrival order,
-// on one worker thread, except those the registry runs beside the queue (at once, on the
+// on one worker thread, except those that run beside the queue (at once, on the
 // caller's connection). A command that the user stopped answers {"ok": false, "stopped": true,
 // "error": ...}. The window counts as closed when no event stream has been open for a while.
 //
@@ -17,7 +17,8 @@
 #include <optional>
 #include <string>
 
-#include "Quarvex/ConnectionServices/CommandRegistry.hpp"
+#include "Quarvex/Platform/BridgeCommands.hpp"
+#include "Quarvex/Utils/Json.hpp"
 
 namespace quarvex {
 
@@ -35,18 +36,18 @@ struct WebBridgeOptions {
   std::size_t max_connections = 256;
 };
 
-// A page's call, the body of POST /bridge/call, read and checked against the registry. Throws
+// A page's call, the body of POST /bridge/call, read and checked against the commands. Throws
 // CommandError with the message that the page gets in its 400 answer.
 struct BridgeCall {
   std::string command;
   Json args;
 };
-BridgeCall parse_bridge_call(const std::string& body, const CommandRegistry& registry);
+BridgeCall parse_bridge_call(const std::string& body, const BridgeCommands& commands);
 
 class WebBridge {
  public:
-  // The registry must outlive the bridge.
-  WebBridge(const CommandRegistry& registry, WebBridgeOptions options);
+  // The commands must outlive the bridge.
+  WebBridge(const BridgeCommands& commands, WebBridgeOptions options);
   ~WebBridge();
   WebBridge(const WebBridge&) = delete;
   WebBridge& operator=(const WebBridge&) = delete;

@@ -2,11 +2,9 @@
 
 #include <utility>
 
-#include "Quarvex/Platform/Platform.hpp"
-
 namespace quarvex {
 
-GlProjectInfos::GlProjectInfos(Json issue_statistics, std::optional<std::vector<GlIssue>> issues,
+GlProjectInfos::GlProjectInfos(std::string analysis_date, Json issue_statistics, std::optional<std::vector<GlIssue>> issues,
                                std::int64_t total_commits, Json project_commits,
                                std::int64_t merge_requests_total, std::int64_t merge_requests_merged,
                                std::int64_t number_of_labels,
@@ -14,7 +12,7 @@ GlProjectInfos::GlProjectInfos(Json issue_statistics, std::optional<std::vector<
                                std::optional<std::vector<GlUserEvent>> user_events_statistic,
                                Json members, std::vector<BranchModel> branch_info,
                                std::string gitlab_url)
-    : analysis_date_(clock().format_local(clock().now(), "%d/%m/%Y %H:%M")),
+    : analysis_date_(std::move(analysis_date)),
       issue_statistics_(std::move(issue_statistics)),
       total_commits_(total_commits),
       project_commits_(std::move(project_commits)),

@@ -16,8 +16,9 @@ namespace quarvex {
 // Raw GitLab values (issue counts, commit and member objects) are kept as sent.
 class GlProjectInfos {
  public:
-  // Stamps the record with the local clock as "%d/%m/%Y %H:%M". Absent issues become an empty list.
-  explicit GlProjectInfos(Json issue_statistics = nullptr,
+  // `analysis_date` is the local time of the mining, "%d/%m/%Y %H:%M". Absent issues become an
+  // empty list.
+  explicit GlProjectInfos(std::string analysis_date, Json issue_statistics = nullptr,
                           std::optional<std::vector<GlIssue>> issues = std::nullopt,
                           std::int64_t total_commits = 0, Json project_commits = nullptr,
                           std::int64_t merge_requests_total = 0,
