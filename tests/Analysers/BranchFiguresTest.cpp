@@ -29,13 +29,7 @@ TEST(BranchFigures, CommitsPerUserAndBranch) {
 }
 
 TEST(BranchFigures, TiesKeepTheEarlierBranch) {
-  // Ties keep the earlier branch: b over c on commits, e over f on the same instant.
-  Json branches = Json::array({branch("a", 5, "2024-01-02T00:00:00.000Z", false, true),
-                               branch("b", 9, "2024-01-03T01:00:00.000+01:00"),
-                               branch("c", 9, "2024-01-03T00:00:00.000Z", true, nullptr),
-                               branch("d", 0, "2024-01-01T00:00:00.000Z", true),
-                               branch("e", 3, "2024-01-04T00:00:00.000Z"),
-                               branch("f", 1, "2024-01-04T01:00:00.000+01:00")});
+  const Json branches = tied_branches();
   Json result = branch_figures::branch_analysis(branches);
   EXPECT_EQ(result.dump(), R"({"_total_branches":6,"_default_branch":"d","_commits_on_default":0,)"
                            R"("_merged_into_default":1,"_max_commits_branch":"b","_commits_on_max_branch":9,)"

@@ -211,12 +211,7 @@ TEST_F(GitLabAnalyserDriver, IndividualProjectsUseEachServersTokenAndStayOnTheLa
 
 TEST(GitLabAnalyserBranch, TheBranchToAnalyseFollowsTheChosenType) {
   auto& checkout = RepoCheckoutHelper::get_instance();
-  Json branches = Json::array({branch("a", 5, "2024-01-02T00:00:00.000Z", false, true),
-                               branch("b", 9, "2024-01-03T01:00:00.000+01:00"),
-                               branch("c", 9, "2024-01-03T00:00:00.000Z", true, nullptr),
-                               branch("d", 0, "2024-01-01T00:00:00.000Z", true),
-                               branch("e", 3, "2024-01-04T00:00:00.000Z"),
-                               branch("f", 1, "2024-01-04T01:00:00.000+01:00")});
+  const Json branches = tied_branches();
   struct Case {
     const char* type;
     std::optional<std::string> selected;
