@@ -42,4 +42,23 @@ TEST(FeatureFigures, CommentsTasksAndFirstFeatureNotes) {
             R"("_issue_cross_referencing":1,"_merge_requests":8,"_merge_requests_merged":5,"_labels":6,)"
             R"("_total_comments":5})");
 }
+// Newer GitLab versions say has_tasks for an issue without a single checklist item.
+TEST(FeatureFigures, AnIssueHasTasksOnlyWithAtLeastOneTask) {
+  struct Case {
+    bool has_tasks;
+    int total;
+    int completed;
+    bool counted;
+  };
+  const Case cases[] = {{true, 0, 0, false}, {true, 1, 0, true}, {true, 3, 3, true}, {false, 0, 0, false}};
+  for (const auto& c : cases) {
+    Json issues = Json::array(
+        {issue({{"_has_tasks", c.has_tasks}, {"_total_tasks", c.total}, {"_completed_tasks", c.completed}})});
+    auto tasks = feature_figures::get_tasks_statistics(issues);
+    EXPECT_EQ(tasks.issues_with_tasks(), c.counted ? 1 : 0) << c.has_tasks << " " << c.total;
+    EXPECT_EQ(tasks.total_tasks(), c.counted ? c.total : 0);
+    EXPECT_EQ(tasks.completed_tasks(), c.counted ? c.completed : 0);
+  }
+}
+
 }  // namespace quarvex

@@ -70,8 +70,11 @@ TaskStatistics get_tasks_statistics(const EventLogIssues& issues) {
   std::int64_t with_tasks = 0, total = 0, completed = 0;
   for (const auto& issue : issues) {
     if (!issue.field(IssueField::has_tasks).get<bool>()) continue;
+    // GitLab 16 says has_tasks for an issue whose checklist holds no item.
+    const auto issue_total = issue.field(IssueField::total_tasks).get<std::int64_t>();
+    if (issue_total <= 0) continue;
     ++with_tasks;
-    total += issue.field(IssueField::total_tasks).get<std::int64_t>();
+    total += issue_total;
     completed += issue.field(IssueField::completed_tasks).get<std::int64_t>();
   }
   return TaskStatistics(with_tasks, total, completed);

@@ -20,6 +20,7 @@ ProjectFeatureStatistic get_used_features_statistic(const std::string& project_n
 // Issues with a description, and the mean length in code points over all issues.
 DescriptionInformation description_analysis(const EventLogIssues& issues);
 NotesInformation comments_analysis(const EventLogIssues& issues);
+// Over the issues with at least one task.
 TaskStatistics get_tasks_statistics(const EventLogIssues& issues);
 
 }  // namespace quarvex::feature_figures
