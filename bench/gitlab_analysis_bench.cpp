@@ -197,7 +197,7 @@ void run_shape(const Shape& shape, quarvex::GitLabAnalyser& analyser) {
   reset_peak();
   const double whole = seconds_of([&] { analyser.group_analysis(3); }, 3);
   const double peak = peak_resident_bytes();
-  const Json boxes = twelve_monthly_boxes();
+  const auto boxes = quarvex::time_boxes_argument(twelve_monthly_boxes(), "times");
   const double twelve = seconds_of([&] { analyser.time_boxed_group_analysis(3, boxes); }, 2);
   const double read = seconds_of([&] { quarvex::GitLabAnalyser::load_project_data_file(file.string()); }, 3);
   const std::string python = "python3 -c \"import json; json.load(open('" + file.string() + "'))\"";

@@ -61,6 +61,16 @@ inline Json branch(const std::string& name, int commits, const std::string& last
           {"_commits", commits}};
 }
 
+// Ties keep the earlier branch: b over c on commits, e over f on the same instant; d is the
+// default, a the merged one.
+inline Json tied_branches() {
+  return Json::array({branch("a", 5, "2024-01-02T00:00:00.000Z", false, true),
+                      branch("b", 9, "2024-01-03T01:00:00.000+01:00"),
+                      branch("c", 9, "2024-01-03T00:00:00.000Z", true, nullptr),
+                      branch("d", 0, "2024-01-01T00:00:00.000Z", true), branch("e", 3, "2024-01-04T00:00:00.000Z"),
+                      branch("f", 1, "2024-01-04T01:00:00.000+01:00")});
+}
+
 // A whole event log around the given issues, events and milestones.
 inline Json event_log(const Json& issues, const Json& events = Json::array(), const Json& milestones = Json::array(),
                       const Json& branches = Json::array()) {

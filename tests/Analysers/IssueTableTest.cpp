@@ -5,8 +5,10 @@
 #include <fstream>
 
 #include "Analysers/AnalysisFixtures.hpp"
+#include "Quarvex/Analysers/DurationText.hpp"
 #include "Quarvex/Analysers/GitLabAnalyser.hpp"
 #include "Quarvex/Analysers/IssueTable.hpp"
+#include "Quarvex/Analysers/TimeFigures.hpp"
 #include "Quarvex/ConnectionServices/CommandRegistry.hpp"
 #include "Quarvex/ConnectionServices/UiCommandsReceiver.hpp"
 #include "Quarvex/Platform/CurlHttpClient.hpp"
@@ -101,16 +103,16 @@ TEST(IssueTable, DurationsAreTheAnalysisOwn) {
     }
     return seconds;
   };
-  const auto closing = GitLabAnalyser::closing_time_analysis(issues);
-  const auto assignment = GitLabAnalyser::assignment_time_analysis(issues);
+  const auto closing = time_figures::closing_time_analysis(issues);
+  const auto assignment = time_figures::assignment_time_analysis(issues);
   const struct {
     std::vector<double> seconds;
     TimeAnalysisResults figures;
   } cases[] = {{seconds_of("hours_to_close"), closing}, {seconds_of("hours_to_first_assignment"), assignment}};
   for (const auto& c : cases) {
     ASSERT_FALSE(c.seconds.empty());
-    EXPECT_EQ(GitLabAnalyser::make_time_string(median_of(c.seconds)), c.figures.median_time());
-    EXPECT_EQ(GitLabAnalyser::make_time_string(mean_of(c.seconds)), c.figures.mean_time());
+    EXPECT_EQ(duration_text(median_of(c.seconds)), c.figures.median_time());
+    EXPECT_EQ(duration_text(mean_of(c.seconds)), c.figures.mean_time());
   }
   EXPECT_EQ(closing.median_time(), "1.0 day(s)");   // (60 h + 90 s) / 2
   EXPECT_EQ(assignment.mean_time(), "50.0 minute(s)");  // (2.5 h + 0 + 0) / 3

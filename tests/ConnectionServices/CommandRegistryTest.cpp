@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "Quarvex/ConnectionServices/CommandRegistry.hpp"
 #include "Quarvex/ConnectionServices/ScriptMode.hpp"
 #include "Quarvex/ConnectionServices/UiCommandsReceiver.hpp"
+#include "Quarvex/Platform/CurlHttpClient.hpp"
+#include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/Errors.hpp"
+#include "support/FakeGitLab.hpp"
+#include "support/TempDir.hpp"
+#include "support/TestDoubles.hpp"
 
 namespace quarvex {
 namespace {
@@ -35,6 +43,79 @@ TEST(CommandRegistry, TimeBoxesAndProjectListsAreChecked) {
   EXPECT_NO_THROW(project_infos_argument(Json::parse(R"([{"url": "u/", "projectId": "3"}])"), "p"));
   EXPECT_THROW(project_infos_argument(Json::parse(R"([{"url": "u/", "projectId": "x"}])"), "p"),
                CommandError);
+}
+
+// Leading zeros never change the id, whatever the length of the text; the value must still fit.
+TEST(CommandRegistry, AnIdIsAWholeNumberWithOrWithoutLeadingZeros) {
+  const std::pair<Json, std::int64_t> same[] = {
+      {Json("042"), 42}, {Json("42"), 42}, {Json(42), 42}, {Json("0000000000000000000000042"), 42},
+      {Json("9223372036854775807"), INT64_MAX}, {Json("09223372036854775807"), INT64_MAX}};
+  for (const auto& [value, id] : same) {
+    EXPECT_EQ(gitlab_id_argument(value, "p_id"), id) << value.dump();
+    EXPECT_EQ(id_argument(value, "p_id"), std::to_string(id)) << value.dump();
+  }
+  for (const Json& bad : {Json("9223372036854775808"), Json("99999999999999999999"), Json("00000000000000000000")}) {
+    EXPECT_THROW(gitlab_id_argument(bad, "p_id"), CommandError) << bad.dump();
+  }
+}
+
+TEST(CommandRegistry, CheckedTimeBoxesAndProjectsComeTyped) {
+  const auto boxes = time_boxes_argument(
+      Json::parse(R"([{"fromVal": "2024-02-01T00:00:00.000+01:00", "toVal": "2024-02-29T23:59:59.999Z"}])"), "times");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].from_val, "2024-02-01T00:00:00.000+01:00");
+  EXPECT_EQ(boxes[0].to_val, "2024-02-29T23:59:59.999Z");
+  EXPECT_THROW(time_boxes_argument(Json::parse(R"([{"fromVal": "2024-02-01", "toVal": "2024-02-29T00:00:00Z"}])"),
+                                   "times"),
+               TimeFormatError);
+  EXPECT_THROW(time_boxes_argument(Json::parse(R"([{"fromVal": "2024-02-01T00:00:00Z"}])"), "times"), CommandError);
+
+  const auto projects =
+      project_refs_argument(Json::parse(R"([{"url": "u/", "projectId": "042"}, {"url": "v/", "projectId": 7}])"), "p");
+  ASSERT_EQ(projects.size(), 2u);
+  EXPECT_EQ(projects[0].url, "u/");
+  EXPECT_EQ(projects[0].id, 42);
+  EXPECT_EQ(projects[1].id, 7);
+  EXPECT_THROW(project_refs_argument(Json::parse(R"([{"url": "u/", "projectId": "0"}])"), "p"), CommandError);
+}
+
+// A project mined as 42 is the project that every command given "042" analyses: the requests, the
+// event log's name and the answers all use 42.
+TEST(CommandRegistry, AnIdWithLeadingZerosNamesTheSameProjectInEveryCommand) {
+  test_support::TempDir dir(test_support::TempDir::Enter::yes);
+  Json issue = {{"iid", 1}, {"project_id", 42}, {"title", "t"}, {"description", "d"}, {"state", "opened"},
+                {"created_at", "2024-02-01T10:00:00.000Z"}, {"updated_at", "2024-02-02T10:00:00.000Z"},
+                {"closed_at", nullptr}, {"author", {{"name", "Ann"}}}, {"user_notes_count", 0},
+                {"labels", Json::array()}, {"assignee", nullptr}, {"milestone", nullptr}, {"notes", Json::array()}};
+  test_support::FakeGitLab server(
+      {{"token", "tok"}, {"projects", {{{"id", 42}, {"name", "board"}, {"issues", {issue}}}}}});
+  const std::string url = server.base_url();
+  std::ofstream("token_info.json") << Json::array({{{"url", url}, {"token", "tok"}}}).dump();
+  platform().http = std::make_shared<CurlHttpClient>();
+  start_services();
+  const CommandRegistry registry = make_command_registry();
+  test_support::RecordingCallbacks sink;
+  registry.call("setupApi", Json::array({url, "most"}), sink);
+
+  const Json zero_padded = Json::array({{{"url", url}, {"projectId", "042"}}});
+  registry.call("start_mining_individual_projects", Json::array({zero_padded}), sink);
+  EXPECT_TRUE(std::filesystem::exists("AnalysisResults/Event_Logs/json/Event_Logs_board_42.json"));
+  registry.call("start_individual_projects_analysis", Json::array({zero_padded}), sink);
+  const Json box = {{"fromVal", "2024-02-01T00:00:00.000Z"}, {"toVal", "2024-02-29T23:59:59.999Z"}};
+  registry.call("start_time_boxed_individual_projects_analysis", Json::array({zero_padded, Json::array({box})}),
+                sink);
+  registry.call("get_issue_table", Json::array({"0042"}), sink);
+
+  ASSERT_EQ(sink.calls.size(), 3u);
+  for (std::size_t call = 0; call < 2; ++call) {
+    EXPECT_EQ(sink.calls[call].first, "callbackGroupAnalysis");
+    EXPECT_EQ(sink.calls[call].second[0][0][0]["_general_project_info"]["_project_name"], "board");
+    EXPECT_EQ(sink.calls[call].second[0][0][0]["_general_project_info"]["_total_issues"], 1);
+  }
+  EXPECT_EQ(sink.calls[2].second[0]["project_id"], 42);
+  EXPECT_EQ(sink.calls[2].second[0]["rows"].size(), 1u);
+  for (const auto& target : server.targets()) EXPECT_EQ(target.find("projects/0"), std::string::npos) << target;
+  platform().http.reset();
 }
 
 class RecordingSink : public CallbackSink {

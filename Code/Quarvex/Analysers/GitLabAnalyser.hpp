@@ -1,30 +1,23 @@
 #pragma once
-// Analyses mined projects: reads a project's event log, cuts it to a time box where asked, adds the
-// live figures from the server and computes the project statistics and their chart data.
+// Analyses mined projects: reads a project's event log, cuts it to each time box asked for, asks the
+// server what the log does not hold, and only then hands the plain values to the figures
+// (ProjectFigures), whose records it sends as the page's payloads. Arguments come checked by the
+// command registry's readers.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "Quarvex/Analysers/EventLogIssues.hpp"
+#include "Quarvex/Analysers/ProjectFigures.hpp"
+#include "Quarvex/Analysers/TimeBoxCut.hpp"
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
-#include "Quarvex/Miners/GitLabCollectors/ProjectMembersCollector.hpp"
-#include "Quarvex/Models/AnalysisModels/AllGeneralProjectInformation.hpp"
-#include "Quarvex/Models/AnalysisModels/AssignmentStatisticsModel.hpp"
-#include "Quarvex/Models/AnalysisModels/DescriptionInformation.hpp"
-#include "Quarvex/Models/AnalysisModels/IssueParticipationStatistic.hpp"
-#include "Quarvex/Models/AnalysisModels/IssueUserEventStatisticModel.hpp"
-#include "Quarvex/Models/AnalysisModels/NotesInformation.hpp"
-#include "Quarvex/Models/AnalysisModels/ProjectStatisticsResultsContainer.hpp"
-#include "Quarvex/Models/AnalysisModels/TaskStatisitcs.hpp"
-#include "Quarvex/Models/AnalysisModels/TimeAnalysisResults.hpp"
+#include "Quarvex/ConnectionServices/CommandRegistry.hpp"
+#include "Quarvex/Models/AnalysisModels/BranchStatisticsModel.hpp"
+#include "Quarvex/Models/GitLabModels/BranchModel.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/GitLabTokenHelper.hpp"
 #include "Quarvex/Utils/RepoCheckoutHelper.hpp"
-#include "Quarvex/Utils/TimeStringParser.hpp"
-#include "Quarvex/Utils/UserBranchCommitHelper.hpp"
-#include "Quarvex/Utils/dataVisualisation.hpp"
 #include "Quarvex/Utils/jsonCreator.hpp"
 
 namespace quarvex {
@@ -48,130 +41,72 @@ class GitLabAnalyser {
   struct EventLog {
     std::string path;
     Json data;
-    // Per cut list (issues, user events, milestones), each element's date as written: read by the
-    // first time box, kept for the others.
-    std::vector<std::vector<TimeStringParser::WrittenDate>> element_dates;
-    std::string project_name;  // the server's, under which the log was found
+    ElementDates element_dates;  // read by the first time box, kept for the others
+    std::string project_name;    // the server's, under which the log was found
     ServerLists server;
   };
 
   GitLabAnalyser();
 
-  // Scopes. Ids are numbers or texts holding the number; `times` is one time-range object for the
-  // single project, else a list of them. Lists come per project, or per time box then per project.
-  Payloads get_project_statistics(const Json& p_id);
-  Payloads get_time_boxed_project_statistics(const Json& p_id, const Json& times);
+  // One project, its whole history or one time box.
+  Payloads get_project_statistics(std::int64_t project_id);
+  Payloads get_time_boxed_project_statistics(std::int64_t project_id, const TimeBox& box);
   // The same, for one of several boxes in a row: the log read by the first is `kept` for the others.
-  Payloads get_time_boxed_project_statistics(const Json& p_id, const Json& times, std::optional<EventLog>& kept);
-  Payloads get_group_statistics(const Json& g_id);
-  Payloads get_individual_project_statistics(const Json& project_infos);
-  Payloads get_timeboxed_group_statistics(const Json& g_id, const Json& times);
-  Payloads get_timeboxed_individual_projects_statistics(const Json& project_infos, const Json& times);
+  Payloads get_time_boxed_project_statistics(std::int64_t project_id, const TimeBox& box,
+                                             std::optional<EventLog>& kept);
 
   // What the group and list commands send: always nested per time box, then per project (a
-  // whole-history run is the one time box).
-  Payloads group_analysis(const Json& g_id);
-  Payloads time_boxed_group_analysis(const Json& g_id, const Json& times);
-  Payloads individual_projects_analysis(const Json& project_infos);
-  Payloads time_boxed_individual_projects_analysis(const Json& project_infos, const Json& times);
-
-  // One project.
-  ProjectStatisticsResultsContainer perform_issue_analysis_for_project(const std::string& p_id);
-  ProjectStatisticsResultsContainer perform_time_boxed_issue_analysis_for_project(const std::string& p_id,
-                                                                                  const Json& times);
-  ProjectStatisticsResultsContainer perform_time_boxed_issue_analysis_for_project(const std::string& p_id,
-                                                                                  const Json& times,
-                                                                                  std::optional<EventLog>& kept);
-  Payloads perform_group_planning_analysis(const std::vector<std::string>& ids);
-  Payloads perform_timeboxed_group_planning_analysis_for_project(const std::vector<std::string>& ids,
-                                                                 const Json& times);
-  Payloads perform_timeboxed_individual_projects_planning_analysis_for_project(const Json& project_infos,
-                                                                              const Json& times);
+  // whole-history run is the one time box). Project lists look up every server's token first.
+  Payloads group_analysis(std::int64_t group_id);
+  Payloads time_boxed_group_analysis(std::int64_t group_id, const std::vector<TimeBox>& boxes);
+  Payloads individual_projects_analysis(const std::vector<ProjectRef>& projects);
+  Payloads time_boxed_individual_projects_analysis(const std::vector<ProjectRef>& projects,
+                                                   const std::vector<TimeBox>& boxes);
 
   // The issue explorer's table of one project, read from its event log under the project's current
   // name: {"project_id", "project_name", "rows"} (rows as IssueTable makes them).
-  Json issue_table(const std::string& p_id);
+  Json issue_table(std::int64_t project_id);
 
   // "AnalysisResults/Event_Logs/json/" + base name + ".json".
-  std::string event_log_path(const std::string& project_name, const std::string& p_id) const;
+  std::string event_log_path(const std::string& project_name, std::int64_t project_id) const;
   static Json load_project_data_file(const std::string& path);
-  // Keeps the issues updated, and the events and milestones changed, within the box (calendar dates,
-  // both bounds inclusive). Changes `data` and returns it.
-  static Json& get_data_within_time_box(Json& data, const std::string& from_val, const std::string& to_val);
-
-  ProjectStatisticsResultsContainer run_analysis(const Json& data, const std::string& p_name);
-  ProjectStatisticsResultsContainer run_time_timeboxed_analysis(const Json& data, const std::string& p_name,
-                                                                const std::string& from_val,
-                                                                const std::string& to_val, ServerLists& server);
-  // Asks the server's lists it needs.
-  ProjectStatisticsResultsContainer collect_statistics_information(
-      const Json& data, const std::string& p_name, const Json& issue_statistics, std::int64_t commit_count,
-      const Json& commits, std::int64_t merge_requests_total, std::int64_t merge_requests_merged,
-      const Json& members, const BranchStatisticsModel& branch_statistics);
-  // Takes the server's lists from `server`, asking only those not there yet.
-  ProjectStatisticsResultsContainer collect_statistics_information(
-      const Json& data, const std::string& p_name, const Json& issue_statistics, std::int64_t commit_count,
-      const Json& commits, std::int64_t merge_requests_total, std::int64_t merge_requests_merged,
-      const Json& members, const BranchStatisticsModel& branch_statistics, ServerLists& server);
-
-  // Time, assignment and milestones.
-  static ProjectTimeStatistic get_time_statistics(const std::string& project_name, const EventLogIssues& issues);
-  static TimeAnalysisResults closing_time_analysis(const EventLogIssues& issues);
-  static TimeAnalysisResults assignment_time_analysis(const EventLogIssues& issues);
-  static TimeAnalysisResults create_time_info_object(const std::vector<double>& durations);
-  // The largest non-zero unit only: "3.0 day(s)", "12 second(s)", "~ 1 second".
-  static std::string make_time_string(double seconds);
-  static AssignmentStatisticsModel assignment_analysis(const EventLogIssues& issues);
-  static std::int64_t milestone_assignment_analysis(const EventLogIssues& issues);
-  static MilestoneAnalysisModel get_milestone_statistics(const Json& milestones);
-
-  // Participation, user events and branches.
-  static IssueParticipationStatictic issue_participation_analysis(const EventLogIssues& issues);
-  // Loads the current project's members live.
-  IssueUserEventStatisticModel issue_user_event_analysis(const Json& data, const Json& commits);
-  static IssueUserEventStatisticModel issue_user_event_analysis(const Json& data, const Json& commits,
-                                                                ProjectMembersCollector& members);
-  static IssueUserEventStatisticModel issue_user_event_analysis(const Json& events, const EventLogIssues& issues,
-                                                                const Json& commits,
-                                                                ProjectMembersCollector& members);
-  // Loads the current project's branches live.
-  std::vector<UserBranchEntry> user_branch_commit_analysis(const Json& events);
-  static std::vector<UserBranchEntry> user_branch_commit_analysis(const Json& events,
-                                                                  UserBranchCommitHelper& helper);
-  // Also sets the branch to analyse according to the selected branch-analysis type.
-  static BranchStatisticsModel branch_analysis(const Json& branches);
-
-  // Project-wide and feature figures.
-  static GeneralProjectStatistic get_general_project_statistics(
-      const std::string& project_name, const EventLogIssues& issues, const Json& issue_statistics,
-      const TaskStatistics& task_statistics, std::int64_t issues_with_comments,
-      const IssueUserEventStatisticModel& user_event_statistic, const Json& members,
-      const BranchStatisticsModel& branch_statistics, const std::vector<UserBranchEntry>& user_branch_commits);
-  static ProjectFeatureStatistic get_used_features_statistic(
-      const std::string& project_name, const EventLogIssues& issues, std::int64_t merge_requests,
-      std::int64_t merge_requests_merged, std::int64_t labels, const TaskStatistics& task_statistics,
-      std::int64_t commits, std::int64_t comments);
-  static DescriptionInformation description_analysis(const EventLogIssues& issues);
-  static NotesInformation comments_analysis(const EventLogIssues& issues);
-  static TaskStatistics get_tasks_statistics(const EventLogIssues& issues);
+  // The branch whose commits are counted (and which is checked out), by the chosen branch-analysis
+  // type: "most", "latest" or "default"; another type leaves the earlier choice.
+  static void select_branch_to_analyse(const BranchStatisticsModel& branches, RepoCheckoutHelper& checkout);
 
  private:
+  // What the server (or, for the whole history, the log) tells beside the stored lists.
+  struct AskedFigures {
+    const Json& issue_statistics;
+    std::int64_t commit_count;
+    const Json& commits;
+    std::int64_t merge_requests_total;
+    std::int64_t merge_requests_merged;
+  };
+  struct ProjectOnServer {
+    ProjectRef project;
+    std::string token;
+  };
+
   // The record's JSON text, parsed back: exactly what the page receives.
   template <class T>
   Json to_payload(const T& record) const {
     return Json::parse(json_creator_.make_json(record));
   }
-  EventLog load_event_log(const std::string& p_id, const std::string& project_name) const;
-  std::string switch_to_project(const std::string& p_id);
-  std::vector<std::string> group_project_ids(const Json& g_id);
-  void switch_server(const std::string& url, const std::string& token);
-  std::int64_t commits_on_selected_branch(const std::string* from_val, const std::string* to_val);
+  Payloads payloads_of(const Json& data, const std::string& project_name, const BranchStatisticsModel& branches,
+                       const AskedFigures& asked, ServerLists& server);
+  void ask_server_lists(const Json& issues, ServerLists& server);
+  BranchStatisticsModel branches_of(const Json& data) const;
+  std::int64_t commits_on_selected_branch(const TimeBox* box);
+  EventLog load_event_log(std::int64_t project_id, const std::string& project_name) const;
+  std::string switch_to_project(std::int64_t project_id);
+  std::vector<ProjectOnServer> with_tokens(const std::vector<ProjectRef>& projects) const;
+  void switch_server(const ProjectOnServer& project);
 
   std::string event_log_dir_ = "AnalysisResults/Event_Logs/json/";
   ApiConnectionService& api_;
   JsonCreator json_creator_;
   GitLabTokenHelper token_helper_;
-  DataVisualiser visualiser_;
   RepoCheckoutHelper& checkout_;
 };
 

@@ -1,9 +1,12 @@
 #include "Quarvex/ConnectionServices/CommandRegistry.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/Errors.hpp"
+#include "Quarvex/Utils/TimeStringParser.hpp"
 #include "Quarvex/Utils/utf8Text.hpp"
 
 namespace quarvex {
@@ -43,7 +46,20 @@ void CommandRegistry::call(const std::string& name, const Json& args, CallbackSi
   entry.function(args, callbacks);
 }
 
-std::string id_argument(const Json& value, const std::string& name) {
+namespace {
+
+// A text of digits as a number; 0 when it is none or lies beyond 64 bits.
+std::int64_t digits_value(const std::string& text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+  const std::size_t first = std::min(text.find_first_not_of('0'), text.size());
+  std::int64_t id = 0;
+  const auto [end, error] = std::from_chars(text.data() + first, text.data() + text.size(), id);
+  return error == std::errc() && end == text.data() + text.size() ? id : 0;
+}
+
+}  // namespace
+
+std::int64_t gitlab_id_argument(const Json& value, const std::string& name) {
   // GitLab ids start at 1; a sign, a zero or a value beyond 64 bits names no project.
   std::int64_t id = 0;
   if (value.is_number_unsigned()) {
@@ -51,14 +67,15 @@ std::string id_argument(const Json& value, const std::string& name) {
   } else if (value.is_number_integer()) {
     id = value.get<std::int64_t>();
   } else if (value.is_string()) {
-    const auto& text = value.get_ref<const std::string&>();
-    bool digits = !text.empty() && text.size() <= 18 &&
-                  text.find_first_not_of("0123456789") == std::string::npos;
-    if (digits) id = std::stoll(text);
+    id = digits_value(value.get_ref<const std::string&>());
   }
-  if (id > 0) return std::to_string(id);
+  if (id > 0) return id;
   throw CommandError(name + " must be a GitLab id, a whole number from 1 up (as a number or a text of digits), got " +
                      utf8::cut(value.dump()));
+}
+
+std::string id_argument(const Json& value, const std::string& name) {
+  return std::to_string(gitlab_id_argument(value, name));
 }
 
 std::string text_argument(const Json& value, const std::string& name) {
@@ -77,16 +94,33 @@ Json times_argument(const Json& value, const std::string& name) {
   return value;
 }
 
+std::vector<TimeBox> time_boxes_argument(const Json& value, const std::string& name) {
+  std::vector<TimeBox> boxes;
+  for (const auto& box : times_argument(value, name)) {
+    TimeBox checked{box["fromVal"].get<std::string>(), box["toVal"].get<std::string>()};
+    TimeStringParser::format_time_string(checked.from_val);
+    TimeStringParser::format_time_string(checked.to_val);
+    boxes.push_back(std::move(checked));
+  }
+  return boxes;
+}
+
 Json project_infos_argument(const Json& value, const std::string& name) {
+  project_refs_argument(value, name);
+  return value;
+}
+
+std::vector<ProjectRef> project_refs_argument(const Json& value, const std::string& name) {
   if (!value.is_array()) throw CommandError(name + " must be a list of projects");
+  std::vector<ProjectRef> projects;
   for (const auto& info : value) {
     if (!info.is_object() || !info.contains("url") || !info["url"].is_string() ||
         !info.contains("projectId")) {
       throw CommandError(name + ": each project needs a url text and a projectId, got " + utf8::cut(info.dump()));
     }
-    id_argument(info["projectId"], "projectId");
+    projects.push_back({info["url"].get<std::string>(), gitlab_id_argument(info["projectId"], "projectId")});
   }
-  return value;
+  return projects;
 }
 
 }  // namespace quarvex

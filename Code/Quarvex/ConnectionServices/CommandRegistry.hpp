@@ -2,6 +2,7 @@
 // The commands that the page (or a script) calls by name, with positional JSON arguments.
 // Both front ends and the tests share one registry; results leave only through the sink.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -41,13 +42,31 @@ class CommandRegistry : public BridgeCommands {
   std::map<std::string, Entry> commands_;
 };
 
-// Argument readers: each throws CommandError naming the argument when the value does not fit.
-// A GitLab id from the page, a number or a text of digits, as its decimal text.
+// A time box as the page sends it: both bounds GitLab timestamps, inclusive.
+struct TimeBox {
+  std::string from_val;
+  std::string to_val;
+};
+
+// A project on a server: the server's address and the project's id there.
+struct ProjectRef {
+  std::string url;
+  std::int64_t id = 0;
+};
+
+// Argument readers, the one place where command arguments are checked: each throws CommandError
+// naming the argument when the value does not fit.
+// A GitLab id from the page, a number or a text of digits (leading zeros allowed: "042" is 42).
+std::int64_t gitlab_id_argument(const Json& value, const std::string& name);
+// The same id as its decimal text without leading zeros, the form of URLs, file names and messages.
 std::string id_argument(const Json& value, const std::string& name);
 std::string text_argument(const Json& value, const std::string& name);
 // A list of {"fromVal", "toVal"} time boxes, both texts.
 Json times_argument(const Json& value, const std::string& name);
+// The same list, each bound also a GitLab timestamp (TimeFormatError otherwise).
+std::vector<TimeBox> time_boxes_argument(const Json& value, const std::string& name);
 // A list of {"url", "projectId"} project-info objects.
 Json project_infos_argument(const Json& value, const std::string& name);
+std::vector<ProjectRef> project_refs_argument(const Json& value, const std::string& name);
 
 }  // namespace quarvex

@@ -176,31 +176,32 @@ void send_group_analysis(const GitLabAnalyser::Payloads& payloads, CallbackSink&
 }
 
 void start_group_analysis(const Json& args, CallbackSink& callbacks) {
-  send_group_analysis(services().gl_analyser->group_analysis(Json(id_argument(args[0], "g_id"))), callbacks);
+  send_group_analysis(services().gl_analyser->group_analysis(gitlab_id_argument(args[0], "g_id")), callbacks);
 }
 
 void start_time_boxed_group_analysis(const Json& args, CallbackSink& callbacks) {
-  send_group_analysis(services().gl_analyser->time_boxed_group_analysis(Json(id_argument(args[0], "g_id")),
-                                                                        times_argument(args[1], "times")),
+  const std::int64_t g_id = gitlab_id_argument(args[0], "g_id");
+  send_group_analysis(services().gl_analyser->time_boxed_group_analysis(g_id, time_boxes_argument(args[1], "times")),
                       callbacks);
 }
 
 void start_individual_projects_analysis(const Json& args, CallbackSink& callbacks) {
   send_group_analysis(
-      services().gl_analyser->individual_projects_analysis(project_infos_argument(args[0], "project_infos")),
+      services().gl_analyser->individual_projects_analysis(project_refs_argument(args[0], "project_infos")),
       callbacks);
 }
 
 void start_time_boxed_individual_projects_analysis(const Json& args, CallbackSink& callbacks) {
-  send_group_analysis(services().gl_analyser->time_boxed_individual_projects_analysis(
-                          project_infos_argument(args[0], "project_infos"), times_argument(args[1], "times")),
-                      callbacks);
+  const auto projects = project_refs_argument(args[0], "project_infos");
+  send_group_analysis(
+      services().gl_analyser->time_boxed_individual_projects_analysis(projects, time_boxes_argument(args[1], "times")),
+      callbacks);
 }
 
 // --- the issue explorer ---
 
 void get_issue_table(const Json& args, CallbackSink& callbacks) {
-  Json table = services().gl_analyser->issue_table(id_argument(args[0], "project_id"));
+  Json table = services().gl_analyser->issue_table(gitlab_id_argument(args[0], "project_id"));
   callbacks.callback("callbackIssueTable", Json::array({std::move(table)}));
 }
 
@@ -287,12 +288,12 @@ SelectedFolders selected_folders() {
 }
 
 void start_single_project_analysis(const Json& args, CallbackSink& callbacks) {
-  std::string p_id = id_argument(args[0], "p_id");
-  api().set_project_id(p_id);
-  std::string project_name = api().get_project_name_of_project_id(p_id);
+  const std::int64_t p_id = gitlab_id_argument(args[0], "p_id");
+  api().set_project_id(std::to_string(p_id));
+  std::string project_name = api().get_project_name_of_project_id(std::to_string(p_id));
   SelectedFolders folders = selected_folders();
   ProjectAnalysisLists lists;
-  auto [raw, charts] = services().gl_analyser->get_project_statistics(Json(p_id));
+  auto [raw, charts] = services().gl_analyser->get_project_statistics(p_id);
   lists.project_statistics.push_back(raw);
   lists.project_charts.push_back(charts);
   // The branch analysis has just picked the branch: read the clone on it.
@@ -303,18 +304,19 @@ void start_single_project_analysis(const Json& args, CallbackSink& callbacks) {
 }
 
 void start_single_time_boxed_project_analysis(const Json& args, CallbackSink& callbacks) {
-  std::string p_id = id_argument(args[0], "p_id");
-  Json times = times_argument(args[1], "times");
-  api().set_project_id(p_id);
-  std::string project_name = api().get_project_name_of_project_id(p_id);
+  const std::int64_t p_id = gitlab_id_argument(args[0], "p_id");
+  const Json times = times_argument(args[1], "times");
+  const std::vector<TimeBox> boxes = time_boxes_argument(times, "times");
+  api().set_project_id(std::to_string(p_id));
+  std::string project_name = api().get_project_name_of_project_id(std::to_string(p_id));
   SelectedFolders folders = selected_folders();
   ProjectAnalysisLists lists;
   std::optional<GitLabAnalyser::EventLog> event_log;  // read by the first box, kept for the others
-  for (const Json& time_box : times) {
-    auto [raw, charts] = services().gl_analyser->get_time_boxed_project_statistics(Json(p_id), time_box, event_log);
+  for (std::size_t b = 0; b < boxes.size(); ++b) {
+    auto [raw, charts] = services().gl_analyser->get_time_boxed_project_statistics(p_id, boxes[b], event_log);
     lists.project_statistics.push_back(raw);
     lists.project_charts.push_back(charts);
-    analyse_repositories(project_name, time_box, folders, raw, lists);
+    analyse_repositories(project_name, times[b], folders, raw, lists);
   }
   compare_git_folder_with_project(folders);
   lists.send(callbacks);

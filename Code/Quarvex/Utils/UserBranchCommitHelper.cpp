@@ -2,13 +2,9 @@
 
 #include <algorithm>
 
-#include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
 #include "Quarvex/Utils/RepoCheckoutHelper.hpp"
 
 namespace quarvex {
-
-UserBranchCommitHelper::UserBranchCommitHelper()
-    : UserBranchCommitHelper(ApiConnectionService::get_instance().get_branch_info_of_current_project()) {}
 
 // The listing's names keep '#' as "%23" (as stored for the requests), pushes name the branch
 // itself: columns go by the real name, so one branch is one column.

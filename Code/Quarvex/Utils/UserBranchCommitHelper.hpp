@@ -14,8 +14,7 @@ namespace quarvex {
 // server's branches, then branches only seen in pushes (deleted, or beyond the first page).
 class UserBranchCommitHelper {
  public:
-  // Loads the current project's branches from the GitLab client.
-  UserBranchCommitHelper();
+  // The project's branches as the server lists them.
   explicit UserBranchCommitHelper(std::vector<BranchModel> branches);
 
   // An entry for the name with 0 commits on every branch known so far.

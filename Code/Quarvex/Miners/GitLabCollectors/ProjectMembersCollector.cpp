@@ -16,13 +16,7 @@ std::string member_field(const Json& member, const char* key) {
 
 }  // namespace
 
-ProjectMembersCollector::ProjectMembersCollector() { collect_all_project_members(); }
-
 ProjectMembersCollector::ProjectMembersCollector(const Json& members) { create_member_collection(members); }
-
-void ProjectMembersCollector::collect_all_project_members() {
-  create_member_collection(apiService.get_project_members());
-}
 
 void ProjectMembersCollector::create_member_collection(const Json& members) {
   if (!members.is_array()) throw GitLabError("GitLab sent no member list: " + members.dump());

@@ -3,21 +3,19 @@
 #include <string>
 #include <vector>
 
-#include "Quarvex/Miners/GitLabCollectors/GitLabCollector.hpp"
 #include "Quarvex/Models/GitLabModels/GlMemberModel.hpp"
+#include "Quarvex/Utils/Json.hpp"
 
 namespace quarvex {
 
-// A snapshot of the current project's members, taken at construction, to turn usernames into
+// A snapshot of a project's member list, asked by whoever builds it, to turn usernames into
 // display names. Usernames that match no member are remembered, each once.
-class ProjectMembersCollector : public GitLabCollector {
+class ProjectMembersCollector {
  public:
-  ProjectMembersCollector();  // loads all members of the client's current project
-  explicit ProjectMembersCollector(const Json& members);  // a snapshot of a member list already at hand
+  explicit ProjectMembersCollector(const Json& members);
 
   // The display name of the first member with exactly this username; else records the username.
   std::optional<std::string> find_username(const std::string& user_name);
-  void collect_all_project_members();
   // Reads `username` and `name` of each member object; a missing one fails naming it.
   void create_member_collection(const Json& members);
   const std::vector<GlMemberModel>& get_members_of_current_project() const { return project_members_; }

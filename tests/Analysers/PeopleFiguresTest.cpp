@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "Analysers/AnalysisFixtures.hpp"
-#include "Quarvex/Analysers/GitLabAnalyser.hpp"
+#include "Quarvex/Analysers/PeopleFigures.hpp"
 
 namespace quarvex {
 using namespace test_support;
@@ -17,7 +19,7 @@ Json members() {
 // The user-event statistic over the events and issues, members as above.
 Json user_events(const Json& events, const Json& issues, const Json& commits = Json::array()) {
   ProjectMembersCollector collector(members());
-  return GitLabAnalyser::issue_user_event_analysis(event_log(issues, events), commits, collector);
+  return people_figures::issue_user_event_analysis(events, issues, commits, collector);
 }
 
 // One user's counts in one statistic, or null when the user is not listed.
@@ -33,23 +35,23 @@ Json counts(const Json& statistic, const std::string& user) {
 
 }  // namespace
 
-TEST(GitLabAnalyserPeople, ParticipationCountsIssuesPerNameWithNumberForms) {
-  Json two = GitLabAnalyser::issue_participation_analysis(Json::array(
+TEST(PeopleFigures, ParticipationCountsIssuesPerNameWithNumberForms) {
+  Json two = people_figures::issue_participation_analysis(Json::array(
       {issue({{"_participants", Json::array({"B", "A"})}}), issue({{"_participants", Json::array({"B"})}})}));
   EXPECT_EQ(two.dump(), R"({"_user_participation":[{"name":"A","value":1},{"name":"B","value":2}],)"
                         R"("_median_participation":1.5,"_mean_participation":1.5})");
-  Json three = GitLabAnalyser::issue_participation_analysis(
+  Json three = people_figures::issue_participation_analysis(
       Json::array({issue({{"_participants", Json::array({"a"})}}), issue({{"_participants", Json::array({"a", "b"})}}),
                    issue({{"_participants", Json::array({"a", "b", "c", "d"})}})}));
   EXPECT_EQ(three["_median_participation"].dump(), "2");
   EXPECT_EQ(three["_mean_participation"].dump(), "2.33");
-  Json even = GitLabAnalyser::issue_participation_analysis(
+  Json even = people_figures::issue_participation_analysis(
       Json::array({issue({{"_participants", Json::array({"a", "b"})}}), issue({{"_participants", Json::array({"a", "b"})}})}));
   EXPECT_EQ(even["_median_participation"].dump(), "2.0");
   EXPECT_EQ(even["_mean_participation"].dump(), "2");
 }
 
-TEST(GitLabAnalyserPeople, EventsCountOpenedClosedAndIssueComments) {
+TEST(PeopleFigures, EventsCountOpenedClosedAndIssueComments) {
   Json events = Json::array({
       event("opened", "Issue", "Ann A"),
       event("closed", "Issue", "Ann A"),
@@ -69,7 +71,7 @@ TEST(GitLabAnalyserPeople, EventsCountOpenedClosedAndIssueComments) {
   EXPECT_EQ(result["_other_users_found"], Json::array());
 }
 
-TEST(GitLabAnalyserPeople, MentionsOfMembersNonMembersDottedNamesAndMail) {
+TEST(PeopleFigures, MentionsOfMembersNonMembersDottedNamesAndMail) {
   Json issues = Json::array({issue({}, {note("commented on", "2024-01-01 00:00:00.000",
                                              "@ann and @ann again, @carl twice @carl, @bob.smith, "
                                              "write to x@ümit or @ann-marie @Ann")})});
@@ -80,7 +82,7 @@ TEST(GitLabAnalyserPeople, MentionsOfMembersNonMembersDottedNamesAndMail) {
   EXPECT_EQ(result["_other_users_found"], Json::array({"carl", "Ann"}));
 }
 
-TEST(GitLabAnalyserPeople, AssignmentCreditsFollowTheFirstAssignmentFlag) {
+TEST(PeopleFigures, AssignmentCreditsFollowTheFirstAssignmentFlag) {
   struct Case {
     const char* what;
     Json events;
@@ -124,7 +126,7 @@ TEST(GitLabAnalyserPeople, AssignmentCreditsFollowTheFirstAssignmentFlag) {
   }
 }
 
-TEST(GitLabAnalyserPeople, CommitsCountUnderTheGitAuthorName) {
+TEST(PeopleFigures, CommitsCountUnderTheGitAuthorName) {
   Json commits = Json::array({{{"author_name", "ann"}}, {{"author_name", "Ann A"}}, {{"author_name", "ann"}}});
   Json result = user_events(Json::array({event("opened", "Issue", "Ann A")}), Json::array(), commits);
   EXPECT_EQ(result["_statistic_pushed_commit"].dump(),
@@ -132,64 +134,17 @@ TEST(GitLabAnalyserPeople, CommitsCountUnderTheGitAuthorName) {
             R"({"name":"ann","series":[{"name":"committed","value":2}]}])");
 }
 
-TEST(GitLabAnalyserPeople, CommitsPerUserAndBranch) {
-  UserBranchCommitHelper helper({BranchModel("main", std::nullopt, false, true, 9),
-                                 BranchModel("feature%23x", std::nullopt, false, false, 1)});
-  Json events = Json::array({
-      event("pushed to", nullptr, "Zed", nullptr, "main", 3),
-      event("pushed to", nullptr, "Zed", nullptr, "main", 2),
-      event("pushed new", nullptr, "Amy", nullptr, "gone", 4),
-      event("pushed to", nullptr, "Amy", nullptr, "feature#x", 1),
-      event("pushed new", nullptr, "Tag", nullptr, nullptr, nullptr),
-      event("opened", "Issue", "Nobody"),
+TEST(PeopleFigures, AssignmentCounts) {
+  Json issues = Json::array({
+      issue({{"_assigne", assignee("Bob")}}),                              // still assigned
+      issue({}, {note("unassigned"), note("assigned to")}),                // were and were un-assigned
+      issue({}, {note("assigned to"), note("unassigned")}),                // were assigned only
+      issue(),                                                             // never
+      issue({}, {note("commented on")}),                                   // never
   });
-  Json result = GitLabAnalyser::user_branch_commit_analysis(events, helper);
-  // The listing's "feature%23x" and the pushes' "feature#x" are one branch, shown by its real name.
-  EXPECT_EQ(result.dump(),
-            R"([{"user":"Amy","branches":[{"branch_name":"main","commits":0},{"branch_name":"feature#x","commits":1},)"
-            R"({"branch_name":"gone","commits":4}]},)"
-            R"({"user":"Tag","branches":[{"branch_name":"main","commits":0},{"branch_name":"feature#x","commits":0},)"
-            R"({"branch_name":"gone","commits":0}]},)"
-            R"({"user":"Zed","branches":[{"branch_name":"main","commits":5},{"branch_name":"feature#x","commits":0},)"
-            R"({"branch_name":"gone","commits":0}]}])");
+  EXPECT_EQ(Json(people_figures::assignment_analysis(issues)).dump(),
+            R"({"_are_still_assigned":1,"_were_assigned":3,"_were_unassigned":1,"_never_assigned":2})");
+  EXPECT_EQ(Json(people_figures::assignment_analysis(Json::array())).dump(),
+            R"({"_are_still_assigned":0,"_were_assigned":0,"_were_unassigned":0,"_never_assigned":0})");
 }
-
-TEST(GitLabAnalyserPeople, BranchFiguresTiesAndTheBranchToAnalyse) {
-  auto& checkout = RepoCheckoutHelper::get_instance();
-  // Ties keep the earlier branch: b over c on commits, e over f on the same instant.
-  Json branches = Json::array({branch("a", 5, "2024-01-02T00:00:00.000Z", false, true),
-                               branch("b", 9, "2024-01-03T01:00:00.000+01:00"),
-                               branch("c", 9, "2024-01-03T00:00:00.000Z", true, nullptr),
-                               branch("d", 0, "2024-01-01T00:00:00.000Z", true),
-                               branch("e", 3, "2024-01-04T00:00:00.000Z"),
-                               branch("f", 1, "2024-01-04T01:00:00.000+01:00")});
-  struct Case {
-    const char* type;
-    std::optional<std::string> selected;
-  };
-  const Case cases[] = {{"most", "b"}, {"latest", "e"}, {"default", "d"}, {"other", "d"}};
-  for (const auto& c : cases) {
-    checkout.set_branch_analysis_type(c.type);
-    Json result = GitLabAnalyser::branch_analysis(branches);
-    EXPECT_EQ(result.dump(), R"({"_total_branches":6,"_default_branch":"d","_commits_on_default":0,)"
-                             R"("_merged_into_default":1,"_max_commits_branch":"b","_commits_on_max_branch":9,)"
-                             R"("_latest_commits_branch":"e","_commits_on_latest_branch":3})");
-    EXPECT_EQ(checkout.get_selected_branch_name(), c.selected) << c.type;
-  }
-
-  checkout.set_branch_analysis_type("most");
-  Json none_with_commits = GitLabAnalyser::branch_analysis(Json::array({branch("x", 0), branch("y", 0)}));
-  EXPECT_EQ(none_with_commits["_max_commits_branch"], "");
-  EXPECT_EQ(none_with_commits["_commits_on_max_branch"], 0);
-  EXPECT_EQ(checkout.get_selected_branch_name(), "");
-
-  Json empty = GitLabAnalyser::branch_analysis(Json::array());
-  EXPECT_EQ(empty.dump(), R"({"_total_branches":0,"_default_branch":null,"_commits_on_default":0,)"
-                          R"("_merged_into_default":0,"_max_commits_branch":"","_commits_on_max_branch":0,)"
-                          R"("_latest_commits_branch":"","_commits_on_latest_branch":0})");
-  checkout.set_branch_analysis_type("default");
-  GitLabAnalyser::branch_analysis(Json::array());
-  EXPECT_EQ(checkout.get_selected_branch_name(), std::nullopt);
-}
-
 }  // namespace quarvex

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "Analysers/AnalysisFixtures.hpp"
+#include "Quarvex/Analysers/BranchFigures.hpp"
 #include "Quarvex/Analysers/GitLabAnalyser.hpp"
 #include "Quarvex/Platform/CurlHttpClient.hpp"
 #include "Quarvex/Platform/Platform.hpp"
@@ -21,6 +22,11 @@ using test_support::FakeGitLab;
 
 const Json kFeb = {{"fromVal", "2024-02-01T00:00:00.000+01:00"}, {"toVal", "2024-02-29T23:59:59.999+01:00"}};
 const Json kMar = {{"fromVal", "2024-03-01T00:00:00.000Z"}, {"toVal", "2024-03-31T23:59:59.999Z"}};
+
+// The checked forms that the command registry's readers hand the analyser.
+TimeBox checked_box(const Json& box) { return time_boxes_argument(Json::array({box}), "times").at(0); }
+std::vector<TimeBox> checked_boxes(const Json& boxes) { return time_boxes_argument(boxes, "times"); }
+std::vector<ProjectRef> checked_projects(const Json& infos) { return project_refs_argument(infos, "project_infos"); }
 
 Json server_project(int id, const std::string& name) {
   return {{"id", id},
@@ -120,7 +126,7 @@ TEST_F(GitLabAnalyserDriver, WholeHistoryTakesStoredFiguresAndCountsTheChosenBra
 
 TEST_F(GitLabAnalyserDriver, TimeBoxTakesLiveFiguresAndCutsTheStoredLists) {
   GitLabAnalyser analyser;
-  auto [raw, chart] = analyser.get_time_boxed_project_statistics("7", kFeb);
+  auto [raw, chart] = analyser.get_time_boxed_project_statistics(7, checked_box(kFeb));
   const Json& general = raw["_general_project_info"];
   EXPECT_EQ(general["_total_issues"], 9);  // live counts
   EXPECT_EQ(general["_statistic_pushed_commit"].dump(), R"([{"name":"live-feb","series":[{"name":"committed","value":1}]}])");
@@ -131,7 +137,7 @@ TEST_F(GitLabAnalyserDriver, TimeBoxTakesLiveFiguresAndCutsTheStoredLists) {
   EXPECT_EQ(raw["_used_features"]["_merge_requests"], 1);
   EXPECT_EQ(raw["_used_features"]["_merge_requests_merged"], 1);
 
-  auto [march, march_chart] = analyser.get_time_boxed_project_statistics(7, kMar);
+  auto [march, march_chart] = analyser.get_time_boxed_project_statistics(7, checked_box(kMar));
   EXPECT_EQ(march["_general_project_info"]["_statistic_pushed_commit"][0]["series"][0]["value"], 2);
   EXPECT_EQ(march["_milestones"].size(), 1u);
   EXPECT_EQ(march["_used_features"]["_total_commits"], 2);
@@ -140,7 +146,7 @@ TEST_F(GitLabAnalyserDriver, TimeBoxTakesLiveFiguresAndCutsTheStoredLists) {
 TEST_F(GitLabAnalyserDriver, ABoxOrAProjectWithoutIssuesGivesTheEmptyForm) {
   GitLabAnalyser analyser;
   const Json empty_box = {{"fromVal", "2023-01-01T00:00:00.000Z"}, {"toVal", "2023-01-31T00:00:00.000Z"}};
-  auto [box_raw, box_chart] = analyser.get_time_boxed_project_statistics(7, empty_box);
+  auto [box_raw, box_chart] = analyser.get_time_boxed_project_statistics(7, checked_box(empty_box));
   auto [project_raw, project_chart] = analyser.get_project_statistics(8);
   for (const auto& [raw, name] : {std::pair{box_raw, "alpha"}, std::pair{project_raw, "be/ta"}}) {
     EXPECT_EQ(raw["_general_project_info"], Json(GeneralProjectStatistic(name)));
@@ -162,7 +168,7 @@ TEST_F(GitLabAnalyserDriver, GroupPayloadsNestPerTimeBoxThenPerProject) {
   EXPECT_EQ(chart[0].size(), 2u);
   EXPECT_EQ(chart[0][0]["_issue_chart_data"][0]["value"], 2);
 
-  auto [boxed, boxed_chart] = analyser.time_boxed_group_analysis("3", Json::array({kFeb, kMar}));
+  auto [boxed, boxed_chart] = analyser.time_boxed_group_analysis(3, checked_boxes(Json::array({kFeb, kMar})));
   ASSERT_EQ(boxed.size(), 2u);
   ASSERT_EQ(boxed[1].size(), 2u);
   EXPECT_EQ(boxed[0][0]["_used_features"]["_total_commits"], 1);
@@ -171,7 +177,7 @@ TEST_F(GitLabAnalyserDriver, GroupPayloadsNestPerTimeBoxThenPerProject) {
   EXPECT_EQ(boxed_chart[1].size(), 2u);
 
   server_->clear_log();
-  auto [none, none_chart] = analyser.time_boxed_group_analysis(3, Json::array());
+  auto [none, none_chart] = analyser.time_boxed_group_analysis(3, checked_boxes(Json::array()));
   EXPECT_EQ(none, Json::array());
   EXPECT_EQ(none_chart, Json::array());
   EXPECT_THAT(server_->targets().front(), HasSubstr("groups/3/projects"));
@@ -187,7 +193,7 @@ TEST_F(GitLabAnalyserDriver, IndividualProjectsUseEachServersTokenAndStayOnTheLa
   GitLabAnalyser analyser;
   Json infos = Json::array({{{"url", server_->base_url()}, {"projectId", 7}},
                             {{"url", second_->base_url()}, {"projectId", "8"}}});
-  auto [raw, chart] = analyser.individual_projects_analysis(infos);
+  auto [raw, chart] = analyser.individual_projects_analysis(checked_projects(infos));
   ASSERT_EQ(raw.size(), 1u);
   EXPECT_EQ(raw[0][0]["_general_project_info"]["_project_name"], "alpha");
   EXPECT_EQ(raw[0][1]["_general_project_info"]["_project_name"], "be/ta");
@@ -196,10 +202,34 @@ TEST_F(GitLabAnalyserDriver, IndividualProjectsUseEachServersTokenAndStayOnTheLa
   EXPECT_FALSE(second_->requests().empty());
   for (const auto& request : second_->requests()) EXPECT_EQ(request.private_token, "tok-b");
 
-  auto [boxed, boxed_chart] = analyser.time_boxed_individual_projects_analysis(infos, Json::array({kFeb, kMar}));
+  auto [boxed, boxed_chart] =
+      analyser.time_boxed_individual_projects_analysis(checked_projects(infos), checked_boxes(Json::array({kFeb, kMar})));
   ASSERT_EQ(boxed.size(), 2u);
   EXPECT_EQ(boxed[1].size(), 2u);
   EXPECT_EQ(boxed[0][0]["_general_project_info"]["_total_issues"], 9);
+}
+
+TEST(GitLabAnalyserBranch, TheBranchToAnalyseFollowsTheChosenType) {
+  auto& checkout = RepoCheckoutHelper::get_instance();
+  const Json branches = tied_branches();
+  struct Case {
+    const char* type;
+    std::optional<std::string> selected;
+  };
+  const Case cases[] = {{"most", "b"}, {"latest", "e"}, {"default", "d"}, {"other", "d"}};
+  for (const auto& c : cases) {
+    checkout.set_branch_analysis_type(c.type);
+    GitLabAnalyser::select_branch_to_analyse(branch_figures::branch_analysis(branches), checkout);
+    EXPECT_EQ(checkout.get_selected_branch_name(), c.selected) << c.type;
+  }
+
+  checkout.set_branch_analysis_type("most");
+  GitLabAnalyser::select_branch_to_analyse(
+      branch_figures::branch_analysis(Json::array({branch("x", 0), branch("y", 0)})), checkout);
+  EXPECT_EQ(checkout.get_selected_branch_name(), "");
+  checkout.set_branch_analysis_type("default");
+  GitLabAnalyser::select_branch_to_analyse(branch_figures::branch_analysis(Json::array()), checkout);
+  EXPECT_EQ(checkout.get_selected_branch_name(), std::nullopt);
 }
 
 TEST_F(GitLabAnalyserDriver, BadInputFailsClearlyBeforeAnythingIsAsked) {
@@ -207,14 +237,17 @@ TEST_F(GitLabAnalyserDriver, BadInputFailsClearlyBeforeAnythingIsAsked) {
   server_->clear_log();
   const std::string unknown_url = "https://nowhere.example/";
   EXPECT_EQ(error_of([&] {
-              analyser.individual_projects_analysis(Json::array(
-                  {{{"url", server_->base_url()}, {"projectId", 7}}, {{"url", unknown_url}, {"projectId", 7}}}));
+              analyser.individual_projects_analysis(checked_projects(Json::array(
+                  {{{"url", server_->base_url()}, {"projectId", 7}}, {{"url", unknown_url}, {"projectId", 7}}})));
             }),
             "No valid token found for GitLab Url: " + unknown_url);
-  EXPECT_THROW(analyser.time_boxed_group_analysis(3, Json::array({kFeb, {{"fromVal", "2024-02-01"}, {"toVal", "x"}}})),
+  // The readers refuse what the analyser would otherwise have to check itself.
+  EXPECT_THROW(analyser.time_boxed_group_analysis(
+                   3, checked_boxes(Json::array({kFeb, {{"fromVal", "2024-02-01"}, {"toVal", "x"}}}))),
                TimeFormatError);
-  EXPECT_THROW(analyser.get_time_boxed_project_statistics(7, {{"toVal", "2024-02-01T00:00:00Z"}}), CommandError);
-  EXPECT_THROW(analyser.get_project_statistics("../7"), CommandError);
+  EXPECT_THROW(analyser.get_time_boxed_project_statistics(7, checked_box({{"toVal", "2024-02-01T00:00:00Z"}})),
+               CommandError);
+  EXPECT_THROW(analyser.get_project_statistics(gitlab_id_argument("../7", "p_id")), CommandError);
   EXPECT_TRUE(server_->targets().empty());
 }
 
@@ -297,7 +330,7 @@ TEST_F(GitLabAnalyserDriver, ABoxedGroupAnalysisReadsEachLogOnceAndMatchesRunsPe
   for (const auto& box : boxes) {
     Json raws = Json::array(), charts = Json::array();
     for (int project : {7, 8}) {
-      auto [raw, chart] = analyser.get_time_boxed_project_statistics(project, box);
+      auto [raw, chart] = analyser.get_time_boxed_project_statistics(project, checked_box(box));
       raws.push_back(raw);
       charts.push_back(chart);
     }
@@ -308,7 +341,8 @@ TEST_F(GitLabAnalyserDriver, ABoxedGroupAnalysisReadsEachLogOnceAndMatchesRunsPe
   const std::string first_box_request = "projects/7/issues_statistics";
   server_->clear_log();
   server_->add_fault({.pattern = first_box_request, .delay = std::chrono::milliseconds(1500), .keep_answer = true});
-  auto analysis = std::async(std::launch::async, [&] { return analyser.time_boxed_group_analysis(3, boxes); });
+  auto analysis =
+      std::async(std::launch::async, [&] { return analyser.time_boxed_group_analysis(3, checked_boxes(boxes)); });
   auto asked = [&] {
     for (const auto& target : server_->targets()) {
       if (target.find(first_box_request) != std::string::npos) return true;
@@ -343,21 +377,21 @@ TEST_F(GitLabAnalyserDriver, ABoxedAnalysisAsksTheListsNoBoxChangesOncePerProjec
   };
   GitLabAnalyser analyser;
   server_->clear_log();
-  analyser.time_boxed_group_analysis(3, Json::array({kFeb}));
+  analyser.time_boxed_group_analysis(3, checked_boxes(Json::array({kFeb})));
   const std::size_t one_box = box_independent_requests();
   ASSERT_GT(one_box, 0u);
 
   server_->clear_log();
-  analyser.time_boxed_group_analysis(3, Json::array({kFeb, kMar, kFeb}));
+  analyser.time_boxed_group_analysis(3, checked_boxes(Json::array({kFeb, kMar, kFeb})));
   EXPECT_EQ(box_independent_requests(), one_box);
 
   // A box list for one project, as the single-project command runs it, shares them the same way.
   server_->clear_log();
   std::optional<GitLabAnalyser::EventLog> kept;
-  for (const Json& box : {kFeb, kMar}) analyser.get_time_boxed_project_statistics(7, box, kept);
+  for (const Json& box : {kFeb, kMar}) analyser.get_time_boxed_project_statistics(7, checked_box(box), kept);
   std::size_t single = box_independent_requests();
   server_->clear_log();
-  analyser.get_time_boxed_project_statistics(7, kFeb);
+  analyser.get_time_boxed_project_statistics(7, checked_box(kFeb));
   EXPECT_EQ(single, box_independent_requests());
 }
 
