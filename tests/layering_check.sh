@@ -8,9 +8,7 @@ cd "${1:-.}" || exit 2
 
 # KNOWN EXCEPTIONS: "file:line" of includes that still break a rule. Each one goes with its include;
 # one that matches no offending line any more fails too, so the list cannot go stale.
-known_exceptions=(
-  "Code/Quarvex/Utils/UserBranchCommitHelper.cpp:5"
-)
+known_exceptions=()
 
 include='[[:space:]]*#[[:space:]]*include[[:space:]]*'
 # A quoted path into one of the folders, written from Code/ or relative.
