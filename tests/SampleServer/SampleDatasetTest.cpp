@@ -38,7 +38,9 @@ TEST(SampleDataset, IsTheSameOnEveryBuildAndPointsAtItsServer) {
 
 // The explorer's type filter and its confidential mark have something to show in each project.
 TEST(SampleDataset, EachProjectHasIncidentsTasksAndConfidentialIssues) {
-  for (const Json& p : sample_dataset(kServer)["projects"]) {
+  const Json dataset = sample_dataset(kServer);
+  ASSERT_EQ(dataset["projects"].size(), 2u);
+  for (const Json& p : dataset["projects"]) {
     std::set<std::string> types;
     int confidential = 0;
     for (const Json& issue : p["issues"]) {
