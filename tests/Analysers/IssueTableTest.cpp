@@ -78,7 +78,9 @@ TEST(IssueTable, RowsFollowTheStoredIssues) {
                            {"hours_to_close", 60.0},
                            {"hours_to_first_assignment", 2.5},
                            {"notes_count", 3},
-                           {"web_url", "http://127.0.0.1:8080/team/board/-/issues/1"}}));
+                           {"web_url", "http://127.0.0.1:8080/team/board/-/issues/1"},
+                           {"issue_type", "issue"},
+                           {"confidential", false}}));
   EXPECT_EQ(rows[1]["assignee"], nullptr);
   EXPECT_EQ(rows[1]["milestone"], nullptr);
   EXPECT_EQ(rows[1]["closed_at"], nullptr);
@@ -142,6 +144,55 @@ TEST(IssueTable, MilestoneTitleComesFromTheEventsThenTheNotes) {
     stored["_issue_milestone_events"] = c.events;
     EXPECT_EQ(IssueTable::milestone(stored), c.title) << c.what;
   }
+}
+
+// Issues stored before the type and confidentiality were kept read as plain, open ones.
+TEST(IssueTable, RowsTellTheTypeAndTheConfidentiality) {
+  const Json issues = {issue({{"_iid", 1}}), issue({{"_iid", 2}, {"_issue_type", "incident"}, {"_confidential", true}}),
+                       issue({{"_iid", 3}, {"_issue_type", "task"}, {"_confidential", false}})};
+  std::vector<Json> shown;
+  for (const Json& row : IssueTable::rows(event_log(issues), kAddresses)) {
+    shown.push_back({row["issue_type"], row["confidential"], row.items().begin().key(), std::prev(row.end()).key()});
+  }
+  EXPECT_EQ(shown, (std::vector<Json>{{"issue", false, "iid", "confidential"},
+                                      {"incident", true, "iid", "confidential"},
+                                      {"task", false, "iid", "confidential"}}));
+}
+
+// The recorded note of gitlab.com names the project's milestone by its iid.
+TEST(IssueTable, MilestoneNotesNamingAnIidReadTheStoredMilestones) {
+  auto stored_milestone = [](const Json& iid, const std::string& title) {
+    Json m = milestone("active", nullptr, nullptr, 1);
+    m["_title"] = title;
+    if (!iid.is_null()) m["_iid"] = iid;
+    return m;
+  };
+  const Json recorded = {stored_milestone(2, "1.1.0"), stored_milestone(1, "1.0.0")};
+  const Json before_iids = {stored_milestone(nullptr, "1.1.0"), stored_milestone(nullptr, "1.0.0")};
+  struct Case {
+    const char* what;
+    Json milestones;
+    std::string note;
+    Json general;  // extra general-info keys
+    Json title;
+  };
+  const Case cases[] = {
+      {"by iid", recorded, "changed milestone to %2", Json::object(), "1.1.0"},
+      {"a log from before the iids", before_iids, "changed milestone to %2", Json::object(), ""},
+      {"a number that is a title", Json::array({stored_milestone(7, "2024")}), "changed milestone to %2024", Json::object(), "2024"},
+      {"a quoted number is a title", recorded, "changed milestone to %\"2\"", Json::object(), "2"},
+      {"the issue's own title wins", recorded, "changed milestone to %2", {{"_milestone_title", "1.0.0"}}, "1.0.0"},
+  };
+  for (const Case& c : cases) {
+    Json stored = issue({{"_milestone_assigned", true}}, {note("changed milestone", "2019-11-28 08:45:02.329", c.note)});
+    for (const auto& [key, value] : c.general.items()) stored["_general_info"][key] = value;
+    EXPECT_EQ(IssueTable::milestone(stored, c.milestones), c.title) << c.what;
+    EXPECT_EQ(IssueTable::rows(event_log(Json::array({stored}), Json::array(), c.milestones), kAddresses)[0]["milestone"], c.title) << c.what;
+  }
+  // Named by the issue, over its events too.
+  Json both = issue({{"_milestone_assigned", true}, {"_milestone_title", "1.0.0"}});
+  both["_issue_milestone_events"] = Json::array({milestone_event("add", "older")});
+  EXPECT_EQ(IssueTable::milestone(both), "1.0.0");
 }
 
 TEST(IssueTable, OnlyWebAddressesBecomeLinks) {

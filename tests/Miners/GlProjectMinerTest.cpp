@@ -200,7 +200,13 @@ TEST_F(GlProjectMinerTest, MinesTheExampleIssueIntoItsFiles) {
                   {"_closing_time", "2021-05-05 00:00:00.000"}, {"_author", "Ann"},
                   {"_notes_count", 1}, {"_has_tasks", false}, {"_total_tasks", 0},
                   {"_completed_tasks", 0}, {"_labels", Json::array()}, {"_participants", {"Ann"}},
-                  {"_assigne", user("Alice")}, {"_milestone_assigned", true}}));
+                  {"_assigne", user("Alice")}, {"_milestone_assigned", true},
+                  // This server is an old one: it sends none of the newer fields.
+                  {"_issue_type", "issue"}, {"_confidential", false}, {"_weight", nullptr},
+                  {"_time_stats", nullptr}, {"_assignees", {user("Alice")}}, {"_closed_by", nullptr},
+                  {"_due_date", nullptr}, {"_milestone_title", nullptr}, {"_author_username", "u"},
+                  {"_author_id", 1}, {"_assignee_usernames", {"u"}}, {"_assignee_ids", {1}},
+                  {"_web_url", nullptr}}));
   std::vector<std::string> activities, contents;
   for (const Json& n : issue["_issue_notes"]) {
     activities.push_back(n["_activity"]);
@@ -431,6 +437,40 @@ TEST_F(GlProjectMinerTest, ReadsFieldsOfOlderServersAndQuotesCsvFields) {
   EXPECT_EQ(log["_general_info"]["_completed_tasks"], 0);
   EXPECT_EQ(log["_general_info"]["_assigne"], "No assigne");
   EXPECT_EQ(log["_issue_notes"][1]["_content"], "moved\nto #5");
+}
+
+// gitlab.com on GitLab 16: its issue list, issue 2's notes and the milestones, as recorded.
+TEST_F(GlProjectMinerTest, MinesARecordedGitLab16ProjectWithItsMilestonesAndTasks) {
+  auto recorded = [](const std::string& name) {
+    return Json::parse(read_file(fs::path(QUARVEX_SOURCE_DIR) / "tests/fixtures/gitlab" / name));
+  };
+  Json issues = recorded("issues_list.gitea-migration.json");
+  for (Json& issue : issues) {
+    issue["participants"] = {issue["author"]};
+    issue["notes"] = Json::array();
+  }
+  for (const Json& discussion : recorded("issue_discussions.gitea-migration.json")) {
+    for (const Json& n : discussion["notes"]) issues[1]["notes"].push_back(n);
+  }
+  Json data = dataset();
+  data["projects"][0]["issues"] = issues;
+  data["projects"][0]["milestones"] = recorded("milestones.gitea-migration.json");
+  server_->set_dataset(data);
+  miner().collect_all_project_information("42");
+  const Json log = mined_json("Event_Logs_Team Board_42");
+
+  std::vector<Json> milestones;
+  for (const Json& m : log["_milestone_statistics"]) milestones.push_back(Json{m["_iid"], m["_title"]});
+  EXPECT_THAT(milestones, ElementsAre(Json{1, "1.0.0"}, Json{2, "1.1.0"}));
+  ASSERT_EQ(log["_issues"].size(), 2u);
+  for (const Json& issue : log["_issues"]) {
+    // has_tasks: true with no checklist item.
+    EXPECT_EQ(issue["_general_info"]["_has_tasks"], false);
+    EXPECT_EQ(issue["_general_info"]["_issue_type"], "issue");
+  }
+  const Json& second = log["_issues"][1];
+  EXPECT_EQ(second["_general_info"]["_milestone_title"], "1.1.0");
+  EXPECT_EQ(second["_issue_notes"][1]["_content"], "changed milestone to %2");
 }
 
 TEST_F(GlProjectMinerTest, SortsMilestonesByInstantAndKeepsTies) {

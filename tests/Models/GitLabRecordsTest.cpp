@@ -96,7 +96,20 @@ TEST(GitLabRecords, OpenIssueWithoutAssigneeStoresNoAssigneAndNullClosingTime) {
         "Bob"
     ],
     "_assigne": "No assigne",
-    "_milestone_assigned": false
+    "_milestone_assigned": false,
+    "_issue_type": "issue",
+    "_confidential": false,
+    "_weight": null,
+    "_time_stats": null,
+    "_assignees": [],
+    "_closed_by": null,
+    "_due_date": null,
+    "_milestone_title": null,
+    "_author_username": null,
+    "_author_id": null,
+    "_assignee_usernames": [],
+    "_assignee_ids": [],
+    "_web_url": null
 })");
 }
 
@@ -147,7 +160,7 @@ TEST(GitLabRecords, IssueWritesItsIdFirstAndUnsetPartsAsNull) {
 
 TEST(GitLabRecords, MilestoneKeepsTheMisspelledAssignedIssuesKey) {
   GlMilestoneInfo milestone(12, 42, "Sprint 1", "active", "2020-03-05T10:00:00.000+01:00",
-                            "2020-03-06T10:00:00.000+01:00", "2020-03-20", std::nullopt, 4);
+                            "2020-03-06T10:00:00.000+01:00", "2020-03-20", std::nullopt, 4, 3);
   EXPECT_EQ(text_of(milestone), R"({
     "_id": 12,
     "_project_id": 42,
@@ -157,7 +170,8 @@ TEST(GitLabRecords, MilestoneKeepsTheMisspelledAssignedIssuesKey) {
     "_updated_at": "2020-03-06T10:00:00.000+01:00",
     "_due_date": "2020-03-20",
     "_start_date": null,
-    "_assigend_issues": 4
+    "_assigend_issues": 4,
+    "_iid": 3
 })");
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 
@@ -33,6 +34,27 @@ TEST(SampleDataset, IsTheSameOnEveryBuildAndPointsAtItsServer) {
   EXPECT_EQ(dataset["groups"][0]["projects"], Json::array({101, 102}));
   EXPECT_EQ(project(dataset, "tidepool")["http_url_to_repo"], kServer + "harbor-lab/tidepool.git");
   EXPECT_EQ(project(dataset, "beacon")["issues"][0]["web_url"].get<std::string>().rfind(kServer + "harbor-lab/beacon/-/issues/", 0), 0u);
+}
+
+// The explorer's type filter and its confidential mark have something to show in each project.
+TEST(SampleDataset, EachProjectHasIncidentsTasksAndConfidentialIssues) {
+  const Json dataset = sample_dataset(kServer);
+  ASSERT_EQ(dataset["projects"].size(), 2u);
+  for (const Json& p : dataset["projects"]) {
+    std::set<std::string> types;
+    int confidential = 0;
+    for (const Json& issue : p["issues"]) {
+      std::string type = issue["issue_type"].get<std::string>();
+      std::string upper = type;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      EXPECT_EQ(issue["type"], upper) << issue["web_url"];
+      types.insert(type);
+      confidential += issue["confidential"].get<bool>();
+    }
+    EXPECT_EQ(types, (std::set<std::string>{"incident", "issue", "task"})) << p["name"];
+    EXPECT_GT(confidential, 0) << p["name"];
+    EXPECT_LT(confidential, static_cast<int>(p["issues"].size()) / 4) << p["name"];
+  }
 }
 
 // The shapes the miner and the analysis meet on a real server, each at least once.

@@ -98,6 +98,19 @@ try {
   await page.selectOption('#filter-author', 'Ada Park');
   assert.deepEqual(await shownIssues(page), [1, 5]);
   await page.click('#filter-clear');
+  // Issue 3 is an incident, issue 4 a task told only by the upper-case `type`; the rest are plain.
+  assert.deepEqual(await page.$$eval('#filter-type option', (options) => options.map((o) => [o.value, o.textContent])),
+    [['', 'any'], ['incident', 'incident'], ['issue', 'issue'], ['task', 'task']]);
+  await page.selectOption('#filter-type', 'incident');
+  assert.deepEqual(await shownIssues(page), [3]);
+  assert.match(await count(page), /^1 of 5 issues \(type incident\)/);
+  await page.selectOption('#filter-type', 'task');
+  assert.deepEqual(await shownIssues(page), [4]);
+  await page.selectOption('#filter-label', 'bug');
+  assert.deepEqual(await shownIssues(page), [4]);
+  await page.selectOption('#filter-type', 'issue');
+  assert.deepEqual(await shownIssues(page), [1, 2]);
+  await page.click('#filter-clear');
   await page.selectOption('#filter-date-by', 'created_at');
   await page.fill('#filter-from', '2024-02-01');
   await page.fill('#filter-to', '2024-02-29');
@@ -145,8 +158,10 @@ try {
   assert.deepEqual([await page.inputValue('#filter-from'), await page.inputValue('#filter-to'), await page.inputValue('#filter-date-by')],
     ['2024-02-01', '2024-02-29', 'updated_at']);
 
-  // --- rows link to their issue on the server; a hostile title stays text
+  // --- rows link to their issue on the server (the address it sends, else one made of the
+  // project's path, as for issue 1); a hostile title stays text
   await page.click('#filter-clear');
+  assert.equal(await page.locator('#issue-table tr[data-iid="3"] a').getAttribute('href'), 'http://gitlab.invalid/team/board/-/issues/3');
   const link = page.locator('#issue-table tr[data-iid="1"] a');
   assert.equal(await link.getAttribute('href'), `${gitlabUrl}team/board/-/issues/1`);
   assert.equal(await link.getAttribute('target'), '_blank');
@@ -156,6 +171,12 @@ try {
   assert.match(await hostile.locator('a').textContent(), /^<img src=x onerror="window.__pwned=1"> Crash on save$/);
   assert.equal(await page.locator('#explorer img').count(), 0);
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
+  // A confidential issue keeps its title and says it is confidential in words, beside its type.
+  const marked = page.locator('#issue-table tr[data-iid="3"]');
+  assert.equal(await marked.locator('a').textContent(), 'Docs typo');
+  assert.deepEqual(await marked.locator('.badge').allTextContents(), ['incident', 'confidential']);
+  assert.deepEqual(await page.locator('#issue-table tr[data-iid="4"] .badge').allTextContents(), ['task']);
+  assert.equal(await page.locator('#issue-table tr[data-iid="1"] .badge').count(), 0);
   const row = await page.$$eval('#issue-table tr[data-iid="1"] > *', (cells) => cells.map((c) => c.textContent));
   assert.deepEqual(row, ['#1', 'Login fails', 'Closed', 'Ada Park', 'Bilal Noor', 'bug', 'v1', '2024-01-08', '2024-01-10', '48', '3', '1']);
 
@@ -168,6 +189,8 @@ try {
       none: f.histogram([null, undefined]),
       days: f.histogram([1, 24 * 3, 24 * 10]),
       empty: f.weeklyThroughput([{ created_at: '2024-01-01T00:00:00.000+00:00', closed_at: null }], { from: '2023-01-01', to: '2023-01-03' }),
+      types: ['issue', 'task'].map((type) => f.filterRows(
+        [{ iid: 1 }, { iid: 2, issue_type: 'task' }, { iid: 3, issue_type: 'issue' }], { ...f.emptyFilters(), type }).map((r) => r.iid)),
       milestones: [f.UNKNOWN, f.NONE, 'v1'].map((milestone) => f.filterRows(
         [{ iid: 1, milestone: '' }, { iid: 2, milestone: null }, { iid: 3, milestone: 'v1' }], { ...f.emptyFilters(), milestone }).map((r) => r.iid)),
       boundary: f.weeklyThroughput([{ created_at: '2023-12-31T23:00:00.000+00:00', closed_at: '2024-01-01T01:00:00.000+00:00' }]),
@@ -179,6 +202,8 @@ try {
   assert.deepEqual([figures.days.unit, figures.days.counts, figures.days.labels[0]], ['days', [1, 1, 0, 0, 0, 1], '0–2']);
   assert.deepEqual(figures.empty, { weeks: ['2022-12-26', '2023-01-02'], opened: [0, 0], closed: [0, 0], cut: false });
   assert.deepEqual(figures.milestones, [[1], [2], [3]]);
+  // A table kept from before the type was told holds plain issues.
+  assert.deepEqual(figures.types, [[1, 3], [2]]);
   assert.deepEqual(figures.boundary, { weeks: ['2023-12-25', '2024-01-01'], opened: [1, 0], closed: [0, 1], cut: false });
 
   // A reload shows the last table again.

@@ -8,13 +8,15 @@ import { fileSafe, saveTableCsv } from './downloads.js';
 import { projectId } from './finder.js';
 import { counted, readable } from './labels.js';
 import { loadSaved, save } from './store.js';
-import { NONE, UNKNOWN, choices, countsOf, emptyFilters, filterRows, histogram, isWebAddress, matchesPeople, weeklyThroughput } from './issueFigures.js';
+import { NONE, UNKNOWN, choices, countsOf, emptyFilters, filterRows, histogram, isWebAddress, issueTypeOf, matchesPeople, weeklyThroughput } from './issueFigures.js';
 
 const SAVED_KEY = 'last-issue-table';
 // More rows than this are left out of the table (the charts count them all).
 const MOST_ROWS = 1000;
-const SELECTS = ['label', 'milestone', 'assignee', 'author', 'participant', 'state'];
-const CHOICE_KEYS = { label: 'labels', milestone: 'milestone', assignee: 'assignee', author: 'author', participant: 'participants', state: 'state' };
+const SELECTS = ['label', 'milestone', 'assignee', 'author', 'participant', 'state', 'type'];
+const CHOICE_KEYS = { label: 'labels', milestone: 'milestone', assignee: 'assignee', author: 'author', participant: 'participants', state: 'state', type: 'issue_type' };
+const TYPE_WORDS = { issue: 'issue', incident: 'incident', task: 'task', test_case: 'test case' };
+const typeWord = (type) => TYPE_WORDS[type] ?? type;
 const NONE_WORDS = { milestone: 'no milestone', assignee: 'nobody' };
 const COLUMNS = ['iid', 'title', 'state', 'author', 'assignee', 'labels', 'milestone', 'created_at', 'closed_at', 'hours_to_close', 'hours_to_first_assignment', 'notes_count'];
 
@@ -39,14 +41,22 @@ const state = { table: null, filters: emptyFilters(), waiting: null, savedAt: nu
 
 const rowsOf = (table) => (table && Array.isArray(table.rows) ? table.rows : []);
 
+// The words a select shows for one of its values.
+function choiceWord(name, value) {
+  if (name === 'state') return readable(value);
+  if (name === 'type') return typeWord(value);
+  return value;
+}
+
 function fillSelect(name) {
-  const { values, none } = choices(rowsOf(state.table), CHOICE_KEYS[name]);
+  const rows = rowsOf(state.table);
+  const { values, none } = choices(name === 'type' ? rows.map((row) => ({ issue_type: issueTypeOf(row) })) : rows, CHOICE_KEYS[name]);
   const current = state.filters[name];
   const options = [el('option', { value: '' }, 'any')];
   if (none && NONE_WORDS[name]) options.push(el('option', { value: NONE }, NONE_WORDS[name]));
   for (const value of values) {
     if (value === '') options.push(el('option', { value: UNKNOWN }, 'a milestone the log does not name'));
-    else options.push(el('option', { value }, name === 'state' ? readable(value) : value));
+    else options.push(el('option', { value }, choiceWord(name, value)));
   }
   // A drill-down may ask for a value the table lacks: it stays, so the empty result is honest.
   if (current && current !== NONE && current !== UNKNOWN && !values.includes(current)) options.push(el('option', { value: current }, current));
@@ -64,11 +74,22 @@ function showFilters() {
 const dayText = (time) => (typeof time === 'string' ? time.slice(0, 10) : null);
 const hoursText = (hours) => (typeof hours === 'number' ? String(Math.round(hours * 10) / 10) : '—');
 
-// Titles are the server's text, whatever they hold: only ever inserted as text.
+// Beside the title: the type when the issue is not a plain one, and whether it is confidential
+// (the user may see it; whoever they show the page to may not).
+function titleBadges(row) {
+  const badges = [];
+  const type = issueTypeOf(row);
+  if (type !== 'issue') badges.push(el('span', { class: 'badge type' }, typeWord(type)));
+  if (row.confidential === true) badges.push(el('span', { class: 'badge confidential', title: 'Only project members with access to confidential issues see it' }, 'confidential'));
+  return badges;
+}
+
+// Titles are the server's text, whatever they hold: only ever inserted as text. The CSV keeps the
+// title alone.
 function titleCell(row) {
   const title = typeof row.title === 'string' ? row.title : show(row.title);
-  if (!isWebAddress(row.web_url)) return el('td', {}, title);
-  return el('td', {}, el('a', { href: row.web_url, target: '_blank', rel: 'noopener noreferrer' }, title));
+  const text = isWebAddress(row.web_url) ? el('a', { href: row.web_url, target: '_blank', rel: 'noopener noreferrer' }, title) : title;
+  return el('td', { dataset: { value: title } }, text, ...titleBadges(row));
 }
 
 function issueRow(row) {
@@ -136,11 +157,11 @@ function labelCard(rows) {
   });
 }
 
-const FILTER_WORDS = { label: 'label', milestone: 'milestone', assignee: 'assignee', author: 'author', participant: 'participant', state: 'state' };
+const FILTER_WORDS = { label: 'label', milestone: 'milestone', assignee: 'assignee', author: 'author', participant: 'participant', state: 'state', type: 'type' };
 
 function filterSummary() {
   const f = state.filters;
-  const parts = SELECTS.filter((name) => f[name]).map((name) => `${FILTER_WORDS[name]} ${f[name] === NONE ? 'none' : f[name] === UNKNOWN ? 'unnamed' : name === 'state' ? readable(f[name]) : `"${f[name]}"`}`);
+  const parts = SELECTS.filter((name) => f[name]).map((name) => `${FILTER_WORDS[name]} ${f[name] === NONE ? 'none' : f[name] === UNKNOWN ? 'unnamed' : name === 'state' || name === 'type' ? choiceWord(name, f[name]) : `"${f[name]}"`}`);
   if (f.from || f.to) parts.push(`${readable(f.dateBy).toLowerCase()} ${f.from || '…'} to ${f.to || '…'}`);
   return parts.length ? ` (${parts.join(', ')})` : '';
 }

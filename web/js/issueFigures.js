@@ -7,7 +7,10 @@ import { durationScale } from './projectView.js';
 export const NONE = '\u0000none';
 export const UNKNOWN = '\u0000unknown';
 export const DATE_KEYS = ['updated_at', 'created_at', 'closed_at'];
-export const emptyFilters = () => ({ label: '', milestone: '', assignee: '', author: '', participant: '', state: '', from: '', to: '', dateBy: 'updated_at' });
+export const emptyFilters = () => ({ label: '', milestone: '', assignee: '', author: '', participant: '', state: '', type: '', from: '', to: '', dateBy: 'updated_at' });
+
+// Rows of tables made before the type was told are plain issues.
+export const issueTypeOf = (row) => (typeof row.issue_type === 'string' ? row.issue_type : 'issue');
 
 const DAY_MS = 86400000;
 
@@ -36,7 +39,8 @@ export function matchesPeople(row, f) {
     && nameMatches(f.assignee, row.assignee)
     && (!f.author || row.author === f.author)
     && (!f.participant || listOf(row.participants).includes(f.participant))
-    && (!f.state || row.state === f.state);
+    && (!f.state || row.state === f.state)
+    && (!f.type || issueTypeOf(row) === f.type);
 }
 
 export function matches(row, f) {

@@ -1,5 +1,6 @@
 #include "Quarvex/Analysers/IssueTable.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 
@@ -45,20 +46,47 @@ std::string encoded_path(std::string_view path) {
   return out;
 }
 
-// "changed milestone to %"Sprint 4"" or "changed milestone to %v1.0 and …" -> the title.
-std::optional<std::string> milestone_of_note(const std::string& content) {
+// How a note names a milestone: %"Sprint 4" by its title, %v1.0 by a title without spaces, %2 by
+// the project milestone's iid.
+struct MilestoneReference {
+  std::string text;
+  bool quoted;
+};
+
+// "changed milestone to %"Sprint 4"" or "changed milestone to %v1.0 and …" -> the reference.
+std::optional<MilestoneReference> milestone_of_note(const std::string& content) {
   const auto at = content.find(kMilestoneNote);
   if (at == std::string::npos) return std::nullopt;
   std::string_view rest = std::string_view(content).substr(at + kMilestoneNote.size());
   if (rest.starts_with('"')) {
     const auto end = rest.find('"', 1);
     if (end == std::string_view::npos) return std::nullopt;
-    return std::string(rest.substr(1, end - 1));
+    return MilestoneReference{std::string(rest.substr(1, end - 1)), true};
   }
   const auto end = rest.find_first_of(" \t\n");
   const std::string_view title = rest.substr(0, end);
   if (title.empty()) return std::nullopt;
-  return std::string(title);
+  return MilestoneReference{std::string(title), false};
+}
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// The title a reference stands for among the project's stored milestones; "" for a number no
+// stored milestone has (a log from before milestones kept their iid).
+std::string resolved_title(const MilestoneReference& reference, const Json& milestones) {
+  if (reference.quoted || !all_digits(reference.text)) return reference.text;
+  for (const auto& milestone : milestones) {
+    const auto iid = milestone.find("_iid");
+    if (iid != milestone.end() && iid->is_number_integer() && std::to_string(iid->get<std::int64_t>()) == reference.text) {
+      return milestone.at("_title").get<std::string>();
+    }
+  }
+  for (const auto& milestone : milestones) {
+    if (milestone.at("_title") == reference.text) return reference.text;
+  }
+  return "";
 }
 
 // The title by GitLab's milestone events: the last one added and not removed since.
@@ -80,7 +108,18 @@ Json assignee_name(const EventLogIssues::Issue& issue) {
   return issue.field(EventLogIssues::Field::assignee).at("name");
 }
 
-Json row(const Json& issue, const IssueAddresses& addresses) {
+// Issues stored before the type and confidentiality were kept were plain, open issues.
+Json issue_type(const Json& info) {
+  const auto type = info.find("_issue_type");
+  return type != info.end() && type->is_string() ? *type : Json("issue");
+}
+
+bool confidential(const Json& info) {
+  const auto flag = info.find("_confidential");
+  return flag != info.end() && flag->is_boolean() && flag->get<bool>();
+}
+
+Json row(const Json& issue, const Json& milestones, const IssueAddresses& addresses) {
   const Json& info = issue.at("_general_info");
   const EventLogIssues::Issue stored(issue);
   return {{"iid", info.at("_iid").get<std::int64_t>()},
@@ -89,7 +128,7 @@ Json row(const Json& issue, const IssueAddresses& addresses) {
           {"author", info.at("_author").get<std::string>()},
           {"assignee", assignee_name(stored)},
           {"labels", info.at("_labels").get<std::vector<std::string>>()},
-          {"milestone", IssueTable::milestone(issue)},
+          {"milestone", IssueTable::milestone(issue, milestones)},
           {"participants", info.at("_participants").get<std::vector<std::string>>()},
           {"created_at", timestamp_or_null(info.at("_creation_time"))},
           {"updated_at", timestamp_or_null(info.at("_update_time"))},
@@ -97,7 +136,9 @@ Json row(const Json& issue, const IssueAddresses& addresses) {
           {"hours_to_close", hours(issue_times::seconds_to_close(stored))},
           {"hours_to_first_assignment", hours(issue_times::seconds_to_first_assignment(stored))},
           {"notes_count", info.at("_notes_count").get<std::int64_t>()},
-          {"web_url", IssueTable::web_url(info, addresses)}};
+          {"web_url", IssueTable::web_url(info, addresses)},
+          {"issue_type", issue_type(info)},
+          {"confidential", confidential(info)}};
 }
 
 }  // namespace
@@ -108,16 +149,20 @@ const JsonShape& IssueTable::event_log_shape() {
        {{{"_general_info",
           {{{"_iid", {}}, {"_title", {}}, {"_state", {}}, {"_creation_time", {}}, {"_update_time", {}},
             {"_closing_time", {}}, {"_author", {}}, {"_notes_count", {}}, {"_labels", {}}, {"_participants", {}},
-            {"_assigne", {}}, {"_milestone_assigned", {}}, {"_web_url", {}}}}},
+            {"_assigne", {}}, {"_milestone_assigned", {}}, {"_issue_type", {}}, {"_confidential", {}},
+            {"_milestone_title", {}}, {"_web_url", {}}}}},
          {"_issue_notes", {{{"_timestamp", {}}, {"_activity", {}}, {"_content", {}}}}},
          {"_issue_milestone_events", {{{"action", {}}, {"milestone", {{{"title", {}}}}}}}}}}},
+      {"_milestone_statistics", {{{"_iid", {}}, {"_title", {}}}}},
   }};
   return shape;
 }
 
 Json IssueTable::rows(const Json& event_log, const IssueAddresses& addresses) {
+  const auto stored = event_log.find("_milestone_statistics");
+  const Json milestones = stored != event_log.end() && stored->is_array() ? *stored : Json::array();
   Json rows = Json::array();
-  for (const auto& issue : event_log.at("_issues")) rows.push_back(row(issue, addresses));
+  for (const auto& issue : event_log.at("_issues")) rows.push_back(row(issue, milestones, addresses));
   return rows;
 }
 
@@ -133,17 +178,18 @@ Json IssueTable::web_url(const Json& general_info, const IssueAddresses& address
   return is_web_address(url) ? Json(url) : Json();
 }
 
-Json IssueTable::milestone(const Json& issue) {
+Json IssueTable::milestone(const Json& issue, const Json& milestones) {
   const Json& info = issue.at("_general_info");
   if (!info.at("_milestone_assigned").get<bool>()) return Json();
+  if (const auto named = info.find("_milestone_title"); named != info.end() && named->is_string()) return *named;
   if (const auto events = issue.find("_issue_milestone_events"); events != issue.end() && events->is_array()) {
     if (auto title = milestone_of_events(*events)) return *title;
   }
-  std::optional<std::string> title;
+  std::optional<MilestoneReference> reference;
   for (const auto& note : issue.at("_issue_notes")) {
-    if (auto named = milestone_of_note(note.at("_content").get<std::string>())) title = std::move(named);
+    if (auto named = milestone_of_note(note.at("_content").get<std::string>())) reference = std::move(named);
   }
-  return title ? Json(*title) : Json("");
+  return reference ? Json(resolved_title(*reference, milestones)) : Json("");
 }
 
 }  // namespace quarvex

@@ -27,8 +27,9 @@ class IssueTable {
   // and https addresses, else null.
   static Json web_url(const Json& general_info, const IssueAddresses& addresses);
   // The title of the milestone the issue is in; "" when the log shows that it is in one but not
-  // which; null when it is in none.
-  static Json milestone(const Json& issue);
+  // which; null when it is in none. What the issue itself names wins over its events, and those
+  // over its notes, whose "%2" is looked up in the project's stored milestones.
+  static Json milestone(const Json& issue, const Json& milestones = Json::array());
 };
 
 }  // namespace quarvex

@@ -31,7 +31,10 @@ GlMilestoneInfo milestone_record(const Json& milestone, std::int64_t assigned_is
                          answer::text(milestone, "created_at", what),
                          answer::text(milestone, "updated_at", what),
                          answer::text_or_null(milestone, "due_date", what),
-                         answer::text_or_null(milestone, "start_date", what), assigned_issues);
+                         answer::text_or_null(milestone, "start_date", what), assigned_issues,
+                         // Without its iid a milestone is still mined; notes naming it stay unresolved.
+                         answer::sent(milestone, "iid") ? std::optional(answer::integer(milestone, "iid", what))
+                                                        : std::nullopt);
 }
 
 GlUserEvent user_event_record(const Json& event, const std::string& what) {

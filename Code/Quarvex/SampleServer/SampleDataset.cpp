@@ -1,6 +1,7 @@
 #include "Quarvex/SampleServer/SampleDataset.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -100,6 +101,12 @@ Json person(int index, const std::string& server) {
   const SamplePerson& p = sample_people()[static_cast<std::size_t>(index)];
   return {{"id", p.id},           {"username", p.username}, {"name", p.name}, {"state", "active"},
           {"avatar_url", nullptr}, {"web_url", server + p.username}};
+}
+
+// "test_case" -> "TEST_CASE", the form of GitLab's `type`.
+std::string upper_case(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
 }
 
 std::string hex_id(std::uint64_t seed) {
@@ -495,6 +502,15 @@ class ProjectBuilder {
     story.closed_at = when;
   }
 
+  // A few incidents and tasks among the issues, picked by number so the rest of the story stays
+  // as the random source tells it.
+  static const char* issue_type(int iid) {
+    if (iid % 10 == 3) return "incident";
+    if (iid % 10 == 7) return "task";
+    return "issue";
+  }
+  static bool confidential(int iid) { return iid % 9 == 4; }
+
   Json issue_json(IssueStory& story, const std::string& web) {
     std::stable_sort(story.notes.begin(), story.notes.end(), [](const Activity& a, const Activity& b) { return a.time < b.time; });
     Json note_list = Json::array();
@@ -538,16 +554,16 @@ class ProjectBuilder {
         {"milestone", story.milestone},
         {"assignees", assignees},
         {"author", person(story.author, server_)},
-        {"type", "ISSUE"},
+        {"type", upper_case(issue_type(story.iid))},
         {"assignee", story.assignee ? person(*story.assignee, server_) : Json(nullptr)},
         {"user_notes_count", user_notes},
         {"merge_requests_count", story.fixing_mr ? 1 : 0},
         {"upvotes", dice_.below(4)},
         {"downvotes", dice_.chance(10) ? 1 : 0},
         {"due_date", story.due_date},
-        {"confidential", false},
+        {"confidential", confidential(story.iid)},
         {"discussion_locked", nullptr},
-        {"issue_type", "issue"},
+        {"issue_type", issue_type(story.iid)},
         {"web_url", web + "/-/issues/" + std::to_string(story.iid)},
         {"time_stats",
          {{"time_estimate", estimate},

@@ -34,6 +34,12 @@ const Json& member(const Json& object, const char* key, const std::string& what)
   return *found;
 }
 
+bool sent(const Json& object, const char* key) {
+  if (!object.is_object()) return false;
+  auto found = object.find(key);
+  return found != object.end() && !found->is_null();
+}
+
 std::string text(const Json& object, const char* key, const std::string& what) {
   const Json& value = member(object, key, what);
   if (!value.is_string()) fail(object, key, what, "is not a text");

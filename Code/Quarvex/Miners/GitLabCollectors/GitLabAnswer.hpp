@@ -11,6 +11,8 @@
 namespace quarvex::gitlab_answer {
 
 const Json& member(const Json& object, const char* key, const std::string& what);
+// Whether the field is there and not null: older servers leave out fields that newer ones send.
+bool sent(const Json& object, const char* key);
 std::string text(const Json& object, const char* key, const std::string& what);
 // A text that may be null.
 std::optional<std::string> text_or_null(const Json& object, const char* key, const std::string& what);

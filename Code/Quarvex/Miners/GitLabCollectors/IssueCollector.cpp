@@ -1,5 +1,6 @@
 #include "Quarvex/Miners/GitLabCollectors/IssueCollector.hpp"
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,82 @@ std::optional<std::string> closing_time(const Json& issue, const std::string& wh
   return answer::stored_time(issue, "closed_at", what);
 }
 
-bool has_tasks(const Json& issue, const std::string& what) {
-  return issue.is_object() && issue.contains("has_tasks") && answer::boolean(issue, "has_tasks", what);
+// GitLab 16 says has_tasks of every issue, checklist or not; where it counts the tasks, the count
+// decides.
+bool has_tasks(const Json& issue, std::int64_t total_tasks, const std::string& what) {
+  if (!issue.is_object() || !issue.contains("has_tasks") || !answer::boolean(issue, "has_tasks", what)) return false;
+  return !issue.contains("task_completion_status") || total_tasks > 0;
+}
+
+std::string lower_case(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Older servers send only the upper-case `type`, the oldest neither.
+std::string issue_type(const Json& issue, const std::string& what) {
+  if (answer::sent(issue, "issue_type")) return answer::text(issue, "issue_type", what);
+  if (answer::sent(issue, "type")) return lower_case(answer::text(issue, "type", what));
+  return "issue";
+}
+
+Json time_stats(const Json& issue, const std::string& what) {
+  if (!answer::sent(issue, "time_stats")) return nullptr;
+  const Json& stats = issue["time_stats"];
+  const std::string inner = what + " (time_stats)";
+  return {{"time_estimate", answer::integer(stats, "time_estimate", inner)},
+          {"total_time_spent", answer::integer(stats, "total_time_spent", inner)}};
+}
+
+Json user_or_null(const Json& issue, const char* key, const std::string& what) {
+  if (!answer::sent(issue, key)) return nullptr;
+  const Json& user = issue[key];
+  if (!user.is_object()) throw GitLabError(what + ": field \"" + key + "\" is not a user");
+  return user;
+}
+
+// Servers from before multiple assignees send only `assignee`.
+Json assignee_list(const Json& issue, const Json& assignee, const std::string& what) {
+  if (!issue.contains("assignees")) return assignee.is_null() ? Json::array() : Json::array({assignee});
+  const Json& sent = issue["assignees"];
+  if (!sent.is_array()) throw GitLabError(what + ": field \"assignees\" is not a list");
+  Json users = Json::array();
+  for (const Json& user : sent) {
+    if (!user.is_null()) users.push_back(user);
+  }
+  return users;
+}
+
+std::optional<std::string> username(const Json& user, const std::string& what) {
+  if (!answer::sent(user, "username")) return std::nullopt;
+  return answer::text(user, "username", what);
+}
+
+std::optional<std::int64_t> user_id(const Json& user, const std::string& what) {
+  if (!answer::sent(user, "id")) return std::nullopt;
+  return answer::integer(user, "id", what);
+}
+
+GlIssueDetails issue_details(const Json& issue, const Json& assignee, const Json& milestone,
+                             const std::string& what) {
+  GlIssueDetails details;
+  details.issue_type = issue_type(issue, what);
+  details.confidential = answer::sent(issue, "confidential") && answer::boolean(issue, "confidential", what);
+  if (answer::sent(issue, "weight")) details.weight = answer::integer(issue, "weight", what);
+  details.time_stats = time_stats(issue, what);
+  details.assignees = assignee_list(issue, assignee, what);
+  details.closed_by = user_or_null(issue, "closed_by", what);
+  if (answer::sent(issue, "due_date")) details.due_date = answer::text(issue, "due_date", what);
+  if (answer::sent(milestone, "title")) details.milestone_title = answer::text(milestone, "title", what + " (milestone)");
+  const Json& author = answer::member(issue, "author", what);
+  details.author_username = username(author, what + " (author)");
+  details.author_id = user_id(author, what + " (author)");
+  for (const Json& user : details.assignees) {
+    details.assignee_usernames.push_back(username(user, what + " (assignees)"));
+    details.assignee_ids.push_back(user_id(user, what + " (assignees)"));
+  }
+  if (answer::sent(issue, "web_url")) details.web_url = answer::text(issue, "web_url", what);
+  return details;
 }
 
 std::pair<std::int64_t, std::int64_t> task_counts(const Json& issue, const std::string& what) {
@@ -63,19 +138,21 @@ ContentContainer<GlGeneralIssueInfo> IssueCollector::collect_general_single_issu
       participant_names(apiService.get_issue_participants(iid), "the participants of " + what);
 
   const Json& assignee = answer::member(issue, "assignee", what);
+  const Json& milestone = answer::member(issue, "milestone", what);
   std::string created = answer::stored_time(issue, "created_at", what);
   std::string author = answer::text(answer::member(issue, "author", what), "name", what + " (author)");
   auto [total_tasks, completed_tasks] = task_counts(issue, what);
+  GlIssueDetails details = issue_details(issue, assignee, milestone, what);
   GlGeneralIssueInfo info(iid, answer::integer(issue, "project_id", what),
                           answer::text(issue, "title", what),
                           answer::text_or_null(issue, "description", what),
                           answer::text(issue, "state", what), created,
                           answer::stored_time(issue, "updated_at", what), closing_time(issue, what),
                           author, answer::integer(issue, "user_notes_count", what),
-                          has_tasks(issue, what), total_tasks, completed_tasks,
+                          has_tasks(issue, total_tasks, what), total_tasks, completed_tasks,
                           texts(issue, "labels", what), std::move(participants),
-                          assignee.is_null() ? Json(NO_ASSIGNE) : assignee,
-                          !answer::member(issue, "milestone", what).is_null());
+                          assignee.is_null() ? Json(NO_ASSIGNE) : assignee, !milestone.is_null(),
+                          std::move(details));
   return {std::move(info), {ActivityRow{iid, "created", std::move(created), std::move(author)}}};
 }
 

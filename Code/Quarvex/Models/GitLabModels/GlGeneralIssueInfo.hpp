@@ -12,7 +12,27 @@ namespace quarvex {
 // Stored in `_assigne` when GitLab sends no assignee; the spelling is part of the event-log format.
 inline constexpr const char* NO_ASSIGNE = "No assigne";
 
-// General information on one issue. Times are stored UTC times.
+// What newer servers tell of an issue beyond the older fields; each default is what an older
+// server's silence means.
+struct GlIssueDetails {
+  std::string issue_type = "issue";
+  bool confidential = false;
+  std::optional<std::int64_t> weight;
+  Json time_stats;  // {"time_estimate": s, "total_time_spent": s}, or null
+  Json assignees = Json::array();
+  Json closed_by;
+  std::optional<std::string> due_date;
+  std::optional<std::string> milestone_title;
+  // Null where a user object lacks them.
+  std::optional<std::string> author_username;
+  std::optional<std::int64_t> author_id;
+  std::vector<std::optional<std::string>> assignee_usernames;
+  std::vector<std::optional<std::int64_t>> assignee_ids;
+  std::optional<std::string> web_url;
+};
+
+// General information on one issue. Times are stored UTC times. The details' keys follow the
+// older ones, so readers of those are unaffected.
 class GlGeneralIssueInfo {
  public:
   GlGeneralIssueInfo(std::int64_t iid, std::int64_t project_id, std::string title,
@@ -22,7 +42,7 @@ class GlGeneralIssueInfo {
                      std::int64_t notes_count, bool has_tasks, std::int64_t total_tasks = 0,
                      std::int64_t completed_tasks = 0, std::vector<std::string> labels = {},
                      std::vector<std::string> participants = {}, Json assigne = "",
-                     bool milestone_assigned = false)
+                     bool milestone_assigned = false, GlIssueDetails details = {})
       : iid_(iid),
         project_id_(project_id),
         title_(std::move(title)),
@@ -39,7 +59,20 @@ class GlGeneralIssueInfo {
         labels_(std::move(labels)),
         participants_(std::move(participants)),
         assigne_(std::move(assigne)),
-        milestone_assigned_(milestone_assigned) {}
+        milestone_assigned_(milestone_assigned),
+        issue_type_(std::move(details.issue_type)),
+        confidential_(details.confidential),
+        weight_(details.weight),
+        time_stats_(std::move(details.time_stats)),
+        assignees_(std::move(details.assignees)),
+        closed_by_(std::move(details.closed_by)),
+        due_date_(std::move(details.due_date)),
+        milestone_title_(std::move(details.milestone_title)),
+        author_username_(std::move(details.author_username)),
+        author_id_(details.author_id),
+        assignee_usernames_(std::move(details.assignee_usernames)),
+        assignee_ids_(std::move(details.assignee_ids)),
+        web_url_(std::move(details.web_url)) {}
 
   std::int64_t iid() const { return iid_; }
   std::int64_t project_id() const { return project_id_; }
@@ -61,6 +94,22 @@ class GlGeneralIssueInfo {
   // GitLab's assignee object as sent, or the text NO_ASSIGNE.
   const Json& assigne() const { return assigne_; }
   bool milestone_assigned() const { return milestone_assigned_; }
+  // "issue", "incident", "task", "test_case".
+  const std::string& issue_type() const { return issue_type_; }
+  bool confidential() const { return confidential_; }
+  const std::optional<std::int64_t>& weight() const { return weight_; }
+  const Json& time_stats() const { return time_stats_; }
+  // Every assignee object as sent.
+  const Json& assignees() const { return assignees_; }
+  const Json& closed_by() const { return closed_by_; }
+  const std::optional<std::string>& due_date() const { return due_date_; }
+  const std::optional<std::string>& milestone_title() const { return milestone_title_; }
+  const std::optional<std::string>& author_username() const { return author_username_; }
+  const std::optional<std::int64_t>& author_id() const { return author_id_; }
+  // In the order of assignees().
+  const std::vector<std::optional<std::string>>& assignee_usernames() const { return assignee_usernames_; }
+  const std::vector<std::optional<std::int64_t>>& assignee_ids() const { return assignee_ids_; }
+  const std::optional<std::string>& web_url() const { return web_url_; }
 
   static constexpr auto fields() {
     using G = GlGeneralIssueInfo;
@@ -80,7 +129,20 @@ class GlGeneralIssueInfo {
                       field("_labels", &G::labels_),
                       field("_participants", &G::participants_),
                       field("_assigne", &G::assigne_),
-                      field("_milestone_assigned", &G::milestone_assigned_)};
+                      field("_milestone_assigned", &G::milestone_assigned_),
+                      field("_issue_type", &G::issue_type_),
+                      field("_confidential", &G::confidential_),
+                      field("_weight", &G::weight_),
+                      field("_time_stats", &G::time_stats_),
+                      field("_assignees", &G::assignees_),
+                      field("_closed_by", &G::closed_by_),
+                      field("_due_date", &G::due_date_),
+                      field("_milestone_title", &G::milestone_title_),
+                      field("_author_username", &G::author_username_),
+                      field("_author_id", &G::author_id_),
+                      field("_assignee_usernames", &G::assignee_usernames_),
+                      field("_assignee_ids", &G::assignee_ids_),
+                      field("_web_url", &G::web_url_)};
   }
 
  private:
@@ -101,6 +163,19 @@ class GlGeneralIssueInfo {
   std::vector<std::string> participants_;
   Json assigne_;
   bool milestone_assigned_;
+  std::string issue_type_;
+  bool confidential_;
+  std::optional<std::int64_t> weight_;
+  Json time_stats_;
+  Json assignees_;
+  Json closed_by_;
+  std::optional<std::string> due_date_;
+  std::optional<std::string> milestone_title_;
+  std::optional<std::string> author_username_;
+  std::optional<std::int64_t> author_id_;
+  std::vector<std::optional<std::string>> assignee_usernames_;
+  std::vector<std::optional<std::int64_t>> assignee_ids_;
+  std::optional<std::string> web_url_;
 };
 
 }  // namespace quarvex

@@ -14,7 +14,7 @@ class GlMilestoneInfo {
   GlMilestoneInfo(std::int64_t id, std::int64_t project_id, std::string title, std::string state,
                   std::string created_at, std::string updated_at,
                   std::optional<std::string> due_date, std::optional<std::string> start_date,
-                  std::int64_t assigend_issues = 0)
+                  std::int64_t assigend_issues = 0, std::optional<std::int64_t> iid = std::nullopt)
       : id_(id),
         project_id_(project_id),
         title_(std::move(title)),
@@ -23,7 +23,8 @@ class GlMilestoneInfo {
         updated_at_(std::move(updated_at)),
         due_date_(std::move(due_date)),
         start_date_(std::move(start_date)),
-        assigend_issues_(assigend_issues) {}
+        assigend_issues_(assigend_issues),
+        iid_(iid) {}
 
   std::int64_t id() const { return id_; }
   std::int64_t project_id() const { return project_id_; }
@@ -34,6 +35,8 @@ class GlMilestoneInfo {
   const std::optional<std::string>& due_date() const { return due_date_; }
   const std::optional<std::string>& start_date() const { return start_date_; }
   std::int64_t assigend_issues() const { return assigend_issues_; }
+  // The number notes name the milestone by ("changed milestone to %2"); null when not sent.
+  const std::optional<std::int64_t>& iid() const { return iid_; }
 
   // "assigend" is the key's spelling on disk and on the wire.
   static constexpr auto fields() {
@@ -46,7 +49,8 @@ class GlMilestoneInfo {
                       field("_updated_at", &M::updated_at_),
                       field("_due_date", &M::due_date_),
                       field("_start_date", &M::start_date_),
-                      field("_assigend_issues", &M::assigend_issues_)};
+                      field("_assigend_issues", &M::assigend_issues_),
+                      field("_iid", &M::iid_)};
   }
 
  private:
@@ -59,6 +63,7 @@ class GlMilestoneInfo {
   std::optional<std::string> due_date_;
   std::optional<std::string> start_date_;
   std::int64_t assigend_issues_;
+  std::optional<std::int64_t> iid_;
 };
 
 }  // namespace quarvex
