@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "Quarvex/Analysers/GitLabAnalyser.hpp"
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
 #include "Quarvex/Miners/GlProjectMiner.hpp"
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/Progress.hpp"
+#include "Quarvex/Utils/RepoCheckoutHelper.hpp"
 #include "support/ErrorText.hpp"
 #include "support/FakeGitLab.hpp"
 #include "support/ScopedEnv.hpp"
@@ -117,7 +119,8 @@ std::string example_issue_csv(const std::string& row_time) {
          "1,Urgent," + row_time + ",Ann\r\n"
          "1,Doing," + row_time + ",Ann\r\n"
          "1,closed," + row_time + ",Ann\r\n"
-         "1,Urgent,2021-05-04 00:00:00.000,Ann\r\n";
+         "1,Urgent,2021-05-04 00:00:00.000,Ann\r\n"
+         "1,(deleted label),2021-05-04 00:00:00.000,Ann\r\n";
 }
 
 Json dataset() {
@@ -218,10 +221,14 @@ TEST_F(GlProjectMinerTest, MinesTheExampleIssueIntoItsFiles) {
                                     "added ~12 ~15 labels", "added ~12 ~15 labels", "closed"));
   EXPECT_EQ(issue["_issue_notes"][2],
             (Json{{"_content", "assigned to @alice"}, {"_notes_id", 2},
-                  {"_timestamp", row_time}, {"_author", "Ann"}, {"_activity", "assigned to"}}));
+                  {"_timestamp", row_time}, {"_author", "Ann"}, {"_activity", "assigned to"},
+                  {"_author_username", "u"}, {"_internal", false}}));
   EXPECT_EQ(issue["_issue_label_events"],
             (Json::array({{{"_label_name", "Urgent"}, {"_label_id", 12}, {"_author", "Ann"},
+                           {"_timestamp", "2021-05-04 00:00:00.000"}, {"_action", "add"}},
+                          {{"_label_name", "(deleted label)"}, {"_label_id", nullptr}, {"_author", "Ann"},
                            {"_timestamp", "2021-05-04 00:00:00.000"}, {"_action", "add"}}})));
+  EXPECT_EQ(issue["_issue_label_changes"], example_issue()["resource_label_events"]);
   EXPECT_EQ(xes_events(xes_file(base)), csv_rows(csv_file(base)));
   EXPECT_THAT(read_file(xes_file(base)), HasSubstr("\n  <string key=\"concept:name\" value=\"Team Board\"/>\n"));
   EXPECT_THAT(progress_.lines,
@@ -328,7 +335,8 @@ TEST_F(GlProjectMinerTest, CurrentServersCloseReopenAndMilestoneEventsBecomeRows
   std::vector<std::string> keys;
   for (const auto& [key, value] : stored.items()) keys.push_back(key);
   EXPECT_THAT(keys, ElementsAre("_issue_id", "_general_info", "_issue_notes", "_issue_label_events",
-                                "_issue_state_events", "_issue_milestone_events"));
+                                "_issue_state_events", "_issue_milestone_events",
+                                "_issue_label_changes"));
   EXPECT_EQ(stored["_issue_state_events"], current["resource_state_events"]);
   EXPECT_EQ(stored["_issue_milestone_events"], current["resource_milestone_events"]);
 }
@@ -355,6 +363,93 @@ TEST_F(GlProjectMinerTest, AChangeToldByANoteAndAnEventGivesOneRow) {
   EXPECT_EQ(stored["_issue_notes"].size(), 2u);
   EXPECT_EQ(stored["_issue_state_events"].size(), 2u);
   EXPECT_EQ(stored["_issue_milestone_events"].size(), 1u);
+}
+
+// The analysis of the project's stored log, which must take whatever the miner wrote.
+Json analysed_project() {
+  RepoCheckoutHelper::get_instance().set_branch_analysis_type("most");
+  GitLabAnalyser analyser;
+  return analyser.get_project_statistics(42).first;
+}
+
+// Deleted and system actors come as a null user, deleted labels as a null label; notes from
+// before late 2016 in that era's words.
+TEST_F(GlProjectMinerTest, GhostActorsOlderWordingsAndDeletedLabelsReachEveryFile) {
+  Json ghost_comment = note(1, false, "Thanks");
+  ghost_comment["author"] = nullptr;
+  Json internal_comment = note(2, false, "Members only");
+  internal_comment["internal"] = true;
+  Json old = issue(6, {ghost_comment, internal_comment,
+                       note(3, true, "Added ~12 label", "Ann", "2016-10-04T16:18:57.786-04:00"),
+                       note(4, true, "Removed ~15 label", "Ann", "2016-10-04T16:20:00.000-04:00"),
+                       note(5, true, "Mentioned in commit 47d475d8625424bd37efd27f7097354306842b93", "Ann",
+                            "2016-10-05T00:00:00.000Z"),
+                       note(6, true, "Status changed to closed", "Ann", "2016-10-06T00:00:00.000Z")});
+  Json by_ghost = label_event("add", {{"id", 12}, {"name", "Urgent"}});
+  by_ghost["user"] = nullptr;
+  Json removed_deleted = label_event("remove", nullptr);
+  removed_deleted["user"] = nullptr;
+  old["resource_label_events"] = {by_ghost, label_event("add", nullptr), removed_deleted};
+  old["resource_state_events"] = {state_event(7, "reopened", "x", "2024-09-04T08:00:00.000Z")};
+  old["resource_state_events"][0]["user"] = nullptr;
+  old["resource_milestone_events"] = {milestone_event(8, "add", "2024-09-05T00:00:00.000Z")};
+  old["resource_milestone_events"][0]["user"] = nullptr;
+  Json data = dataset();
+  data["projects"][0]["issues"] = {old};
+  server_->set_dataset(data);
+  miner().collect_all_project_information("42");
+
+  const std::string base = "Event_Logs_Team Board_42";
+  EXPECT_EQ(read_file(csv_file(base)),
+            "ID,Activity,Time,Actor\r\n"
+            "6,created,2021-05-01 10:30:45.678,Ann\r\n"
+            "6,commented on,2021-05-02 10:00:00.000,Ghost User\r\n"
+            "6,commented on,2021-05-02 10:00:00.000,Ann\r\n"
+            "6,Urgent,2016-10-04 20:18:57.786,Ann\r\n"
+            "6,mentioned in commit,2016-10-05 00:00:00.000,Ann\r\n"
+            "6,closed,2016-10-06 00:00:00.000,Ann\r\n"
+            "6,Urgent,2021-05-04 00:00:00.000,Ghost User\r\n"
+            "6,(deleted label),2021-05-04 00:00:00.000,Ann\r\n"
+            "6,reopened,2024-09-04 08:00:00.000,Ghost User\r\n"
+            "6,changed milestone,2024-09-05 00:00:00.000,Ghost User\r\n");
+  EXPECT_EQ(xes_events(xes_file(base)), csv_rows(csv_file(base)));
+
+  const Json stored = mined_json(base)["_issues"][0];
+  std::vector<std::string> notes;
+  for (const Json& n : stored["_issue_notes"]) {
+    notes.push_back(n["_author"].get<std::string>() + "|" + n["_author_username"].get<std::string>() + "|" +
+                    (n["_internal"].get<bool>() ? "internal" : "open"));
+  }
+  EXPECT_THAT(notes, ElementsAre("Ghost User|ghost|open", "Ann|u|internal", "Ann|u|open", "Ann|u|open",
+                                 "Ann|u|open"));
+  EXPECT_EQ(stored["_issue_label_events"][0]["_author"], "Ghost User");
+  EXPECT_EQ(stored["_issue_label_events"][1]["_label_id"], nullptr);
+  // The events as GitLab sent them, nulls and removals included.
+  EXPECT_EQ(stored["_issue_label_changes"], old["resource_label_events"]);
+  EXPECT_EQ(stored["_issue_state_events"], old["resource_state_events"]);
+
+  EXPECT_EQ(analysed_project()["_general_project_info"]["_total_issues"], 1);
+}
+
+TEST_F(GlProjectMinerTest, ALogStoredBeforeTheNoteAndLabelChangeKeysIsStillReused) {
+  miner().collect_all_project_information("42");
+  const std::string base = "Event_Logs_Team Board_42";
+  const std::string csv = read_file(csv_file(base));
+  Json older = mined_json(base);
+  for (Json& stored : older["_issues"]) {
+    stored.erase("_issue_label_changes");
+    for (Json& n : stored["_issue_notes"]) {
+      n.erase("_author_username");
+      n.erase("_internal");
+    }
+  }
+  std::ofstream(json_file(base), std::ios::binary | std::ios::trunc) << older.dump(4, ' ', true);
+
+  miner().collect_all_project_information("42");
+  EXPECT_THAT(progress_.lines, ::testing::Contains("Issues re-fetched: 0, reused: 1"));
+  EXPECT_EQ(mined_json(base)["_issues"], older["_issues"]);
+  EXPECT_EQ(read_file(csv_file(base)), csv);
+  EXPECT_EQ(analysed_project()["_general_project_info"]["_total_issues"], 1);
 }
 
 TEST_F(GlProjectMinerTest, OlderServersWithoutResourceEventsGiveWhatTheyGaveBefore) {
@@ -539,7 +634,7 @@ TEST_F(GlProjectMinerTest, MiningTwiceReplacesTheFiles) {
   EXPECT_EQ(mined_json(base)["_issues"][0]["_general_info"]["_title"], "Renamed");
   EXPECT_EQ(read_file(csv_file(base)),
             "ID,Activity,Time,Actor\r\n1,created,2021-05-01 10:30:45.678,Ann\r\n"
-            "1,Urgent,2021-05-04 00:00:00.000,Ann\r\n");
+            "1,Urgent,2021-05-04 00:00:00.000,Ann\r\n1,(deleted label),2021-05-04 00:00:00.000,Ann\r\n");
   for (const char* folder : {"json", "csv"}) {
     auto entries = fs::directory_iterator(dir_ / "AnalysisResults/Event_Logs" / folder);
     EXPECT_EQ(std::distance(fs::begin(entries), fs::end(entries)), 1) << folder;

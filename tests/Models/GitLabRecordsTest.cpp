@@ -138,10 +138,11 @@ TEST(GitLabRecords, IssueWritesItsIdFirstAndUnsetPartsAsNull) {
     "_issue_notes": null,
     "_issue_label_events": null,
     "_issue_state_events": null,
-    "_issue_milestone_events": null
+    "_issue_milestone_events": null,
+    "_issue_label_changes": null
 })");
   issue.set_general_info(open_issue_without_assignee());
-  issue.set_issue_notes({GlNote("a \"quoted\" body", 11, "2020-03-05 10:22:33.123", "Bob", "commented on")});
+  issue.set_issue_notes({GlNote("a \"quoted\" body", 11, "2020-03-05 10:22:33.123", "Bob", "commented on", "bob", true)});
   issue.set_issue_label_events({GlLabelEvent("bug", 5, "Ann", "2020-03-05 11:00:00.000", "add")});
   const Json j = issue;
   EXPECT_EQ(j["_general_info"]["_iid"], 3);
@@ -151,11 +152,42 @@ TEST(GitLabRecords, IssueWritesItsIdFirstAndUnsetPartsAsNull) {
         "_notes_id": 11,
         "_timestamp": "2020-03-05 10:22:33.123",
         "_author": "Bob",
-        "_activity": "commented on"
+        "_activity": "commented on",
+        "_author_username": "bob",
+        "_internal": true
     }
 ])");
   EXPECT_EQ(j["_issue_label_events"][0].dump(),
             R"({"_label_name":"bug","_label_id":5,"_author":"Ann","_timestamp":"2020-03-05 11:00:00.000","_action":"add"})");
+  EXPECT_EQ(Json(GlLabelEvent("(deleted label)", std::nullopt, "Ann", "t", "add"))["_label_id"], nullptr);
+}
+
+// Records stored before a key was added lack it at the end; they still have the record's form.
+TEST_F(GitLabRecords, AStoredRecordMayLackOnlyItsTrailingLaterKeys) {
+  const Json current = GlNote("hi", 1, "2020-03-05 10:00:00.000", "Ann", "commented on", "ann", false);
+  Json without_both = current;
+  without_both.erase("_author_username");
+  without_both.erase("_internal");
+  Json without_last = current;
+  without_last.erase("_internal");
+  Json without_middle = current;
+  without_middle.erase("_author_username");
+  Json without_older = current;
+  without_older.erase("_activity");
+  Json extra = current;
+  extra["_more"] = 1;
+  EXPECT_TRUE(matches_fields<GlNote>(current));
+  EXPECT_TRUE(matches_fields<GlNote>(without_both));
+  EXPECT_TRUE(matches_fields<GlNote>(without_last));
+  EXPECT_FALSE(matches_fields<GlNote>(without_middle));
+  EXPECT_FALSE(matches_fields<GlNote>(without_older));
+  EXPECT_FALSE(matches_fields<GlNote>(extra));
+  Json issue = GlIssue(3);
+  EXPECT_TRUE(matches_fields<GlIssue>(issue));
+  issue.erase("_issue_label_changes");
+  EXPECT_TRUE(matches_fields<GlIssue>(issue));
+  issue.erase("_issue_milestone_events");
+  EXPECT_FALSE(matches_fields<GlIssue>(issue));
 }
 
 TEST(GitLabRecords, MilestoneKeepsTheMisspelledAssignedIssuesKey) {
@@ -199,7 +231,7 @@ TEST(GitLabRecords, UserEventsOfPushesAndOtherActions) {
 
 TEST(GitLabRecords, TransferRecordsCarryWhatCollectorsHandOver) {
   ContentContainer<std::vector<GlNote>> notes(
-      {GlNote("hi", 1, "2020-03-05 10:00:00.000", "Ann", "commented on")},
+      {GlNote("hi", 1, "2020-03-05 10:00:00.000", "Ann", "commented on", "ann", false)},
       {{3, "commented on", "2020-03-05 10:00:00.000", "Ann"}});
   GlIssue issue(3);
   issue.set_issue_notes(std::move(notes).json_content());

@@ -88,8 +88,8 @@ TEST(NestedObjectJsonConverter, AStreamedProjectGraphIsTheWholeText) {
     issue.set_general_info(GlGeneralIssueInfo(id, 42, "T \"q\" \U0001F600", "d\n", "closed",
                                               "2020-03-05 10:00:00.000", "2020-03-05 10:00:00.000",
                                               "2020-03-06 10:00:00.000", "J\u00fcrgen", 2, true));
-    issue.set_issue_notes({GlNote("a", 1, "2020-03-05 10:00:00.000", "Ann", "commented on"),
-                           GlNote("b", 2, "2020-03-05 10:00:00.000", "Bo", "closed")});
+    issue.set_issue_notes({GlNote("a", 1, "2020-03-05 10:00:00.000", "Ann", "commented on", "ann", false),
+                           GlNote("b", 2, "2020-03-05 10:00:00.000", "Bo", "closed", "bo", true)});
     issue.set_issue_label_events({GlLabelEvent("bug", 5, "Ann", "2020-03-05 10:00:00.000", "add")});
     return issue;
   };

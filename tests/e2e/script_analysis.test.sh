@@ -7,7 +7,7 @@ issue() {  # issue IID STATE CREATED UPDATED
     "created_at": "%s", "updated_at": "%s", "closed_at": null, "author": {"name": "Ann"},
     "user_notes_count": 1, "has_tasks": false, "task_completion_status": {"count": 0, "completed_count": 0},
     "labels": [], "assignee": null, "milestone": null, "participants": [{"name": "Ann"}],
-    "notes": [{"id": %s0, "body": "hi @bob", "system": false, "created_at": "%s", "author": {"name": "Ann"}}]}' \
+    "notes": [{"id": %s0, "body": "hi @bob", "system": false, "created_at": "%s", "author": {"username": "ann", "name": "Ann"}}]}' \
     "$1" "$1" "$2" "$3" "$4" "$1" "$3"
 }
 project() {  # project ID NAME

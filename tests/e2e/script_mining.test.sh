@@ -13,7 +13,7 @@ project='{"id": 7, "name": "Team Board", "path_with_namespace": "team/board",
     "task_completion_status": {"count": 0, "completed_count": 0}, "labels": [],
     "assignee": null, "milestone": null,
     "notes": [{"id": 10, "body": "Looks good, \"really\"", "system": false,
-               "created_at": "2024-01-02T11:00:00.000Z", "author": {"name": "Jürgen"}}],
+               "created_at": "2024-01-02T11:00:00.000Z", "author": {"username": "juergen", "name": "Jürgen"}}],
     "participants": [{"name": "Jürgen"}],
     "resource_state_events": [
       {"id": 31, "user": {"name": "Ann"}, "created_at": "2024-01-02T15:00:00.000Z", "resource_type": "Issue",
@@ -62,7 +62,7 @@ cmp -s expected.csv "$csv" || { od -c "$csv" | head -20 >&2; fail "CSV differs";
 python3 - "$json" <<'PY' || fail "resource events not kept in the JSON event log"
 import json, sys
 issue = json.load(open(sys.argv[1]))["_issues"][0]
-assert list(issue)[-2:] == ["_issue_state_events", "_issue_milestone_events"], list(issue)
+assert list(issue)[-3:] == ["_issue_state_events", "_issue_milestone_events", "_issue_label_changes"], list(issue)
 assert [e["state"] for e in issue["_issue_state_events"]] == ["closed", "reopened", "closed"]
 assert [e["action"] for e in issue["_issue_milestone_events"]] == ["add"]
 PY

@@ -198,9 +198,10 @@ IssueEntry GlProjectMiner::fetch_issue(std::int64_t iid) {
   GlIssue issue(iid);
   issue.set_general_info(std::move(general).json_content());
   issue.set_issue_notes(std::move(notes).json_content());
-  issue.set_issue_label_events(std::move(label_events).json_content());
+  issue.set_issue_label_events(std::move(label_events.additions).json_content());
   issue.set_issue_state_events(std::move(state_events).json_content());
   issue.set_issue_milestone_events(std::move(milestone_events).json_content());
+  issue.set_issue_label_changes(std::move(label_events.changes));
   // The rows are read off the record (as for a stored issue), so both logs tell the same.
   return issue_entry(issue);
 }

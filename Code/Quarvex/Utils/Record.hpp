@@ -23,11 +23,19 @@ template <class T, class M>
 struct Field {
   std::string_view key;
   M T::*member;
+  bool added_later = false;
 };
 
 template <class T, class M>
 constexpr Field<T, M> field(std::string_view key, M T::*member) {
   return {key, member};
+}
+
+// A key added to a record after event logs held it: stored records from before end without it
+// (and without any later key after it) and still match, so re-mining can reuse them as they are.
+template <class T, class M>
+constexpr Field<T, M> later_field(std::string_view key, M T::*member) {
+  return {key, member, true};
 }
 
 template <class T>
@@ -54,8 +62,9 @@ void to_json(Json& j, const T& record) {
              T::fields());
 }
 
-// Whether `j` has the JSON form of a T: for records exactly their keys in field order, each
-// value of its member's form; lists and optionals element by element; raw Json anything.
+// Whether `j` has the JSON form of a T: for records exactly their keys in field order (trailing
+// later fields may be missing), each value of its member's form; lists and optionals element by
+// element; raw Json anything.
 template <class T>
 bool matches_fields(const Json& j);
 
@@ -73,17 +82,18 @@ struct is_list<std::vector<E, A>> : std::true_type {};
 template <class T>
 bool matches_fields(const Json& j) {
   if constexpr (Record<T>) {
-    if (!j.is_object() || j.size() != std::tuple_size_v<decltype(T::fields())>) return false;
+    if (!j.is_object()) return false;
     auto it = j.begin();
     return std::apply(
         [&](const auto&... f) {
           auto matches = [&](const auto& field) {
+            if (it == j.end()) return field.added_later;
             using Member = std::remove_cvref_t<decltype(std::declval<const T&>().*(field.member))>;
             bool ok = it.key() == field.key && matches_fields<Member>(it.value());
             ++it;
             return ok;
           };
-          return (matches(f) && ...);
+          return (matches(f) && ...) && it == j.end();
         },
         T::fields());
   } else if constexpr (record_detail::is_optional<T>::value) {

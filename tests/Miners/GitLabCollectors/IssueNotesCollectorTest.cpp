@@ -14,12 +14,13 @@ namespace {
 const std::vector<GlLabelModel> kLabels = {GlLabelModel(12, "Urgent"), GlLabelModel(15, "Doing")};
 
 // The parser's answer written as "activity|content" entries; content "=" stands for the body.
-std::vector<std::string> outcome(bool system, const std::string& body) {
-  ParsedActivity parsed = parse_activity(Json{{"system", system}, {"body", body}}, kLabels, "note");
+std::vector<std::string> outcome(bool system, const std::string& body,
+                                 const std::vector<GlLabelModel>& labels = kLabels) {
+  ParsedActivity parsed = parse_activity(Json{{"system", system}, {"body", body}}, labels, "note");
   std::vector<std::string> out;
   if (auto* text = std::get_if<std::string>(&parsed)) out.push_back(*text + "|=");
-  if (auto* labels = std::get_if<std::vector<GlLabelModel>>(&parsed)) {
-    for (const auto& label : *labels) out.push_back(label.name() + "|=");
+  if (auto* added = std::get_if<std::vector<GlLabelModel>>(&parsed)) {
+    for (const auto& label : *added) out.push_back(label.name() + "|=");
   }
   if (auto* halves = std::get_if<std::vector<GlAssignmentTypeModel>>(&parsed)) {
     for (const auto& half : *halves) out.push_back(half.action() + "|" + half.body());
@@ -73,6 +74,93 @@ TEST(ActivityParser, ClassifiesTypicalNotes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(outcome(c.system, c.body), c.expected) << c.body;
+  }
+}
+
+// System notes as servers before late 2016 wrote them, from recorded answers and that era's source.
+TEST(ActivityParser, ReadsOlderWordingsAsTheirCurrentForms) {
+  const std::vector<GlLabelModel> labels = {GlLabelModel(392754, "danger"), GlLabelModel(1, "bug"),
+                                            GlLabelModel(2, "ui"), GlLabelModel(5, "docs")};
+  const Case cases[] = {
+      {true, "Added ~392754 label", {"danger|="}},
+      {true, "Added ~1 and removed ~2 ~3 labels", {"bug|="}},
+      {true, "Removed ~5 label", {"(dropped)"}},
+      {true, "Mentioned in commit 47d475d8625424bd37efd27f7097354306842b93", {"mentioned in commit|="}},
+      {true, "Status changed to closed", {"closed|="}},
+      {true, "Status changed to reopened", {"reopened|="}},
+      {true, "Reassigned to @brad.king", {"assigned to|="}},
+      {true, "Milestone changed to v3.8.0", {"changed milestone|="}},
+      {true, "Title changed from **Old** to **New**", {"changed title|="}},
+      // Today's forms of these are of no known type: they stay the note's own words.
+      {true, "Status changed to merged", {"Status changed to merged|="}},
+      {true, "Status changed to closed by bc17db76", {"Status changed to closed by bc17db76|="}},
+      {true,
+       "Added 3 commits:\n\n* dd9ed2fe...0e4db308 - 2 commits from branch `master`\n* adae7c38 - Add a",
+       {"Added 3 commits:\n\n* dd9ed2fe...0e4db308 - 2 commits from branch `master`\n* adae7c38 - Add a|="}},
+      // Only system notes are classified.
+      {false, "Added ~392754 label", {"commented on|="}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(outcome(c.system, c.body, labels), c.expected) << c.body;
+  }
+}
+
+// A note as gitlab.kitware.com sent it (note.kitware-2017), with its author as given.
+Json kitware_note(Json author) {
+  return {{"attachment", nullptr},
+          {"author", std::move(author)},
+          {"body", "Mentioned in commit 47d475d8625424bd37efd27f7097354306842b93"},
+          {"created_at", "2016-10-04T16:18:57.786-04:00"},
+          {"id", 177371},
+          {"noteable_id", 20215},
+          {"noteable_type", "MergeRequest"},
+          {"system", true},
+          {"updated_at", "2016-10-04T16:18:57.786-04:00"}};
+}
+
+const Json kBradKing = {{"id", 10}, {"name", "Brad King"}, {"state", "active"}, {"username", "brad.king"}};
+
+TEST(NoteRecords, ANullAuthorIsTheGhostAndEitherFlagMarksANoteInternal) {
+  Json internal = kitware_note(kBradKing);
+  internal["internal"] = true;
+  internal["confidential"] = false;
+  Json confidential = kitware_note(kBradKing);
+  confidential["confidential"] = true;
+  Json neither = kitware_note(kBradKing);
+  neither["confidential"] = nullptr;
+  const Json notes = {kitware_note(nullptr), internal, confidential, neither};
+  auto records = note_records(35, notes, kLabels, "the notes of issue 35");
+  std::vector<std::string> seen;
+  for (const GlNote& note : records.json_content()) {
+    seen.push_back(note.author() + "|" + note.author_username() + "|" + (note.internal() ? "internal" : "open") +
+                   "|" + note.activity() + "|" + note.timestamp());
+  }
+  const std::string rest = "|mentioned in commit|2016-10-04 20:18:57.786";
+  EXPECT_EQ(seen, (std::vector<std::string>{"Ghost User|ghost|open" + rest, "Brad King|brad.king|internal" + rest,
+                                            "Brad King|brad.king|internal" + rest, "Brad King|brad.king|open" + rest}));
+  EXPECT_EQ(records.csv_content().front(),
+            (ActivityRow{35, "mentioned in commit", "2016-10-04 20:18:57.786", "Ghost User"}));
+}
+
+TEST(NoteRecords, AMissingAuthorOrUsernameFailsNamingIt) {
+  Json without_author = kitware_note(nullptr);
+  without_author.erase("author");
+  Json without_username = kitware_note(kBradKing);
+  without_username["author"].erase("username");
+  Json bad_flag = kitware_note(kBradKing);
+  bad_flag["internal"] = "yes";
+  const std::pair<Json, std::string> cases[] = {
+      {without_author, "the notes of issue 35: field \"author\" is missing"},
+      {without_username, "the notes of issue 35: field \"username\" is missing"},
+      {bad_flag, "the notes of issue 35: field \"internal\" is not a boolean"},
+  };
+  for (const auto& [note, message] : cases) {
+    try {
+      note_records(35, Json::array({note}), kLabels, "the notes of issue 35");
+      ADD_FAILURE() << "no error for " << message;
+    } catch (const GitLabError& e) {
+      EXPECT_EQ(e.what(), message);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Quarvex/Miners/GitLabCollectors/IssueResourceEventCollector.hpp"
+#include "Quarvex/Utils/Errors.hpp"
 
 namespace quarvex {
 namespace {
@@ -54,6 +55,26 @@ TEST(ResourceEventRows, ReadTheStateAndTheUserOfEachEvent) {
   EXPECT_EQ(milestone_event_rows(2, milestones, "x"),
             (std::vector<ActivityRow>{{2, "changed milestone", "2024-09-04 00:00:00.000", "Ann"}}));
   EXPECT_TRUE(state_event_rows(2, nullptr, "x").empty());
+}
+
+// GitLab writes a null user for a deleted or system actor.
+TEST(ResourceEventRows, ANullUserIsTheGhostAndAMissingOneFails) {
+  const Json states = {{{"id", 241837962}, {"user", nullptr}, {"created_at", "2024-09-03T14:43:10.947Z"},
+                        {"resource_type", "Issue"}, {"resource_id", 152568900}, {"state", "closed"}}};
+  EXPECT_EQ(state_event_rows(2, states, "x"),
+            (std::vector<ActivityRow>{{2, "closed", "2024-09-03 14:43:10.947", "Ghost User"}}));
+  const Json milestones = {{{"action", "add"}, {"user", nullptr}, {"created_at", "2024-09-04T00:00:00.000Z"},
+                            {"milestone", {{"id", 3}, {"iid", 1}, {"title", "Sprint 1"}}}}};
+  EXPECT_EQ(milestone_event_rows(2, milestones, "x"),
+            (std::vector<ActivityRow>{{2, "changed milestone", "2024-09-04 00:00:00.000", "Ghost User"}}));
+  Json without_user = states;
+  without_user[0].erase("user");
+  try {
+    state_event_rows(2, without_user, "the state events of issue 2");
+    ADD_FAILURE() << "no error";
+  } catch (const GitLabError& e) {
+    EXPECT_STREQ(e.what(), "the state events of issue 2: field \"user\" is missing");
+  }
 }
 
 }  // namespace

@@ -66,6 +66,23 @@ bool boolean(const Json& object, const char* key, const std::string& what) {
   return value.get<bool>();
 }
 
+bool flag(const Json& object, const char* key, const std::string& what) {
+  if (!object.is_object()) fail(object, key, what, "is missing: the answer is not an object");
+  auto found = object.find(key);
+  if (found == object.end() || found->is_null()) return false;
+  return boolean(object, key, what);
+}
+
+std::string actor_name(const Json& object, const char* key, const std::string& what) {
+  const Json& user = member(object, key, what);
+  return user.is_null() ? std::string(kGhostName) : text(user, "name", what);
+}
+
+std::string actor_username(const Json& object, const char* key, const std::string& what) {
+  const Json& user = member(object, key, what);
+  return user.is_null() ? std::string(kGhostUsername) : text(user, "username", what);
+}
+
 std::string stored_time(const Json& object, const char* key, const std::string& what) {
   std::string value = text(object, key, what);
   try {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Quarvex/Utils/Json.hpp"
 
@@ -18,6 +19,14 @@ std::string text(const Json& object, const char* key, const std::string& what);
 std::optional<std::string> text_or_null(const Json& object, const char* key, const std::string& what);
 std::int64_t integer(const Json& object, const char* key, const std::string& what);
 bool boolean(const Json& object, const char* key, const std::string& what);
+// A boolean that servers may leave out or send as null, both read as false.
+bool flag(const Json& object, const char* key, const std::string& what);
+// GitLab sends a null user for a deleted or system actor, shown in its UI as its ghost account.
+inline constexpr std::string_view kGhostName = "Ghost User";
+inline constexpr std::string_view kGhostUsername = "ghost";
+// The name and the username of the user object in `key` ("user", "author"), the ghost's for null.
+std::string actor_name(const Json& object, const char* key, const std::string& what);
+std::string actor_username(const Json& object, const char* key, const std::string& what);
 // The text field as a stored UTC time; a text that is not a GitLab timestamp fails naming the field.
 std::string stored_time(const Json& object, const char* key, const std::string& what);
 // The answer itself must be a list (an error object in its place fails).

@@ -1,6 +1,7 @@
 #include "Quarvex/Miners/GitLabCollectors/IssueLabelEventCollector.hpp"
 
-#include <string>
+#include <optional>
+#include <utility>
 
 #include "Quarvex/Miners/GitLabCollectors/GitLabAnswer.hpp"
 
@@ -8,25 +9,32 @@ namespace quarvex {
 
 IssueLabelEventCollector::IssueLabelEventCollector() = default;
 
-ContentContainer<std::vector<GlLabelEvent>> IssueLabelEventCollector::collect_single_issue_labels(
-    std::int64_t iid) {
-  namespace answer = gitlab_answer;
+IssueLabelEvents IssueLabelEventCollector::collect_single_issue_labels(std::int64_t iid) {
   const std::string what = "the label events of issue " + std::to_string(iid) + " of project " +
                            apiService.current_project();
-  std::vector<GlLabelEvent> events;
+  Json events = gitlab_answer::list(apiService.get_issue_label_events(iid), what);
+  auto additions = label_additions(iid, events, what);
+  return {std::move(events), std::move(additions)};
+}
+
+ContentContainer<std::vector<GlLabelEvent>> label_additions(std::int64_t iid, const Json& events,
+                                                            const std::string& what) {
+  namespace answer = gitlab_answer;
+  std::vector<GlLabelEvent> records;
   std::vector<ActivityRow> rows;
-  for (const Json& event : answer::list(apiService.get_issue_label_events(iid), what)) {
+  for (const Json& event : answer::list(events, what)) {
     std::string action = answer::text(event, "action", what);
     const Json& label = answer::member(event, "label", what);
-    if (action != "add" || label.is_null()) continue;
-    std::string name = answer::text(label, "name", what);
-    std::string author = answer::text(answer::member(event, "user", what), "name", what);
+    if (action != "add") continue;
+    std::string name = label.is_null() ? std::string(kDeletedLabelName) : answer::text(label, "name", what);
+    std::optional<std::int64_t> id;
+    if (!label.is_null()) id = answer::integer(label, "id", what);
+    std::string author = answer::actor_name(event, "user", what);
     std::string time = answer::stored_time(event, "created_at", what);
     rows.push_back(ActivityRow{iid, name, time, author});
-    events.emplace_back(std::move(name), answer::integer(label, "id", what), std::move(author),
-                        std::move(time), std::move(action));
+    records.emplace_back(std::move(name), id, std::move(author), std::move(time), std::move(action));
   }
-  return {std::move(events), std::move(rows)};
+  return {std::move(records), std::move(rows)};
 }
 
 }  // namespace quarvex

@@ -1,6 +1,7 @@
 #include "Quarvex/Miners/GitLabCollectors/IssueNotesCollector.hpp"
 
 #include <charconv>
+#include <optional>
 #include <sstream>
 
 #include "Quarvex/Miners/GitLabCollectors/GitLabAnswer.hpp"
@@ -54,7 +55,38 @@ std::vector<std::int64_t> added_label_ids(std::string_view body) {
   return ids;
 }
 
-ParsedActivity system_note_activity(const std::string& body) {
+// Servers before late 2016 began some system notes in other words; each is read as the same note
+// in today's words. Old state changes are handled apart: today's form of those is a bare word.
+struct OlderWording {
+  std::string_view older;
+  std::string_view current;
+};
+constexpr OlderWording kOlderWordings[] = {
+    {"Added ~", "added ~"},
+    {"Removed ~", "removed ~"},
+    {"Mentioned in ", "mentioned in "},
+    {"Reassigned to ", "assigned to "},
+    {"Milestone changed to ", "changed milestone to "},
+    {"Title changed from ", "changed title from "},
+};
+
+std::string in_current_words(const std::string& body) {
+  for (const auto& [older, current] : kOlderWordings) {
+    if (body.starts_with(older)) return std::string(current) + body.substr(older.size());
+  }
+  return body;
+}
+
+std::optional<std::string> older_state_change(std::string_view body) {
+  constexpr std::string_view kOlder = "Status changed to ";
+  if (!body.starts_with(kOlder)) return std::nullopt;
+  std::string_view state = body.substr(kOlder.size());
+  if (state == "closed" || state == "reopened") return std::string(state);
+  return std::nullopt;
+}
+
+// `unclassified`: the activity of a note of no known type.
+ParsedActivity system_note_activity(const std::string& body, const std::string& unclassified) {
   std::string filtered = halve_double_spaces(remove_mentions(body));
   if (filtered == "assigned to and unassigned ") {
     std::vector<std::string> mentions = find_mentions(body);
@@ -69,7 +101,7 @@ ParsedActivity system_note_activity(const std::string& body) {
     bool renamed = type == "marked the task" && contains(filtered, "marked the checklist item");
     if (contains(filtered, type) || renamed) return std::string(type);
   }
-  return body;
+  return unclassified;
 }
 
 }  // namespace
@@ -77,10 +109,12 @@ ParsedActivity system_note_activity(const std::string& body) {
 ParsedActivity parse_activity(const Json& note, const std::vector<GlLabelModel>& labels,
                               const std::string& what) {
   if (!gitlab_answer::boolean(note, "system", what)) return std::string("commented on");
-  std::string body = gitlab_answer::text(note, "body", what);
+  const std::string sent = gitlab_answer::text(note, "body", what);
+  if (std::optional<std::string> state = older_state_change(sent)) return *state;
+  const std::string body = in_current_words(sent);
   if (contains(body, "added ~")) return find_label_name(labels, added_label_ids(body));
   if (contains(body, "removed")) return std::monostate{};
-  return system_note_activity(body);
+  return system_note_activity(body, sent);
 }
 
 NotesCollector::NotesCollector() = default;
@@ -93,29 +127,38 @@ ParsedActivity NotesCollector::activity_parser(const Json& activity) const {
 ContentContainer<std::vector<GlNote>> NotesCollector::collect_single_issue_notes(std::int64_t iid) {
   const std::string what =
       "the notes of issue " + std::to_string(iid) + " of project " + apiService.current_project();
-  std::vector<GlNote> notes;
+  return note_records(iid, apiService.get_issue_notes(iid),
+                      labels_collector.project_labels_collection(), what);
+}
+
+ContentContainer<std::vector<GlNote>> note_records(std::int64_t iid, const Json& notes,
+                                                   const std::vector<GlLabelModel>& labels,
+                                                   const std::string& what) {
+  namespace answer = gitlab_answer;
+  std::vector<GlNote> records;
   std::vector<ActivityRow> rows;
   auto add = [&](const Json& note, std::string content, std::string activity) {
-    std::string time = gitlab_answer::stored_time(note, "created_at", what);
-    std::string author =
-        gitlab_answer::text(gitlab_answer::member(note, "author", what), "name", what);
+    std::string time = answer::stored_time(note, "created_at", what);
+    std::string author = answer::actor_name(note, "author", what);
+    std::string username = answer::actor_username(note, "author", what);
+    const bool internal = answer::flag(note, "internal", what);
+    const bool confidential = answer::flag(note, "confidential", what);
     rows.push_back(ActivityRow{iid, activity, time, author});
-    notes.emplace_back(std::move(content), gitlab_answer::integer(note, "id", what),
-                       std::move(time), std::move(author), std::move(activity));
+    records.emplace_back(std::move(content), answer::integer(note, "id", what), std::move(time),
+                         std::move(author), std::move(activity), std::move(username),
+                         internal || confidential);
   };
-  for (const Json& note : gitlab_answer::list(apiService.get_issue_notes(iid), what)) {
-    ParsedActivity parsed = parse_activity(note, labels_collector.project_labels_collection(), what);
+  for (const Json& note : answer::list(notes, what)) {
+    ParsedActivity parsed = parse_activity(note, labels, what);
     if (auto* text = std::get_if<std::string>(&parsed)) {
-      add(note, gitlab_answer::text(note, "body", what), without(*text, '\n'));
+      add(note, answer::text(note, "body", what), without(*text, '\n'));
     } else if (auto* added = std::get_if<std::vector<GlLabelModel>>(&parsed)) {
-      for (const GlLabelModel& label : *added) {
-        add(note, gitlab_answer::text(note, "body", what), label.name());
-      }
+      for (const GlLabelModel& label : *added) add(note, answer::text(note, "body", what), label.name());
     } else if (auto* halves = std::get_if<std::vector<GlAssignmentTypeModel>>(&parsed)) {
       for (const GlAssignmentTypeModel& half : *halves) add(note, half.body(), half.action());
     }
   }
-  return {std::move(notes), std::move(rows)};
+  return {std::move(records), std::move(rows)};
 }
 
 }  // namespace quarvex

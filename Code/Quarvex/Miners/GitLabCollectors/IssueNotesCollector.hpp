@@ -29,10 +29,16 @@ inline constexpr std::array<std::string_view, 14> ACTIVITY_TYPES = {
 using ParsedActivity = std::variant<std::monostate, std::string, std::vector<GlLabelModel>,
                                     std::vector<GlAssignmentTypeModel>>;
 
-// Classifies one note object (reads `system` and `body`) against the project's labels.
-// `what` names the note in errors.
+// Classifies one note object (reads `system` and `body`) against the project's labels; notes in
+// the wording of older servers count as their current form. `what` names the note in errors.
 ParsedActivity parse_activity(const Json& note, const std::vector<GlLabelModel>& labels,
                               const std::string& what);
+
+// The records and rows of an issue's notes (a list as GitLab sends it), classified against the
+// project's labels. A note of a deleted author is the ghost's. `what` names the list in errors.
+ContentContainer<std::vector<GlNote>> note_records(std::int64_t iid, const Json& notes,
+                                                   const std::vector<GlLabelModel>& labels,
+                                                   const std::string& what);
 
 // The classified notes of one issue. Built anew per issue: each one loads the project's labels.
 class NotesCollector : public GitLabCollector {

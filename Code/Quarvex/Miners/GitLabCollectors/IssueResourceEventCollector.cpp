@@ -17,7 +17,7 @@ constexpr double kSameChangeSeconds = 5.0;
 ActivityRow event_row(std::int64_t iid, std::string activity, const Json& event,
                       const std::string& what) {
   return ActivityRow{iid, std::move(activity), answer::stored_time(event, "created_at", what),
-                     answer::text(answer::member(event, "user", what), "name", what)};
+                     answer::actor_name(event, "user", what)};
 }
 
 // The change a row stands for, in the terms of the event rows; empty for any other row.

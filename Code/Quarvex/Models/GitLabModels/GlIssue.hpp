@@ -14,10 +14,11 @@
 namespace quarvex {
 
 // One issue; its content parts are set once, right after construction. The resource state and
-// milestone events are kept as GitLab sent them (null: the server has no such endpoint); they
-// come after the older keys, so readers of those are unaffected. An issue may instead carry its
-// finished JSON text: the miner keeps issues in that compact form, and re-mining takes unchanged
-// ones from the stored event log as they are.
+// milestone events are kept as GitLab sent them (null: the server has no such endpoint), and so
+// are all its label events, additions and removals; they come after the older keys, so readers
+// of those are unaffected. An issue may instead carry its finished JSON text: the miner keeps
+// issues in that compact form, and re-mining takes unchanged ones from the stored event log as
+// they are (those stored before a later key was added lack it).
 class GlIssue {
  public:
   explicit GlIssue(std::int64_t issue_id) : issue_id_(issue_id) {}
@@ -47,6 +48,8 @@ class GlIssue {
   void set_issue_state_events(Json events) { issue_state_events_ = std::move(events); }
   const Json& issue_milestone_events() const { return issue_milestone_events_; }
   void set_issue_milestone_events(Json events) { issue_milestone_events_ = std::move(events); }
+  const Json& issue_label_changes() const { return issue_label_changes_; }
+  void set_issue_label_changes(Json events) { issue_label_changes_ = std::move(events); }
 
   static constexpr auto fields() {
     return std::tuple{field("_issue_id", &GlIssue::issue_id_),
@@ -54,7 +57,8 @@ class GlIssue {
                       field("_issue_notes", &GlIssue::issue_notes_),
                       field("_issue_label_events", &GlIssue::issue_label_events_),
                       field("_issue_state_events", &GlIssue::issue_state_events_),
-                      field("_issue_milestone_events", &GlIssue::issue_milestone_events_)};
+                      field("_issue_milestone_events", &GlIssue::issue_milestone_events_),
+                      later_field("_issue_label_changes", &GlIssue::issue_label_changes_)};
   }
 
  private:
@@ -64,6 +68,7 @@ class GlIssue {
   std::optional<std::vector<GlLabelEvent>> issue_label_events_;
   Json issue_state_events_;
   Json issue_milestone_events_;
+  Json issue_label_changes_;
   std::optional<std::string> json_text_;  // not a field: the whole record's text when known
 };
 

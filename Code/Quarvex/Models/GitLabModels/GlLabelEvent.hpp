@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -7,10 +8,10 @@
 
 namespace quarvex {
 
-// One label addition to an issue.
+// One label addition to an issue. A label deleted since has no id.
 class GlLabelEvent {
  public:
-  GlLabelEvent(std::string label_name, std::int64_t label_id, std::string author,
+  GlLabelEvent(std::string label_name, std::optional<std::int64_t> label_id, std::string author,
                std::string timestamp, std::string action)
       : label_name_(std::move(label_name)),
         label_id_(label_id),
@@ -19,7 +20,7 @@ class GlLabelEvent {
         action_(std::move(action)) {}
 
   const std::string& label_name() const { return label_name_; }
-  std::int64_t label_id() const { return label_id_; }
+  std::optional<std::int64_t> label_id() const { return label_id_; }
   const std::string& author() const { return author_; }
   // Stored UTC time.
   const std::string& timestamp() const { return timestamp_; }
@@ -35,7 +36,7 @@ class GlLabelEvent {
 
  private:
   std::string label_name_;
-  std::int64_t label_id_;
+  std::optional<std::int64_t> label_id_;
   std::string author_;
   std::string timestamp_;
   std::string action_;

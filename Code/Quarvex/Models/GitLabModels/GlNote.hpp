@@ -7,16 +7,19 @@
 
 namespace quarvex {
 
-// One classified note of an issue.
+// One classified note of an issue. `internal`: only project members can read it (GitLab's
+// internal notes, formerly confidential ones).
 class GlNote {
  public:
   GlNote(std::string content, std::int64_t notes_id, std::string timestamp, std::string author,
-         std::string activity)
+         std::string activity, std::string author_username, bool internal)
       : content_(std::move(content)),
         notes_id_(notes_id),
         timestamp_(std::move(timestamp)),
         author_(std::move(author)),
-        activity_(std::move(activity)) {}
+        activity_(std::move(activity)),
+        author_username_(std::move(author_username)),
+        internal_(internal) {}
 
   const std::string& content() const { return content_; }
   std::int64_t notes_id() const { return notes_id_; }
@@ -24,11 +27,15 @@ class GlNote {
   const std::string& timestamp() const { return timestamp_; }
   const std::string& author() const { return author_; }
   const std::string& activity() const { return activity_; }
+  const std::string& author_username() const { return author_username_; }
+  bool internal() const { return internal_; }
 
   static constexpr auto fields() {
     return std::tuple{field("_content", &GlNote::content_), field("_notes_id", &GlNote::notes_id_),
                       field("_timestamp", &GlNote::timestamp_), field("_author", &GlNote::author_),
-                      field("_activity", &GlNote::activity_)};
+                      field("_activity", &GlNote::activity_),
+                      later_field("_author_username", &GlNote::author_username_),
+                      later_field("_internal", &GlNote::internal_)};
   }
 
  private:
@@ -37,6 +44,8 @@ class GlNote {
   std::string timestamp_;
   std::string author_;
   std::string activity_;
+  std::string author_username_;
+  bool internal_;
 };
 
 }  // namespace quarvex
