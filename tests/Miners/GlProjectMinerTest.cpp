@@ -394,6 +394,7 @@ TEST_F(GlProjectMinerTest, GhostActorsOlderWordingsAndDeletedLabelsReachEveryFil
   old["resource_state_events"][0]["user"] = nullptr;
   old["resource_milestone_events"] = {milestone_event(8, "add", "2024-09-05T00:00:00.000Z")};
   old["resource_milestone_events"][0]["user"] = nullptr;
+  old["author"] = nullptr;
   Json data = dataset();
   data["projects"][0]["issues"] = {old};
   server_->set_dataset(data);
@@ -402,7 +403,7 @@ TEST_F(GlProjectMinerTest, GhostActorsOlderWordingsAndDeletedLabelsReachEveryFil
   const std::string base = "Event_Logs_Team Board_42";
   EXPECT_EQ(read_file(csv_file(base)),
             "ID,Activity,Time,Actor\r\n"
-            "6,created,2021-05-01 10:30:45.678,Ann\r\n"
+            "6,created,2021-05-01 10:30:45.678,Ghost User\r\n"
             "6,commented on,2021-05-02 10:00:00.000,Ghost User\r\n"
             "6,commented on,2021-05-02 10:00:00.000,Ann\r\n"
             "6,Urgent,2016-10-04 20:18:57.786,Ann\r\n"
@@ -415,6 +416,9 @@ TEST_F(GlProjectMinerTest, GhostActorsOlderWordingsAndDeletedLabelsReachEveryFil
   EXPECT_EQ(xes_events(xes_file(base)), csv_rows(csv_file(base)));
 
   const Json stored = mined_json(base)["_issues"][0];
+  EXPECT_EQ(stored["_general_info"]["_author"], "Ghost User");
+  EXPECT_EQ(stored["_general_info"]["_author_username"], "ghost");
+  EXPECT_EQ(stored["_general_info"]["_author_id"], nullptr);
   std::vector<std::string> notes;
   for (const Json& n : stored["_issue_notes"]) {
     notes.push_back(n["_author"].get<std::string>() + "|" + n["_author_username"].get<std::string>() + "|" +
@@ -622,6 +626,26 @@ TEST_F(GlProjectMinerTest, BuildsUserEventsFromPushesAndComments) {
                                   record("closed", "Issue", nullptr, nullptr, nullptr, nullptr)})));
 }
 
+// As recorded from a self-managed server: push events without any target member, and a deleted author.
+TEST_F(GlProjectMinerTest, EventsWithoutATargetOrWithADeletedAuthorAreMined) {
+  Json push = {{"action_name", "pushed to"},
+               {"created_at", "2018-04-10T10:00:00.000Z"},
+               {"author", user("Ann")},
+               {"push_data", {{"ref_type", "branch"}, {"ref", "main"}, {"commit_count", 1}}}};
+  Json closed = {{"action_name", "closed"}, {"target_type", "Issue"},
+                 {"created_at", "2018-04-11T10:00:00.000Z"}, {"author", nullptr}};
+  Json data = dataset();
+  data["projects"][0]["events"] = {push, closed};
+  server_->set_dataset(data);
+  miner().collect_all_project_information("42");
+  const Json events = mined_json("Event_Logs_Team Board_42")["_user_events_statistic"];
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0]["_target_type"], nullptr);
+  EXPECT_EQ(events[0]["_branch"], "main");
+  EXPECT_EQ(events[0]["_commit_count"], 1);
+  EXPECT_EQ(events[1]["_author"], "Ghost User");
+}
+
 TEST_F(GlProjectMinerTest, MiningTwiceReplacesTheFiles) {
   miner().collect_all_project_information("42");
   Json data = dataset();
@@ -663,7 +687,7 @@ TEST_F(GlProjectMinerTest, AFailureHalfwayLeavesTheOldFilesAlone) {
       {[](Json& p) { p["issues"][0]["resource_milestone_events"] = {{{"created_at", "2024-09-03T14:43:10.947Z"}}}; },
        "the milestone events of issue 1 of project 42: field \"user\" is missing"},
       {[](Json& p) { p["events"] = {{{"action_name", "closed"}}}; },
-       "the events of project 42: field \"target_type\" is missing"},
+       "the events of project 42: field \"created_at\" is missing"},
   };
   for (const Break& b : breaks) {
     Json data = dataset();

@@ -39,9 +39,11 @@ GlMilestoneInfo milestone_record(const Json& milestone, std::int64_t assigned_is
 
 GlUserEvent user_event_record(const Json& event, const std::string& what) {
   std::string action = answer::text(event, "action_name", what);
-  std::optional<std::string> target_type = answer::text_or_null(event, "target_type", what);
+  // Push events come without a target at all on some servers.
+  std::optional<std::string> target_type =
+      answer::sent(event, "target_type") ? answer::text_or_null(event, "target_type", what) : std::nullopt;
   std::string created_at = answer::text(event, "created_at", what);
-  std::string author = answer::text(answer::member(event, "author", what), "name", what);
+  std::string author = answer::actor_name(event, "author", what);
   std::optional<std::string> noteable_type;
   std::optional<std::string> ref_type;
   std::optional<std::string> branch;

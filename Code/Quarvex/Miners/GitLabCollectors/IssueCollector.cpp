@@ -100,7 +100,8 @@ GlIssueDetails issue_details(const Json& issue, const Json& assignee, const Json
   if (answer::sent(issue, "due_date")) details.due_date = answer::text(issue, "due_date", what);
   if (answer::sent(milestone, "title")) details.milestone_title = answer::text(milestone, "title", what + " (milestone)");
   const Json& author = answer::member(issue, "author", what);
-  details.author_username = username(author, what + " (author)");
+  details.author_username =
+      author.is_null() ? std::optional<std::string>(answer::kGhostUsername) : username(author, what + " (author)");
   details.author_id = user_id(author, what + " (author)");
   for (const Json& user : details.assignees) {
     details.assignee_usernames.push_back(username(user, what + " (assignees)"));
@@ -140,7 +141,9 @@ ContentContainer<GlGeneralIssueInfo> IssueCollector::collect_general_single_issu
   const Json& assignee = answer::member(issue, "assignee", what);
   const Json& milestone = answer::member(issue, "milestone", what);
   std::string created = answer::stored_time(issue, "created_at", what);
-  std::string author = answer::text(answer::member(issue, "author", what), "name", what + " (author)");
+  const Json& author_user = answer::member(issue, "author", what);
+  std::string author = author_user.is_null() ? std::string(answer::kGhostName)
+                                             : answer::text(author_user, "name", what + " (author)");
   auto [total_tasks, completed_tasks] = task_counts(issue, what);
   GlIssueDetails details = issue_details(issue, assignee, milestone, what);
   GlGeneralIssueInfo info(iid, answer::integer(issue, "project_id", what),
