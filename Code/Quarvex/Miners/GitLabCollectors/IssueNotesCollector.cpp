@@ -83,10 +83,10 @@ ParsedActivity parse_activity(const Json& note, const std::vector<GlLabelModel>&
   return system_note_activity(body);
 }
 
-NotesCollector::NotesCollector() = default;
+NotesCollector::NotesCollector(const std::vector<GlLabelModel>& labels) : labels_(labels) {}
 
 ParsedActivity NotesCollector::activity_parser(const Json& activity) const {
-  return parse_activity(activity, labels_collector.project_labels_collection(),
+  return parse_activity(activity, labels_,
                         "a note of project " + apiService.current_project());
 }
 
@@ -104,7 +104,7 @@ ContentContainer<std::vector<GlNote>> NotesCollector::collect_single_issue_notes
                        std::move(time), std::move(author), std::move(activity));
   };
   for (const Json& note : gitlab_answer::list(apiService.get_issue_notes(iid), what)) {
-    ParsedActivity parsed = parse_activity(note, labels_collector.project_labels_collection(), what);
+    ParsedActivity parsed = parse_activity(note, labels_, what);
     if (auto* text = std::get_if<std::string>(&parsed)) {
       add(note, gitlab_answer::text(note, "body", what), without(*text, '\n'));
     } else if (auto* added = std::get_if<std::vector<GlLabelModel>>(&parsed)) {
