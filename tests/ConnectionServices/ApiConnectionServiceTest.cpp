@@ -194,6 +194,14 @@ TEST_F(ApiConnectionServiceTest, EveryOperationSendsItsRequestsAndReadsTheAnswer
       {"all commits", [&] { return size(api.get_all_current_project_commits()); }, 250,
        {p + "/repository/commits?per_page=100", p + "/repository/commits?page=2&per_page=100",
         p + "/repository/commits?page=3&per_page=100"}},
+      {"counted commits",
+       [&] {
+         auto [total, commits] = api.get_counted_project_commits();
+         return Json{total, commits.size()};
+       },
+       {250, 250},
+       {p + "/repository/commits?per_page=100", p + "/repository/commits?page=2&per_page=100",
+        p + "/repository/commits?page=3&per_page=100"}},
       {"time-boxed commits",
        [&] { return size(api.get_timeboxed_current_project_commits("2021-01-05", "2021-01-06T23:59:59+00:00")); },
        18,
@@ -290,6 +298,9 @@ TEST_F(ApiConnectionServiceTest, WithoutTotalsPagesFollowNextPageAndCountsAreCou
   EXPECT_EQ(api.get_all_current_project_commits().size(), 250u);
   EXPECT_THAT(targets(), ElementsAre(c + "?per_page=100", c + "?page=2&per_page=100",
                                      c + "?page=3&per_page=100"));
+  server_->clear_log();
+  EXPECT_EQ(api.get_counted_project_commits().total, 250);  // counted over the listing itself
+  EXPECT_EQ(targets().size(), 3u);
   server_->clear_log();
   EXPECT_EQ(api.get_commits_on_branch("b7"), 247);
   EXPECT_THAT(targets(), ElementsAre(c + "?ref_name=b7", c + "?ref_name=b7&per_page=100",

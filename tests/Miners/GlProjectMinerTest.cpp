@@ -242,7 +242,7 @@ TEST_F(GlProjectMinerTest, AsksGitLabInTheContractOrder) {
                                     i + "/resource_milestone_events?per_page=100"};
   };
   std::vector<std::string> expected = {p + "/issues_statistics",
-                                       p + "/repository/commits",
+                                       // the count is the listing's: X-Total of its page 1
                                        p + "/repository/commits?per_page=100",
                                        p + "/issues/?per_page=100",
                                        // once for the whole project: every issue's notes read it

@@ -210,7 +210,7 @@ std::vector<FaultCase> fault_cases() {
       {"TotalsMissingEverywhere",
        {.pattern = ".", .times = -1, .keep_answer = true,
         .drop_headers = {"x-total", "x-total-pages"}},
-       4},  // the four counts (commits, both merge-request counts, the branch's commits) are counted
+       3},  // three counts (both merge-request counts, the branch's commits) are counted over their lists
       {"RateLimitRunningLow",
        {.pattern = "issues/1$", .keep_answer = true,
         .add_headers = {{"RateLimit-Remaining", "0"}, {"RateLimit-Reset", rate_reset_in(30)}}},

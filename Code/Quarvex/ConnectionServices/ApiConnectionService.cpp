@@ -105,6 +105,11 @@ Json parse_body(const HttpResponse& answer, const std::string& url) {
   }
 }
 
+Json list_or_error(Json answer, const std::string& url) {
+  if (!answer.is_array()) throw GitLabError("the answer of " + url + " is not a list" + server_message(answer));
+  return answer;
+}
+
 [[noreturn]] void missing_header(const char* name, const std::string& url, const Json& body) {
   throw GitLabError("the answer of " + url + " has no header " + name + server_message(body));
 }
@@ -335,7 +340,7 @@ void ApiConnectionService::walk_pages(const HttpResponse& first, Json first_page
   Json page = std::move(first_page);
   std::int64_t number = 1;
   for (std::int64_t pages = 1;; ++pages) {
-    if (!page.is_array()) throw GitLabError("the answer of " + url + " is not a list" + server_message(page));
+    page = list_or_error(std::move(page), url);
     std::optional<NextPage> next = next_page(*answer, url, first_url, number);
     if (page.empty() || !take(page, next.has_value()) || !next) return;
     if (pages == kMostPages) {
@@ -370,9 +375,7 @@ Json ApiConnectionService::pages_from_first(const std::string& first_url) const 
 }
 
 Json ApiConnectionService::listing(const std::string& first_url) const {
-  Json items = pages_from_first(first_url);
-  if (!items.is_array()) throw GitLabError("the answer of " + first_url + " is not a list" + server_message(items));
-  return items;
+  return list_or_error(pages_from_first(first_url), first_url);
 }
 
 std::optional<Json> ApiConnectionService::pages_if_offered(const std::string& first_url) const {
@@ -627,8 +630,15 @@ std::int64_t ApiConnectionService::get_number_of_project_commits() {
   return total_count(base_project_url_ + "/repository/commits");
 }
 
-Json ApiConnectionService::get_all_current_project_commits() {
-  return listing(base_project_url_ + "/repository/commits?per_page=100");
+Json ApiConnectionService::get_all_current_project_commits() { return get_counted_project_commits().items; }
+
+ApiConnectionService::CountedList ApiConnectionService::get_counted_project_commits() {
+  const std::string url = base_project_url_ + "/repository/commits?per_page=100";
+  HttpResponse first = send(url);
+  const auto total = header_number(first, "X-Total");
+  Json items = list_or_error(pages_after(first, url), url);
+  const auto counted = static_cast<std::int64_t>(items.size());
+  return {total.value_or(counted), std::move(items)};
 }
 
 Json ApiConnectionService::get_timeboxed_current_project_commits(const std::string& from_val,
@@ -676,10 +686,7 @@ BranchModel branch_without_count(const Json& branch, const std::string& url) {
 
 std::vector<BranchModel> ApiConnectionService::get_branch_info_of_current_project() {
   const std::string first = base_project_url_ + "/repository/branches?per_page=100";
-  Json branches = pages_from_first(first);
-  if (!branches.is_array()) {
-    throw GitLabError("the answer of " + first + " is not a list" + server_message(branches));
-  }
+  const Json branches = listing(first);
   std::vector<BranchModel> result;
   for (const Json& branch : branches) {
     BranchModel model = branch_without_count(branch, first);

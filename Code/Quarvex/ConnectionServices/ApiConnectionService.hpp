@@ -87,6 +87,13 @@ class ApiConnectionService {
                                                       const std::string& to_val);
   std::int64_t get_number_of_project_commits();
   Json get_all_current_project_commits();
+  struct CountedList {
+    std::int64_t total;  // X-Total of the first page, else the elements counted
+    Json items;
+  };
+  // Every commit of the current project and their number (get_number_of_project_commits), from
+  // the one listing.
+  CountedList get_counted_project_commits();
   Json get_timeboxed_current_project_commits(const std::string& from_val, const std::string& to_val);
   std::int64_t get_commits_on_branch(const std::string& branch_name);
   std::int64_t get_timeboxed_commits_on_branch(const std::string& branch_name,

@@ -117,8 +117,7 @@ void GlProjectMiner::collect_all_project_information(const std::string& project_
   // A project without issue tracker has no counts; GitLab may refuse them then.
   Json issue_statistics = {{"all", 0}, {"closed", 0}, {"opened", 0}};
   refused_by_tracker([&] { issue_statistics = apiService.get_current_project_issue_statistics(); });
-  std::int64_t total_commits = apiService.get_number_of_project_commits();
-  Json commits = apiService.get_all_current_project_commits();
+  auto [total_commits, commits] = apiService.get_counted_project_commits();
   const std::vector<ApiConnectionService::ListedIssue> listing = issue_listing().value_or(
       std::vector<ApiConnectionService::ListedIssue>());
   const Json labels = answer::list(apiService.get_project_labels(), "the labels of project " + project_id);
