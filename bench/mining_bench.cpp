@@ -4,8 +4,8 @@
 // miner's own. Runs: a full mine on 4 connections, a full mine on 1, then a re-mine on 4 after
 // 1 % of the issues changed, and a full mine on 4 with the server answering at once. Prints the
 // wall-time ratio of 4 connections over 1, CPU time per request (of the last run), peak resident
-// memory over the JSON event log's size (after the first full mine), and the re-mine's requests
-// and wall time over the full mine's.
+// memory over the JSON event log's size (after the first full mine), the re-mine's requests
+// and wall time over the full mine's, and the requests per issue of a full mine.
 //
 // MINING_BENCH_DELAY_MS sets the delay (default 15 ms, which keeps the 1-connection run near two
 // minutes; a longer delay only makes the connections' share of the gain larger).
@@ -252,7 +252,8 @@ int main() {
   std::printf("mining_bench: re-mine wall time over a full mine's %.3f (%.2f s over %.2f s, report "
               "only); peak memory after all runs %ld KiB\n",
               remine.wall / parallel.wall, remine.wall, parallel.wall, peak_rss_kib());
-  std::printf("mining_bench: %.2f requests per issue in a full mine (%ld requests, %d issues)\n",
+  std::printf("mining_bench: %.2f (target <= 6: requests per issue in a full mine, %ld requests, "
+              "%d issues)\n",
               static_cast<double>(parallel.requests) / kIssues, parallel.requests, kIssues);
 
   quarvex::platform().http.reset();

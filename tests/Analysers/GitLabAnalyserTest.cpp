@@ -371,7 +371,7 @@ TEST_F(GitLabAnalyserDriver, ABoxedAnalysisAsksTheListsNoBoxChangesOncePerProjec
     for (const auto& target : server_->targets()) {
       const std::string path = target.substr(0, target.find('?'));
       const bool project = path.ends_with("/projects/7") || path.ends_with("/projects/8");
-      count += project || path.ends_with("/members") || path.ends_with("/repository/branches");
+      count += project || path.ends_with("/members/all") || path.ends_with("/repository/branches");
     }
     return count;
   };

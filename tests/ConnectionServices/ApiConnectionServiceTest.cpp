@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -170,17 +171,14 @@ TEST_F(ApiConnectionServiceTest, EveryOperationSendsItsRequestsAndReadsTheAnswer
       {"participants", [&] { return api.get_issue_participants(1)[0]["username"]; }, "ann",
        {p + "/issues/1/participants"}},
       {"issue ids", [&] { return Json(api.get_all_issue_ids()).back(); }, 25,
-       {p + "/issues/", p + "/issues/?page=1", p + "/issues/?page=2"}},
-      {"labels", [&] { return size(api.get_project_labels()); }, 45,
-       {p + "/labels", p + "/labels?page=1", p + "/labels?page=2", p + "/labels?page=3"}},
-      {"members", [&] { return size(api.get_project_members()); }, 3,
-       {p + "/members", p + "/members?page=1"}},
+       {p + "/issues/?per_page=100"}},
+      {"labels", [&] { return size(api.get_project_labels()); }, 45, {p + "/labels?per_page=100"}},
+      {"members", [&] { return size(api.get_project_members()); }, 3, {p + "/members/all?per_page=100"}},
       {"milestones", [&] { return size(api.get_current_project_milestones()); }, 1,
-       {p + "/milestones", p + "/milestones?page=1"}},
+       {p + "/milestones?per_page=100"}},
       {"milestone issues", [&] { return Json(api.get_number_of_issues_assigned_to_milestone(11)); },
        4, {p + "/milestones/11/issues"}},
-      {"events", [&] { return size(api.get_events_of_current_project()); }, 41,
-       {p + "/events", p + "/events?page=1", p + "/events?page=2", p + "/events?page=3"}},
+      {"events", [&] { return size(api.get_events_of_current_project()); }, 41, {p + "/events?per_page=100"}},
       {"statistics", [&] { return api.get_current_project_issue_statistics(); },
        {{"all", 25}, {"closed", 10}, {"opened", 15}}, {p + "/issues_statistics"}},
       {"time-boxed statistics",
@@ -194,13 +192,20 @@ TEST_F(ApiConnectionServiceTest, EveryOperationSendsItsRequestsAndReadsTheAnswer
       {"commit count", [&] { return Json(api.get_number_of_project_commits()); }, 250,
        {p + "/repository/commits"}},
       {"all commits", [&] { return size(api.get_all_current_project_commits()); }, 250,
-       {p + "/repository/commits?per_page=100", p + "/repository/commits?page=1&per_page=100",
-        p + "/repository/commits?page=2&per_page=100", p + "/repository/commits?page=3&per_page=100"}},
+       {p + "/repository/commits?per_page=100", p + "/repository/commits?page=2&per_page=100",
+        p + "/repository/commits?page=3&per_page=100"}},
+      {"counted commits",
+       [&] {
+         auto [total, commits] = api.get_counted_project_commits();
+         return Json{total, commits.size()};
+       },
+       {250, 250},
+       {p + "/repository/commits?per_page=100", p + "/repository/commits?page=2&per_page=100",
+        p + "/repository/commits?page=3&per_page=100"}},
       {"time-boxed commits",
        [&] { return size(api.get_timeboxed_current_project_commits("2021-01-05", "2021-01-06T23:59:59+00:00")); },
        18,
-       {p + "/repository/commits?per_page=100&since=2021-01-05&until=2021-01-06T23%3A59%3A59%2B00%3A00",
-        p + "/repository/commits?page=1&per_page=100&since=2021-01-05&until=2021-01-06T23%3A59%3A59%2B00%3A00"}},
+       {p + "/repository/commits?per_page=100&since=2021-01-05&until=2021-01-06T23%3A59%3A59%2B00%3A00"}},
       // Commits without refs are on every branch; 3 are only on feat#1 (247 if it were missed).
       {"commits on a branch", [&] { return Json(api.get_commits_on_branch("feat%231 x/y")); }, 250,
        {p + "/repository/commits?ref_name=feat%231%20x%2Fy"}},
@@ -220,8 +225,8 @@ TEST_F(ApiConnectionServiceTest, EveryOperationSendsItsRequestsAndReadsTheAnswer
        },
        1, {p + "/merge_requests?state=merged&updated_after=2021-02-15&updated_before=2021-03-31"}},
       {"wiki pages", [&] { return Json(api.get_number_of_wiki_pages()); }, 2, {p + "/wikis"}},
-      {"group projects", [&] { return Json(api.get_all_project_ids_of_group("3")); }, {9, 7},
-       {"/api/v4/groups/3/projects", "/api/v4/groups/3/projects?page=1"}},
+      {"group projects", [&] { return Json(api.get_all_project_ids_of_group("3")); }, {7, 9},
+       {"/api/v4/groups/3/projects?pagination=keyset&order_by=id&sort=asc&per_page=100"}},
       {"issues with attributes", [&] { return size(api.get_issues_with_attributes("?state=closed")); },
        20, {p + "/issues/?state=closed"}},
       {"issue pages", [&] { return Json(api.get_number_of_issue_pages("?per_page=10")); }, 3,
@@ -258,8 +263,8 @@ TEST_F(ApiConnectionServiceTest, NotesLabelEventsAndBranchesComeFromAllPages) {
   EXPECT_EQ(notes.back()["id"], 250);
   EXPECT_EQ(api.get_issue_label_events(1).size(), 120u);
   EXPECT_THAT(targets(), ElementsAre(i + "notes?per_page=100&sort=asc",
-                                     i + "notes?page=2&per_page=100&sort=asc",
-                                     i + "notes?page=3&per_page=100&sort=asc",
+                                     i + "notes?sort=asc&page=2&per_page=100",
+                                     i + "notes?sort=asc&page=3&per_page=100",
                                      i + "resource_label_events?per_page=100",
                                      i + "resource_label_events?page=2&per_page=100"));
   server_->clear_log();
@@ -287,20 +292,89 @@ TEST_F(ApiConnectionServiceTest, WithoutTotalsPagesFollowNextPageAndCountsAreCou
   auto& api = api_on_project();
   const std::string c = "/api/v4/projects/7/repository/commits";
   EXPECT_EQ(api.get_number_of_project_commits(), 250);
-  EXPECT_THAT(targets(), ElementsAre(c, c + "?per_page=100", c + "?per_page=100&page=2",
-                                     c + "?per_page=100&page=3"));
+  EXPECT_THAT(targets(), ElementsAre(c, c + "?per_page=100", c + "?page=2&per_page=100",
+                                     c + "?page=3&per_page=100"));
   server_->clear_log();
   EXPECT_EQ(api.get_all_current_project_commits().size(), 250u);
   EXPECT_THAT(targets(), ElementsAre(c + "?per_page=100", c + "?page=2&per_page=100",
                                      c + "?page=3&per_page=100"));
   server_->clear_log();
+  EXPECT_EQ(api.get_counted_project_commits().total, 250);  // counted over the listing itself
+  EXPECT_EQ(targets().size(), 3u);
+  server_->clear_log();
   EXPECT_EQ(api.get_commits_on_branch("b7"), 247);
   EXPECT_THAT(targets(), ElementsAre(c + "?ref_name=b7", c + "?ref_name=b7&per_page=100",
-                                     c + "?ref_name=b7&per_page=100&page=2",
-                                     c + "?ref_name=b7&per_page=100&page=3"));
+                                     c + "?ref_name=b7&page=2&per_page=100",
+                                     c + "?ref_name=b7&page=3&per_page=100"));
   // Without any count, the public page counter has nothing to read.
   EXPECT_THAT(error_of([&] { api.get_number_of_pages("/repository/commits"); }),
               AllOf(HasSubstr("X-Total-Pages"), HasSubstr(url_ + "api/v4/projects/7/repository/commits")));
+}
+
+// GitLab's keyset pages, and proxies that drop the X-* headers, leave only `Link` to lead on.
+TEST_F(ApiConnectionServiceTest, ListingsFollowTheNextLinkWhenThePageHeadersAreGone) {
+  Json data = dataset();
+  Json& issues = data["projects"][0]["issues"];
+  for (int i = 26; i <= 250; ++i) issues.push_back({{"iid", i}, {"updated_at", "2021-01-15T00:00:00Z"}});
+  server_->set_dataset(data);
+  server_->add_fault({.pattern = ".", .times = -1, .keep_answer = true,
+                      .drop_headers = {"x-next-page", "x-prev-page", "x-page", "x-per-page", "x-total",
+                                       "x-total-pages"}});
+  auto& api = api_on_project();
+  const std::string i = "/api/v4/projects/7/issues/";
+  EXPECT_EQ(api.get_issue_listing().size(), 250u);
+  EXPECT_THAT(targets(), ElementsAre(i + "?per_page=100", i + "?page=2&per_page=100", i + "?page=3&per_page=100"));
+  server_->clear_log();
+  Json notes = api.get_issue_notes(1);
+  ASSERT_EQ(notes.size(), 250u);
+  EXPECT_EQ(notes.back()["id"], 250);
+  EXPECT_EQ(targets().size(), 3u);
+  for (const auto& request : server_->requests()) EXPECT_EQ(request.private_token, kToken);
+}
+
+TEST_F(ApiConnectionServiceTest, GroupProjectsComeInKeysetPages) {
+  Json data = dataset();
+  Json ids = Json::array();
+  for (int id = 1000; id < 1150; ++id) {
+    data["projects"].push_back({{"id", id}, {"name", "p" + std::to_string(id)}});
+    ids.push_back(2149 - id);  // the group lists them newest first
+  }
+  data["groups"][0]["projects"] = ids;
+  server_->set_dataset(data);
+  auto& api = api_on_project();
+  std::vector<std::int64_t> found = api.get_all_project_ids_of_group("3");
+  ASSERT_EQ(found.size(), 150u);
+  EXPECT_EQ(found.front(), 1000);
+  EXPECT_EQ(found.back(), 1149);
+  EXPECT_TRUE(std::is_sorted(found.begin(), found.end()));
+  EXPECT_THAT(targets(), ElementsAre("/api/v4/groups/3/projects?pagination=keyset&order_by=id&sort=asc&per_page=100",
+                                     "/api/v4/groups/3/projects?order_by=id&pagination=keyset&sort=asc"
+                                     "&id_after=1099&per_page=100"));
+}
+
+// The user's own membership and the inherited one of a group above both come in members/all.
+TEST_F(ApiConnectionServiceTest, MembersIncludeInheritedOnesOncePerUser) {
+  auto member = [](int id, int level, const char* source) {
+    return Json{{"id", id}, {"username", "u" + std::to_string(id)}, {"access_level", level},
+                {"membership_state", "active"}, {"source", source}};
+  };
+  Json direct = Json::array();
+  for (int id = 1; id <= 99; ++id) direct.push_back(member(id, 30, "project"));
+  Json data = dataset();
+  data["projects"][0]["members"] = direct;
+  // On page 2: user 5 again with a higher level, user 6 again with the same one.
+  data["projects"][0]["inherited_members"] = {member(5, 50, "group"), member(6, 30, "group"),
+                                              member(200, 10, "group")};
+  server_->set_dataset(data);
+  auto& api = api_on_project();
+  Json members = api.get_project_members();
+  EXPECT_THAT(targets(), ElementsAre("/api/v4/projects/7/members/all?per_page=100",
+                                     "/api/v4/projects/7/members/all?page=2&per_page=100"));
+  ASSERT_EQ(members.size(), 100u);
+  EXPECT_EQ(members[4], member(5, 50, "group"));
+  EXPECT_EQ(members[5], member(6, 30, "project"));
+  EXPECT_EQ(members[6], member(7, 30, "project"));
+  EXPECT_EQ(members.back(), member(200, 10, "group"));
 }
 
 TEST_F(ApiConnectionServiceTest, ListingsOfAnotherServerGoOutWithoutTheToken) {
@@ -414,7 +488,8 @@ TEST_F(ApiConnectionServiceTest, SearchPagesStopAtTheBound) {
   EXPECT_TRUE(found.more);
   ASSERT_EQ(targets().size(), 10u);  // no request for page 11
   EXPECT_EQ(targets()[0], first);
-  EXPECT_EQ(targets()[9], first + "&page=10");
+  // Page 10 is the answer's next link: GitLab's parameters in its own order.
+  EXPECT_EQ(targets()[9], "/api/v4/projects?membership=true&order_by=last_activity_at&search=app&page=10&per_page=100");
 
   // Without totals (GitLab leaves them out of long lists) the next-page header leads.
   server_->clear_log();
@@ -488,7 +563,7 @@ TEST_F(ApiConnectionServiceTest, ManyRequestsShareOneConnection) {
   auto& api = api_on_project();
   for (int i = 1; i <= 25; ++i) api.get_single_issue_info(i);
   api.get_project_labels();
-  EXPECT_EQ(server_->requests().size(), 29u);
+  EXPECT_EQ(server_->requests().size(), 26u);
   EXPECT_EQ(server_->connection_count(), 1u);
 }
 
@@ -512,11 +587,11 @@ TEST(ApiConnectionServiceCanned, ZeroPagesMeanNoPageRequestAndBadBodiesFail) {
   EXPECT_TRUE(canned->asked.empty());
   const std::string s = "http://canned/";
   error_of([&] { api.set_gitlab_url(s); });  // no token file: the URLs are switched all the same
-  canned->answers[s + "api/v4/projects/7/labels"] = {200, "[]", {{"X-TOTAL-PAGES", "0"}}};
+  canned->answers[s + "api/v4/projects/7/labels?per_page=100"] = {200, "[]", {{"X-TOTAL-PAGES", "0"}}};
   canned->answers[s + "api/v4/projects/7"] = {200, "<html>", {}};
   canned->answers[s + "api/v4/projects/7/issues_statistics"] = {200, R"({"counts": {}})", {}};
   EXPECT_EQ(api.get_project_labels(), Json::array());
-  EXPECT_EQ(canned->asked, std::vector<std::string>{s + "api/v4/projects/7/labels"});
+  EXPECT_EQ(canned->asked, std::vector<std::string>{s + "api/v4/projects/7/labels?per_page=100"});
   EXPECT_THAT(error_of([&] { api.get_current_project_name(); }),
               AllOf(HasSubstr("not JSON"), HasSubstr("api/v4/projects/7")));
   EXPECT_THAT(error_of([&] { api.get_current_project_issue_statistics(); }), HasSubstr("statistics"));
@@ -571,7 +646,7 @@ TEST(ApiConnectionServicePaging, ListingsEndAtTheFirstEmptyPageAndRefuseImpossib
       {"a 20-digit total", [&](const std::string& url) { return page(page_of(url), {{"X-Total-Pages", "99999999999999999999"}}); },
        1, 0, "X-Total-Pages: 99999999999999999999"},
       {"a total of 50 with empty pages after the first",
-       [&](const std::string& url) { return page(page_of(url), {{"X-Total-Pages", "50"}}); }, 3, 1, nullptr},
+       [&](const std::string& url) { return page(page_of(url), {{"X-Total-Pages", "50"}}); }, 2, 1, nullptr},
       {"a next page that always says one more",
        [&](const std::string& url) {
          const long n = page_of(url);
@@ -606,6 +681,62 @@ TEST(ApiConnectionServicePaging, ListingsEndAtTheFirstEmptyPageAndRefuseImpossib
   scripted->asked.clear();
   scripted->answer = cases[0].answer;
   EXPECT_THAT(error_of([&] { api.get_issue_notes(4); }), HasSubstr("api/v4/projects/7/issues/4/notes"));
+  platform().http.reset();
+}
+
+// Link headers in the shapes real servers sent: gitlab.com's offset pages ("Link", 2020), keyset
+// pages ("link", lower case as current servers send names), the commits listing's lone
+// rel="first"; and the links a listing must not follow.
+TEST(ApiConnectionServicePaging, NextLinksAreFollowedAsGivenOnTheSameServerOnly) {
+  const std::string s = "http://scripted/";
+  const std::string first = s + "api/v4/projects/7/labels?per_page=100";
+  const std::string offset_page_2 =
+      s + "api/v4/projects/7/labels?id=7&page=2&per_page=100&with_counts=false";
+  const std::string keyset_page_2 = s + "api/v4/projects/7/labels?id_after=1&order_by=id&pagination=keyset&per_page=100";
+  auto link = [](const std::string& url, const char* rel) { return "<" + url + ">; rel=\"" + rel + "\""; };
+  struct Case {
+    const char* what;
+    Headers first_headers;
+    std::vector<std::string> asked;  // after the first request
+    const char* error;               // a part of the message, when it fails
+  };
+  const Case cases[] = {
+      {"offset pages", {{"Link", link(offset_page_2, "next") + ", " + link(first, "first")}}, {offset_page_2}, nullptr},
+      {"keyset pages", {{"link", link(keyset_page_2, "next")}}, {keyset_page_2}, nullptr},
+      {"several relations in one", {{"link", "<" + keyset_page_2 + ">; title=\"x, y\"; rel=\"last next\""}},
+       {keyset_page_2}, nullptr},
+      {"only a first link", {{"link", link(first, "first")}, {"x-next-page", ""}}, {}, nullptr},
+      {"never past X-Total-Pages", {{"Link", link(offset_page_2, "next")}, {"X-Total-Pages", "1"}}, {}, nullptr},
+      {"another host", {{"Link", link("https://elsewhere.example/api/v4/projects/7/labels?page=2", "next")}}, {},
+       "gives its next page on another server: https://elsewhere.example/"},
+      {"another port", {{"Link", link("http://scripted:8080/api/v4/projects/7/labels?page=2", "next")}}, {},
+       "on another server"},
+      {"another scheme", {{"Link", link("https://scripted/api/v4/projects/7/labels?page=2", "next")}}, {},
+       "on another server"},
+      {"a relative link", {{"Link", link("/api/v4/projects/7/labels?page=2", "next")}}, {}, "on another server"},
+      {"the first page again", {{"Link", link(first, "next")}}, {}, "gives as its next page one asked before"},
+  };
+  auto scripted = std::make_shared<ScriptedHttp>();
+  platform().http = scripted;
+  auto& api = ApiConnectionService::get_instance();
+  error_of([&] { api.set_gitlab_url(s); });  // no token file: the URLs switch all the same
+  api.set_project_id("7");
+  for (const Case& c : cases) {
+    scripted->asked.clear();
+    scripted->answer = [&](const std::string& url) {
+      if (url == first) return HttpResponse{200, R"([{"id": 1, "name": "a"}])", c.first_headers};
+      return HttpResponse{200, R"([{"id": 2, "name": "b"}])", {{"x-next-page", ""}}};
+    };
+    std::vector<std::string> expected = {first};
+    expected.insert(expected.end(), c.asked.begin(), c.asked.end());
+    if (c.error) {
+      EXPECT_THAT(error_of([&] { api.get_project_labels(); }), AllOf(HasSubstr("the answer of " + first), HasSubstr(c.error)))
+          << c.what;
+    } else {
+      EXPECT_EQ(api.get_project_labels().size(), 1 + c.asked.size()) << c.what;
+    }
+    EXPECT_EQ(scripted->asked, expected) << c.what;
+  }
   platform().http.reset();
 }
 

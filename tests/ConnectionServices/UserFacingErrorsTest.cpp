@@ -101,7 +101,7 @@ TEST_F(UserFacingErrorsTest, EveryFailureNamesWhatHappenedAndWhatToDo) {
          server_.add_fault(Fault{.pattern = "/labels", .status = 403});
        },
        "start_mining_project", {42},
-       "GitLab at " + url_ + " refused the access token for GET api/v4/projects/42/labels (403 Forbidden): "
+       "GitLab at " + url_ + " refused the access token for GET api/v4/projects/42/labels?per_page=100 (403 Forbidden): "
        "the token lacks the read_api scope or the rights for this project"},
       {"server error after the retries",
        [&] { server_.add_fault(Fault{.pattern = "/notes", .status = 503, .times = RetryPolicy{}.max_attempts}); },

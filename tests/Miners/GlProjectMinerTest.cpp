@@ -251,33 +251,27 @@ TEST_F(GlProjectMinerTest, AsksGitLabInTheContractOrder) {
   const std::string p = "/api/v4/projects/42";
   auto issue_requests = [&](const std::string& iid) {
     const std::string i = p + "/issues/" + iid;
-    return std::vector<std::string>{i, i + "/participants", p + "/labels", p + "/labels?page=1",
-                                    i + "/notes?per_page=100&sort=asc",
+    return std::vector<std::string>{i, i + "/participants", i + "/notes?per_page=100&sort=asc",
                                     i + "/resource_label_events?per_page=100",
                                     i + "/resource_state_events?per_page=100",
                                     i + "/resource_milestone_events?per_page=100"};
   };
   std::vector<std::string> expected = {p + "/issues_statistics",
-                                       p + "/repository/commits",
+                                       // the count is the listing's: X-Total of its page 1
                                        p + "/repository/commits?per_page=100",
-                                       p + "/repository/commits?page=1&per_page=100",
-                                       p + "/issues/",
-                                       p + "/issues/?page=1"};
+                                       p + "/issues/?per_page=100",
+                                       // once for the whole project: every issue's notes read it
+                                       p + "/labels?per_page=100"};
   for (const char* iid : {"1", "2"}) {
     auto part = issue_requests(iid);
     expected.insert(expected.end(), part.begin(), part.end());
   }
   const std::vector<std::string> rest = {p + "/merge_requests?state=all",
                                          p + "/merge_requests?state=merged",
-                                         p + "/labels",
-                                         p + "/labels?page=1",
-                                         p + "/milestones",
-                                         p + "/milestones?page=1",
+                                         p + "/milestones?per_page=100",
                                          p + "/milestones/5/issues",
-                                         p + "/events",
-                                         p + "/events?page=1",
-                                         p + "/members",
-                                         p + "/members?page=1"};
+                                         p + "/events?per_page=100",
+                                         p + "/members/all?per_page=100"};
   expected.insert(expected.end(), rest.begin(), rest.end());
   std::vector<std::string> seen = server_->targets();
   // Branches (listing and per-branch counts) come next, then the name, last.
@@ -495,7 +489,7 @@ TEST_F(GlProjectMinerTest, ProjectWithoutIssuesGivesEmptyLists) {
   auto targets = server_->targets();
   EXPECT_EQ(std::count_if(targets.begin(), targets.end(),
                           [](const std::string& t) { return t.find("/labels") != std::string::npos; }),
-            2);
+            1);
   EXPECT_TRUE(progress_.details.empty());
 }
 
@@ -731,6 +725,96 @@ TEST_F(GlProjectMinerTest, ARunCutOffBetweenTheTwoFilesIsCompletedByTheNextStart
     }
     EXPECT_THAT(names, ::testing::Each(::testing::Not(::testing::StartsWith(".")))) << folder;
   }
+}
+
+// Moved or deleted between the listing and its requests: GitLab answers 404 for the issue.
+TEST_F(GlProjectMinerTest, AnIssueGoneWhileMiningIsSkippedAndTheRestKept) {
+  test_support::ScopedEnv one_connection("QUARVEX_CONNECTIONS", "1");
+  Json data = dataset();
+  for (int iid : {2, 3, 4}) data["projects"][0]["issues"].push_back(issue(iid, {note(iid * 10, false, "Hi")}));
+  server_->set_dataset(data);
+  server_->add_fault({.pattern = "issues/2$", .status = 404, .body = R"({"message":"404 Issue Not Found"})", .times = -1});
+  server_->add_fault({.pattern = "issues/4/notes", .status = 404, .body = R"({"message":"404 Not found"})", .times = -1});
+  miner().collect_all_project_information("42");
+  const std::string base = "Event_Logs_Team Board_42";
+  const Json log = mined_json(base);
+  std::vector<std::int64_t> iids;
+  for (const Json& stored : log["_issues"]) iids.push_back(stored["_issue_id"].get<std::int64_t>());
+  EXPECT_THAT(iids, ElementsAre(1, 3));
+  EXPECT_EQ(read_file(csv_file(base)), example_issue_csv("2021-05-02 10:00:00.000") +
+                                           "3,created,2021-05-01 10:30:45.678,Ann\r\n"
+                                           "3,commented on,2021-05-02 10:00:00.000,Ann\r\n");
+  EXPECT_EQ(xes_events(xes_file(base)), csv_rows(csv_file(base)));
+  EXPECT_THAT(progress_.lines,
+              ElementsAre("Skipped issue 2: it was moved or deleted while mining (404)",
+                          "Skipped issue 4: it was moved or deleted while mining (404)",
+                          HasSubstr(".json"), HasSubstr(".csv"), HasSubstr(".xes"), "Issues skipped: 2"));
+}
+
+Json statistics_counts(long long all) { return {{"all", all}, {"closed", 0}, {"opened", all}}; }
+
+// GitLab refuses the issues of a project whose issue tracker is off (403), as it refuses a token
+// without the rights: the project itself tells the two apart.
+TEST_F(GlProjectMinerTest, AProjectWithItsIssueTrackerOffIsMinedWithoutIssues) {
+  Json data = dataset();
+  data["projects"][1]["issues_enabled"] = false;
+  data["projects"][1]["issues_access_level"] = "disabled";
+  data["projects"][1]["issues"] = {issue(1)};
+  server_->set_dataset(data);
+  miner().mine_group("3");
+  EXPECT_THAT(progress_.lines,
+              ElementsAre("Start mining project: 7", "Project 7 has its issue tracker switched off: mined without issues",
+                          HasSubstr("Event_Logs_empty_7.json"), HasSubstr("Event_Logs_empty_7.csv"),
+                          HasSubstr("Event_Logs_empty_7.xes"), "Start mining project: 42", HasSubstr(".json"),
+                          HasSubstr(".csv"), HasSubstr(".xes")));
+  const Json without_issues = mined_json("Event_Logs_empty_7");
+  EXPECT_EQ(without_issues["_issues"], Json::array());
+  EXPECT_EQ(without_issues["_issue_statistics"], statistics_counts(0));
+  EXPECT_EQ(without_issues["_number_of_labels"], 3);
+  EXPECT_EQ(without_issues["_members"][0]["username"], "ann");
+  EXPECT_EQ(read_file(csv_file("Event_Logs_empty_7")), "ID,Activity,Time,Actor\r\n");
+  EXPECT_EQ(mined_json("Event_Logs_Team Board_42")["_issues"].size(), 1u);
+
+  // Only the statistics refused: the listing is still asked, and its issues mined.
+  server_->set_dataset(dataset());
+  server_->add_fault({.pattern = "issues_statistics", .status = 403, .times = -1});
+  miner().collect_all_project_information("42");
+  EXPECT_EQ(mined_json("Event_Logs_Team Board_42")["_issue_statistics"], statistics_counts(0));
+  EXPECT_EQ(mined_json("Event_Logs_Team Board_42")["_issues"].size(), 1u);
+}
+
+TEST_F(GlProjectMinerTest, AnIssueRefusalThatIsTheTokensStillStopsTheRun) {
+  miner().collect_all_project_information("42");
+  const std::string old_json = read_file(json_file("Event_Logs_Team Board_42"));
+  const std::string refused = "GitLab at " + server_->base_url() + " refused the access token for GET ";
+  const std::string rights = " (403 Forbidden): the token lacks the read_api scope or the rights for this project";
+  struct Case {
+    const char* what;
+    std::vector<std::string> refused_patterns;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"the project refused too", {"projects/42/issues", "projects/42$"},
+       refused + "api/v4/projects/42/issues_statistics" + rights},
+      {"the listing refused, the project too", {"projects/42/issues/", "projects/42$"},
+       refused + "api/v4/projects/42/issues/?per_page=100" + rights},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server_->clear_faults();
+    for (const std::string& pattern : c.refused_patterns) {
+      server_->add_fault({.pattern = pattern, .status = 403, .times = -1});
+    }
+    EXPECT_EQ(error_of([&] { miner().collect_all_project_information("42"); }), c.message);
+    EXPECT_EQ(read_file(json_file("Event_Logs_Team Board_42")), old_json);
+  }
+  // A group goes no further than the refused project.
+  server_->clear_faults();
+  server_->add_fault({.pattern = "projects/7/issues", .status = 403, .times = -1});
+  server_->add_fault({.pattern = "projects/7$", .status = 403, .times = -1});
+  progress_.lines.clear();
+  EXPECT_THAT(error_of([&] { miner().mine_group("3"); }), HasSubstr("403 Forbidden"));
+  EXPECT_THAT(progress_.lines, ElementsAre("Start mining project: 7"));
 }
 
 TEST_F(GlProjectMinerTest, MinesAGroupInTheServersOrder) {

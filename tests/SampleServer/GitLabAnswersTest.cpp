@@ -59,6 +59,40 @@ TEST(GitLabAnswers, PagesListsWithGitLabsHeaders) {
             "<http://127.0.0.1:9/api/v4/projects/7/labels?page=2&per_page=2>; rel=\"last\"");
 }
 
+// Keyset pages carry only a link to the next page, which GitLab sends while there is one.
+TEST(GitLabAnswers, PagesProjectListingsByKeysetAndNothingElse) {
+  Json dataset = {{"token", "glpat-right"}, {"projects", Json::array()}};
+  for (int id : {9, 3, 5}) dataset["projects"].push_back({{"id", id}});
+  const std::vector<std::pair<std::string, std::string>> keyset = {
+      {"order_by", "id"}, {"pagination", "keyset"}, {"per_page", "2"}, {"sort", "asc"}};
+  ServedAnswer first = gitlab_answer(dataset, request("/api/v4/projects", "glpat-right", keyset));
+  EXPECT_EQ(first.body, R"([{"id":3},{"id":5}])");
+  EXPECT_EQ(first.headers, (std::vector<std::pair<std::string, std::string>>{
+                               {"link", "<http://127.0.0.1:9/api/v4/projects?order_by=id&pagination=keyset&sort=asc"
+                                        "&id_after=5&per_page=2>; rel=\"next\""}}));
+  auto after = keyset;
+  after.emplace_back("id_after", "5");
+  ServedAnswer last = gitlab_answer(dataset, request("/api/v4/projects", "glpat-right", after));
+  EXPECT_EQ(last.body, R"([{"id":9}])");
+  EXPECT_TRUE(last.headers.empty());
+  EXPECT_EQ(gitlab_answer(kDataset, request("/api/v4/projects/7/labels", "glpat-right", keyset)).status, 405);
+}
+
+TEST(GitLabAnswers, AnswersInheritedMembersAndRefusesTheIssuesOfATrackerThatIsOff) {
+  const Json dataset = {{"token", "glpat-right"},
+                        {"projects",
+                         {{{"id", 7}, {"issues_enabled", false}, {"issues", {{{"iid", 1}}}},
+                           {"members", {{{"id", 1}}}}, {"inherited_members", {{{"id", 2}}}}}}}};
+  EXPECT_EQ(gitlab_answer(dataset, request("/api/v4/projects/7/members/all")).body, R"([{"id":1},{"id":2}])");
+  EXPECT_EQ(gitlab_answer(dataset, request("/api/v4/projects/7/members")).body, R"([{"id":1}])");
+  for (const char* path : {"/api/v4/projects/7/issues", "/api/v4/projects/7/issues/1", "/api/v4/projects/7/issues_statistics"}) {
+    ServedAnswer refused = gitlab_answer(dataset, request(path));
+    EXPECT_EQ(refused.status, 403) << path;
+    EXPECT_EQ(refused.body, R"({"message":"403 Forbidden"})") << path;
+  }
+  EXPECT_EQ(gitlab_answer(dataset, request("/api/v4/projects/7")).body, R"({"id":7,"issues_enabled":false})");
+}
+
 // A time box's counts are of the issues updated (or created) within it.
 TEST(GitLabAnswers, CountsIssueStatisticsOfTheIssuesTheTimeFiltersKeep) {
   const Json dataset = {

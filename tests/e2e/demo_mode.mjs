@@ -159,7 +159,7 @@ try {
     assert.equal(await figure(page, 'General information', 'Open issues'), String(tidepool.open));
     assert.equal(await figure(page, 'General information', 'Closed issues'), String(tidepool.total - tidepool.open));
     assert.equal(await figure(page, 'General information', 'Merge requests'), String((await all('projects/101/merge_requests?state=all')).length));
-    assert.equal((await tableRows(page, 'Members')).length, (await all('projects/101/members')).length);
+    assert.equal((await tableRows(page, 'Members')).length, (await all('projects/101/members/all')).length);
     assert.equal((await tableRows(page, 'Milestones')).length, 5);
     const branches = (await all('projects/101/repository/branches')).map((b) => b.name).sort();
     assert.deepEqual(branches, ['feature/search-filters', 'fix/#42-empty-input', 'main', 'release/2026.06']);

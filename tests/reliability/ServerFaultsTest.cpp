@@ -166,7 +166,7 @@ std::string rate_reset_in(int seconds) {
 }
 
 const std::string kNotes = "issues/2/notes\\?per_page=100&sort=asc$";
-const std::string kNotesPage2 = "issues/2/notes\\?page=2";
+const std::string kNotesPage2 = "issues/2/notes\\?sort=asc&page=2";
 const std::string kLabels = "issues/3/resource_label_events";
 
 struct FaultCase {
@@ -190,16 +190,16 @@ std::vector<FaultCase> fault_cases() {
       {"Status429WithoutRetryAfter", status(kNotes, 429), 1, nullptr, 1},
       {"Status429Forever", status(kNotes, 429, -1), kAttempts,
        "GET api/v4/projects/42/issues/2/notes?per_page=100&sort=asc answered 429 Too Many Requests"},
-      {"Status500", status(kNotesPage2, 500), 1, "issues/2/notes?page=2&per_page=100&sort=asc"},
+      {"Status500", status(kNotesPage2, 500), 1, "issues/2/notes?sort=asc&page=2&per_page=100"},
       {"Status502", status(kNotesPage2, 502), 1},
       {"Status503", status(kLabels, 503), 1},
-      {"Status504", status("/repository/commits\\?page=1", 504), 1},
+      {"Status504", status("/repository/commits\\?per_page=100$", 504), 1},
       {"Status503Forever", status(kLabels, 503, -1), kAttempts,
        "GET api/v4/projects/42/issues/3/resource_label_events?per_page=100 answered 503 Service Unavailable"},
       {"ResetInTheMiddleOfTheBody", {.pattern = kNotesPage2, .keep_answer = true, .reset_after = 100}, 1},
       {"ResetEveryTime",
        {.pattern = kNotesPage2, .times = -1, .keep_answer = true, .reset_after = 100},
-       kAttempts, "issues/2/notes?page=2"},
+       kAttempts, "issues/2/notes?sort=asc&page=2"},
       {"StallPastTheTimeout", {.pattern = kNotes, .delay = milliseconds(2500), .keep_answer = true}, 1},
       {"TruncatedJson", {.pattern = kNotes, .keep_answer = true, .cut_body = 200}, 1,
        "issues/2/notes?per_page=100&sort=asc is not JSON"},
@@ -210,7 +210,7 @@ std::vector<FaultCase> fault_cases() {
       {"TotalsMissingEverywhere",
        {.pattern = ".", .times = -1, .keep_answer = true,
         .drop_headers = {"x-total", "x-total-pages"}},
-       -1},
+       3},  // three counts (both merge-request counts, the branch's commits) are counted over their lists
       {"RateLimitRunningLow",
        {.pattern = "issues/1$", .keep_answer = true,
         .add_headers = {{"RateLimit-Remaining", "0"}, {"RateLimit-Reset", rate_reset_in(30)}}},
@@ -236,12 +236,7 @@ TEST_P(ServerFaultsTest, MiningEndsWithTheCleanFilesOrANamedError) {
     EXPECT_EQ(run.matching(c.fault.pattern), c.requests);
   } else {
     EXPECT_EQ(error, "");
-    long extra = static_cast<long>(run.server().targets().size()) - clean_requests;
-    if (c.requests >= 0) {
-      EXPECT_EQ(extra, c.requests);
-    } else {
-      EXPECT_LT(extra, 0);  // counting answers serve as first pages
-    }
+    EXPECT_EQ(static_cast<long>(run.server().targets().size()) - clean_requests, c.requests);
   }
   for (long long pause : run.sleeps) EXPECT_LE(pause, 60000);
   if (c.pause >= 0) {

@@ -82,6 +82,11 @@ void FakeGitLab::add_fault(Fault fault) {
   faults_.push_back({std::move(fault)});
 }
 
+void FakeGitLab::clear_faults() {
+  std::lock_guard lock(mutex_);
+  faults_.clear();
+}
+
 std::vector<LoggedRequest> FakeGitLab::requests() const {
   std::lock_guard lock(mutex_);
   return log_;

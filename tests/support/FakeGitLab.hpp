@@ -75,6 +75,7 @@ class FakeGitLab {
 
   void set_dataset(Json dataset);
   void add_fault(Fault fault);
+  void clear_faults();  // every fault armed so far, used up or not
 
   std::vector<LoggedRequest> requests() const;
   std::vector<std::string> targets() const;  // the `target` of every request, in order

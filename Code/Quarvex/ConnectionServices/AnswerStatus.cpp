@@ -71,6 +71,27 @@ std::string not_found(const std::string& url, const HttpResponse& answer) {
   return request_name(url) + " answered " + status_text(answer.status) + said;
 }
 
+std::string failure_text(const std::string& url, const HttpResponse& answer, bool token_sent) {
+  const std::string server = server_of(url);
+  if (answer.status == 401 && token_sent) {
+    return "GitLab at " + server + " refused the access token (401 Unauthorized): it is "
+           "wrong, expired or revoked. Put a valid personal access token with the read_api "
+           "scope for " + server + " into token_info.json";
+  }
+  if (answer.status == 401) {
+    return "GitLab at " + server + " asks for an access token (401 Unauthorized): add an "
+           "entry for " + server + " to token_info.json, then connect";
+  }
+  if (answer.status == 403) {
+    std::string words = server_words(answer);
+    return "GitLab at " + server + " refused the access token for " + request_name(url) +
+           " (403 Forbidden" + (words.empty() ? "" : ": " + words) +
+           "): the token lacks the read_api scope or the rights for this project";
+  }
+  if (answer.status == 404) return not_found(url, answer);
+  return request_name(url) + " answered " + status_text(answer.status) + server_said(answer);
+}
+
 }  // namespace
 
 std::string server_of(const std::string& url) {
@@ -109,24 +130,7 @@ void check_address(const std::string& url) {
 
 void check(const std::string& url, const HttpResponse& answer, bool token_sent) {
   if (answer.status >= 200 && answer.status < 300) return;
-  const std::string server = server_of(url);
-  if (answer.status == 401 && token_sent) {
-    throw GitLabError("GitLab at " + server + " refused the access token (401 Unauthorized): it is "
-                      "wrong, expired or revoked. Put a valid personal access token with the read_api "
-                      "scope for " + server + " into token_info.json");
-  }
-  if (answer.status == 401) {
-    throw GitLabError("GitLab at " + server + " asks for an access token (401 Unauthorized): add an "
-                      "entry for " + server + " to token_info.json, then connect");
-  }
-  if (answer.status == 403) {
-    std::string words = server_words(answer);
-    throw GitLabError("GitLab at " + server + " refused the access token for " + request_name(url) +
-                      " (403 Forbidden" + (words.empty() ? "" : ": " + words) +
-                      "): the token lacks the read_api scope or the rights for this project");
-  }
-  if (answer.status == 404) throw GitLabError(not_found(url, answer));
-  throw GitLabError(request_name(url) + " answered " + status_text(answer.status) + server_said(answer));
+  throw GitLabStatusError(failure_text(url, answer, token_sent), answer.status);
 }
 
 }  // namespace quarvex::answer_status

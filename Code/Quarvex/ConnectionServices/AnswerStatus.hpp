@@ -17,7 +17,7 @@ std::string status_text(long status);
 // Refuses a request URL that names no server: before the first connection the client's base
 // URLs are bare paths.
 void check_address(const std::string& url);
-// Throws GitLabError in the user's words for an answer that is not a success (2xx).
+// Throws GitLabStatusError in the user's words for an answer that is not a success (2xx).
 // `token_sent` tells a refused token from a missing one.
 void check(const std::string& url, const HttpResponse& answer, bool token_sent);
 

@@ -1,8 +1,13 @@
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string_view>
 
 #include "Quarvex/ConnectionServices/AnswerStatus.hpp"
 #include "Quarvex/Platform/Platform.hpp"
@@ -100,17 +105,13 @@ Json parse_body(const HttpResponse& answer, const std::string& url) {
   }
 }
 
-[[noreturn]] void missing_header(const char* name, const std::string& url, const Json& body) {
-  throw GitLabError("the answer of " + url + " has no header " + name + server_message(body));
+Json list_or_error(Json answer, const std::string& url) {
+  if (!answer.is_array()) throw GitLabError("the answer of " + url + " is not a list" + server_message(answer));
+  return answer;
 }
 
-// False for an empty page: the listing ends there, whatever the headers announce.
-bool append_page(Json& items, Json page, const std::string& url) {
-  if (!page.is_array()) {
-    throw GitLabError("the answer of " + url + " is not a list" + server_message(page));
-  }
-  for (Json& item : page) items.push_back(std::move(item));
-  return !page.empty();
+[[noreturn]] void missing_header(const char* name, const std::string& url, const Json& body) {
+  throw GitLabError("the answer of " + url + " has no header " + name + server_message(body));
 }
 
 std::int64_t member_number(const Json& item, const char* member, const std::string& url) {
@@ -235,67 +236,153 @@ Json ApiConnectionService::get_issues_with_attributes(const std::string& attribu
   return get_content_json(base_issue_url_ + attributes);
 }
 
-void ApiConnectionService::follow_next_pages(Json& items, const HttpResponse& answer, const std::string& url,
-                                             const PageUrl& page_url) const {
-  std::int64_t last = header_number(answer, "X-Page").value_or(1);
-  auto next = page_header(answer, "X-Next-Page", url);
-  // Page numbers only go up, so a confused server cannot keep us looping.
-  while (next && *next > last) {
-    const std::string next_url = page_url(*next);
-    HttpResponse page = send(next_url);
-    if (!append_page(items, parse_body(page, next_url), next_url)) return;
-    last = *next;
-    next = page_header(page, "X-Next-Page", next_url);
+namespace {
+std::string ascii_lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string_view trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t,") - first + 1);
+}
+
+// The parameters of one Link value (`; rel="next last"; title=...`) name `rel`.
+bool names_relation(std::string_view parameters, std::string_view rel) {
+  while (!parameters.empty()) {
+    const std::size_t end = parameters.find(';');
+    std::string_view parameter = trimmed(parameters.substr(0, end));
+    parameters = end == std::string_view::npos ? std::string_view() : parameters.substr(end + 1);
+    const std::size_t equals = parameter.find('=');
+    if (equals == std::string_view::npos || ascii_lower(std::string(trimmed(parameter.substr(0, equals)))) != "rel") {
+      continue;
+    }
+    std::string value = ascii_lower(std::string(trimmed(parameter.substr(equals + 1))));
+    std::erase(value, '"');
+    std::istringstream names(value);
+    for (std::string name; names >> name;) {
+      if (name == rel) return true;
+    }
+  }
+  return false;
+}
+
+// The target of `Link: <URL>; rel="next", <URL>; rel="first"`; '<' and '>' never occur inside
+// a URL, while commas may.
+std::optional<std::string> next_link(const HttpResponse& answer) {
+  const std::string* value = answer.header("Link");
+  if (!value) return std::nullopt;
+  const std::string_view links(*value);
+  for (std::size_t open = links.find('<'); open != std::string_view::npos;) {
+    const std::size_t close = links.find('>', open);
+    if (close == std::string_view::npos) return std::nullopt;
+    const std::size_t following = links.find('<', close);
+    if (names_relation(links.substr(close + 1, following == std::string_view::npos ? std::string_view::npos
+                                                                                      : following - close - 1),
+                       "next")) {
+      return std::string(links.substr(open + 1, close - open - 1));
+    }
+    open = following;
+  }
+  return std::nullopt;
+}
+
+// "scheme://host:port" with the scheme's own port filled in; absent for a URL without a scheme.
+std::optional<std::string> origin_of(const std::string& url) {
+  const std::size_t scheme_end = url.find("://");
+  if (scheme_end == std::string::npos) return std::nullopt;
+  const std::string scheme = ascii_lower(url.substr(0, scheme_end));
+  const std::size_t start = scheme_end + 3;
+  std::string authority = ascii_lower(url.substr(start, url.find_first_of("/?#", start) - start));
+  const std::size_t colon = authority.rfind(':');
+  const bool has_port = colon != std::string::npos && authority.find(']', colon) == std::string::npos;
+  if (!has_port) authority += scheme == "https" ? ":443" : scheme == "http" ? ":80" : ":";
+  return scheme + "://" + authority;
+}
+
+struct NextPage {
+  std::string url;
+  std::int64_t number;
+};
+
+// Where the listing goes on after `answer` (page `number` of the listing asked first at
+// `first_url`), if anywhere.
+std::optional<NextPage> next_page(const HttpResponse& answer, const std::string& url,
+                                  const std::string& first_url, std::int64_t number) {
+  const std::int64_t current = header_number(answer, "X-Page").value_or(number);
+  const auto total = page_header(answer, "X-Total-Pages", url);
+  if (total && current >= *total) return std::nullopt;
+  if (auto link = next_link(answer)) {
+    // The token goes with every page: never to another server.
+    const auto origin = origin_of(*link);
+    if (!origin || origin != origin_of(first_url)) {
+      throw GitLabError("the answer of " + url + " gives its next page on another server: " + link->substr(0, 200));
+    }
+    return NextPage{std::move(*link), current + 1};
+  }
+  if (auto next = page_header(answer, "X-Next-Page", url)) {
+    // Page numbers only go up, so a confused server cannot keep us looping.
+    if (*next <= current) return std::nullopt;
+    return NextPage{with_query(first_url, "page=" + std::to_string(*next)), *next};
+  }
+  if (total) return NextPage{with_query(first_url, "page=" + std::to_string(current + 1)), current + 1};
+  return std::nullopt;
+}
+}  // namespace
+
+void ApiConnectionService::walk_pages(const HttpResponse& first, Json first_page, const std::string& first_url,
+                                      const Headers& headers, const TakePage& take) const {
+  std::set<std::string> asked = {first_url};
+  const HttpResponse* answer = &first;
+  HttpResponse later;
+  std::string url = first_url;
+  Json page = std::move(first_page);
+  std::int64_t number = 1;
+  for (std::int64_t pages = 1;; ++pages) {
+    page = list_or_error(std::move(page), url);
+    std::optional<NextPage> next = next_page(*answer, url, first_url, number);
+    if (page.empty() || !take(page, next.has_value()) || !next) return;
+    if (pages == kMostPages) {
+      throw GitLabError("the answer of " + url + " leads on past page " + std::to_string(kMostPages) +
+                        ", more pages than any real listing has");
+    }
+    if (!asked.insert(next->url).second) {
+      throw GitLabError("the answer of " + url + " gives as its next page one asked before: " +
+                        next->url.substr(0, 200));
+    }
+    url = std::move(next->url);
+    number = next->number;
+    later = send(url, headers);
+    answer = &later;
+    page = parse_body(later, url);
   }
 }
 
-void ApiConnectionService::pages_up_to(Json& items, std::int64_t first, std::int64_t last,
-                                       const PageUrl& page_url) const {
-  for (std::int64_t n = first; n <= last; ++n) {
-    const std::string url = page_url(n);
-    if (!append_page(items, parse_body(send(url), url), url)) return;
-  }
-}
-
-Json ApiConnectionService::counted_pages(const std::string& counting_url,
-                                         const PageUrl& page_url) const {
-  HttpResponse counting = send(counting_url);
+Json ApiConnectionService::pages_after(const HttpResponse& first, const std::string& first_url) const {
+  Json first_page = parse_body(first, first_url);
+  if (!first_page.is_array()) return first_page;  // an error body goes back as it came
   Json items = Json::array();
-  if (auto pages = page_header(counting, "X-Total-Pages", counting_url)) {
-    pages_up_to(items, 1, *pages, page_url);
-    return items;
-  }
-  Json first = parse_body(counting, counting_url);
-  if (!first.is_array()) missing_header("X-Total-Pages", counting_url, first);
-  if (append_page(items, std::move(first), counting_url)) follow_next_pages(items, counting, counting_url, page_url);
+  walk_pages(first, std::move(first_page), first_url, header_, [&](Json& page, bool) {
+    for (Json& item : page) items.push_back(std::move(item));
+    return true;
+  });
   return items;
 }
 
-Json ApiConnectionService::pages_from_first(const std::string& first_url,
-                                            const PageUrl& page_url) const {
-  return pages_after(send(first_url), first_url, page_url);
+Json ApiConnectionService::pages_from_first(const std::string& first_url) const {
+  return pages_after(send(first_url), first_url);
 }
 
-std::optional<Json> ApiConnectionService::pages_if_offered(const std::string& first_url,
-                                                           const PageUrl& page_url) const {
+Json ApiConnectionService::listing(const std::string& first_url) const {
+  return list_or_error(pages_from_first(first_url), first_url);
+}
+
+std::optional<Json> ApiConnectionService::pages_if_offered(const std::string& first_url) const {
   HttpResponse answer = send_unchecked(first_url, header_);
   if (answer.status == 404) return std::nullopt;
   check_status(first_url, answer, header_);
-  return pages_after(answer, first_url, page_url);
-}
-
-Json ApiConnectionService::pages_after(const HttpResponse& answer, const std::string& first_url,
-                                       const PageUrl& page_url) const {
-  Json first = parse_body(answer, first_url);
-  if (!first.is_array()) return first;  // an error body goes back as it came
-  Json items = Json::array();
-  if (!append_page(items, std::move(first), first_url)) return items;
-  if (auto pages = page_header(answer, "X-Total-Pages", first_url)) {
-    pages_up_to(items, 2, *pages, page_url);
-  } else {
-    follow_next_pages(items, answer, first_url, page_url);
-  }
-  return items;
+  return pages_after(answer, first_url);
 }
 
 std::int64_t ApiConnectionService::total_count(const std::string& url) const {
@@ -305,9 +392,7 @@ std::int64_t ApiConnectionService::total_count(const std::string& url) const {
   if (!body.is_array()) missing_header("X-Total", url, body);
   // Current servers leave the total out for commits and for very long lists: count them.
   const std::string listing = with_query(url, "per_page=100");
-  Json items = pages_from_first(listing, [&](std::int64_t n) {
-    return with_query(listing, "page=" + std::to_string(n));
-  });
+  Json items = pages_from_first(listing);
   if (!items.is_array()) missing_header("X-Total", listing, items);
   return static_cast<std::int64_t>(items.size());
 }
@@ -384,32 +469,24 @@ ApiConnectionService::SearchResult ApiConnectionService::search_projects(const s
                                                                          const std::string& text, SearchScope scope) {
   const Headers headers = listing_header(inserted_url);
   const std::string first_url = inserted_url + "api/v4/" + search_query(text, scope);
-  SearchResult result{Json::array(), std::nullopt, false};
-  std::string url = first_url;
-  for (std::int64_t page = 1;;) {
-    HttpResponse answer = send(url, headers);
-    Json body = parse_body(answer, url);
-    if (page == 1 && !body.is_array()) return {body, std::nullopt, false};
-    if (page == 1) result.total = header_number(answer, "X-Total");
-    if (!body.is_array()) append_page(result.items, body, url);  // names the broken page
-    // Every page must bring something, so an endless run of empty pages ends too.
-    if (body.empty()) break;
-    for (const Json& item : body) {
+  HttpResponse answer = send(first_url, headers);
+  Json first = parse_body(answer, first_url);
+  if (!first.is_array()) return {first, std::nullopt, false};
+  SearchResult result{Json::array(), header_number(answer, "X-Total"), false};
+  walk_pages(answer, std::move(first), first_url, headers, [&](Json& page, bool next_announced) {
+    for (Json& item : page) {
       if (result.items.size() == kSearchBound) {
         result.more = true;
-        break;
+        return false;
       }
-      result.items.push_back(item);
+      result.items.push_back(std::move(item));
     }
-    auto next = header_number(answer, "X-Next-Page");
-    if (result.more || !next || *next <= page) break;
-    if (result.items.size() == kSearchBound) {
+    if (result.items.size() == kSearchBound && next_announced) {
       result.more = true;
-      break;
+      return false;
     }
-    page = *next;
-    url = with_query(first_url, "page=" + std::to_string(page));
-  }
+    return true;
+  });
   if (result.total && *result.total > static_cast<std::int64_t>(result.items.size())) result.more = true;
   return result;
 }
@@ -432,44 +509,29 @@ Json ApiConnectionService::get_issue_participants(std::int64_t iid) {
 }
 
 Json ApiConnectionService::get_issue_notes(std::int64_t iid) {
-  const std::string notes = base_issue_url_ + std::to_string(iid) + "/notes?";
-  return pages_from_first(notes + "per_page=100&sort=asc", [&](std::int64_t n) {
-    return notes + "page=" + std::to_string(n) + "&per_page=100&sort=asc";
-  });
+  return pages_from_first(base_issue_url_ + std::to_string(iid) + "/notes?per_page=100&sort=asc");
 }
 
 namespace {
-// `{issue}/resource_KIND_events?per_page=100` is page 1; `...?page=n&per_page=100` the others.
-struct EventPages {
-  std::string first;
-  std::function<std::string(std::int64_t)> page;
-};
-EventPages resource_event_pages(const std::string& issue_url, const char* kind) {
-  const std::string events = issue_url + "/resource_" + kind + "_events?";
-  return {events + "per_page=100",
-          [events](std::int64_t n) { return events + "page=" + std::to_string(n) + "&per_page=100"; }};
+std::string resource_events(const std::string& issue_url, const char* kind) {
+  return issue_url + "/resource_" + kind + "_events?per_page=100";
 }
 }  // namespace
 
 Json ApiConnectionService::get_issue_label_events(std::int64_t iid) {
-  auto pages = resource_event_pages(base_issue_url_ + std::to_string(iid), "label");
-  return pages_from_first(pages.first, pages.page);
+  return pages_from_first(resource_events(base_issue_url_ + std::to_string(iid), "label"));
 }
 
 std::optional<Json> ApiConnectionService::get_issue_state_events(std::int64_t iid) {
-  auto pages = resource_event_pages(base_issue_url_ + std::to_string(iid), "state");
-  return pages_if_offered(pages.first, pages.page);
+  return pages_if_offered(resource_events(base_issue_url_ + std::to_string(iid), "state"));
 }
 
 std::optional<Json> ApiConnectionService::get_issue_milestone_events(std::int64_t iid) {
-  auto pages = resource_event_pages(base_issue_url_ + std::to_string(iid), "milestone");
-  return pages_if_offered(pages.first, pages.page);
+  return pages_if_offered(resource_events(base_issue_url_ + std::to_string(iid), "milestone"));
 }
 
 Json ApiConnectionService::get_all_issues() {
-  return counted_pages(base_issue_url_, [&](std::int64_t n) {
-    return base_issue_url_ + "?page=" + std::to_string(n);
-  });
+  return listing(base_issue_url_ + "?per_page=100");
 }
 
 std::vector<std::int64_t> ApiConnectionService::get_all_issue_ids() {
@@ -489,25 +551,45 @@ std::vector<ApiConnectionService::ListedIssue> ApiConnectionService::get_issue_l
 }
 
 namespace {
-// `{project}/what` counted, then `{project}/what?page=n`.
-auto simple_pages(const std::string& base) {
-  return [base](std::int64_t n) { return base + "?page=" + std::to_string(n); };
+// The access level a member record gives; none counts lowest.
+std::int64_t access_level(const Json& member) {
+  auto level = member.find("access_level");
+  return level != member.end() && level->is_number_integer() ? level->get<std::int64_t>() : -1;
+}
+
+// A user who is a member of the project and of a group above it is listed once for each: the
+// highest access level is kept (the first on a tie), in the place where the user came first.
+// A record without a user id is kept as it is.
+Json one_record_per_user(Json members) {
+  Json kept = Json::array();
+  std::map<std::int64_t, std::size_t> place_of_user;
+  for (Json& member : members) {
+    auto id = member.is_object() ? member.find("id") : member.end();
+    if (!member.is_object() || id == member.end() || !id->is_number_integer()) {
+      kept.push_back(std::move(member));
+      continue;
+    }
+    auto [place, first] = place_of_user.try_emplace(id->get<std::int64_t>(), kept.size());
+    if (first) {
+      kept.push_back(std::move(member));
+    } else if (access_level(member) > access_level(kept[place->second])) {
+      kept[place->second] = std::move(member);
+    }
+  }
+  return kept;
 }
 }  // namespace
 
 Json ApiConnectionService::get_project_labels() {
-  const std::string url = base_project_url_ + "/labels";
-  return counted_pages(url, simple_pages(url));
+  return listing(base_project_url_ + "/labels?per_page=100");
 }
 
 Json ApiConnectionService::get_project_members() {
-  const std::string url = base_project_url_ + "/members";
-  return counted_pages(url, simple_pages(url));
+  return one_record_per_user(listing(base_project_url_ + "/members/all?per_page=100"));
 }
 
 Json ApiConnectionService::get_current_project_milestones() {
-  const std::string url = base_project_url_ + "/milestones";
-  return counted_pages(url, simple_pages(url));
+  return listing(base_project_url_ + "/milestones?per_page=100");
 }
 
 std::int64_t ApiConnectionService::get_number_of_issues_assigned_to_milestone(
@@ -516,8 +598,7 @@ std::int64_t ApiConnectionService::get_number_of_issues_assigned_to_milestone(
 }
 
 Json ApiConnectionService::get_events_of_current_project() {
-  const std::string url = base_project_url_ + "/events";
-  return counted_pages(url, simple_pages(url));
+  return listing(base_project_url_ + "/events?per_page=100");
 }
 
 namespace {
@@ -549,21 +630,21 @@ std::int64_t ApiConnectionService::get_number_of_project_commits() {
   return total_count(base_project_url_ + "/repository/commits");
 }
 
-Json ApiConnectionService::get_all_current_project_commits() {
-  const std::string commits = base_project_url_ + "/repository/commits";
-  return counted_pages(commits + "?per_page=100", [&](std::int64_t n) {
-    return commits + "?page=" + std::to_string(n) + "&per_page=100";
-  });
+Json ApiConnectionService::get_all_current_project_commits() { return get_counted_project_commits().items; }
+
+ApiConnectionService::CountedList ApiConnectionService::get_counted_project_commits() {
+  const std::string url = base_project_url_ + "/repository/commits?per_page=100";
+  HttpResponse first = send(url);
+  const auto total = header_number(first, "X-Total");
+  Json items = list_or_error(pages_after(first, url), url);
+  const auto counted = static_cast<std::int64_t>(items.size());
+  return {total.value_or(counted), std::move(items)};
 }
 
 Json ApiConnectionService::get_timeboxed_current_project_commits(const std::string& from_val,
                                                                  const std::string& to_val) {
-  const std::string commits = base_project_url_ + "/repository/commits";
-  const std::string box =
-      "since=" + encode_query_value(from_val) + "&until=" + encode_query_value(to_val);
-  return counted_pages(commits + "?per_page=100&" + box, [&](std::int64_t n) {
-    return commits + "?page=" + std::to_string(n) + "&per_page=100&" + box;
-  });
+  return listing(base_project_url_ + "/repository/commits?per_page=100&since=" +
+                 encode_query_value(from_val) + "&until=" + encode_query_value(to_val));
 }
 
 // The stored name has '#' as "%23"; the server is asked about the real name.
@@ -604,14 +685,8 @@ BranchModel branch_without_count(const Json& branch, const std::string& url) {
 }  // namespace
 
 std::vector<BranchModel> ApiConnectionService::get_branch_info_of_current_project() {
-  const std::string branches_url = base_project_url_ + "/repository/branches?";
-  const std::string first = branches_url + "per_page=100";
-  Json branches = pages_from_first(first, [&](std::int64_t n) {
-    return branches_url + "page=" + std::to_string(n) + "&per_page=100";
-  });
-  if (!branches.is_array()) {
-    throw GitLabError("the answer of " + first + " is not a list" + server_message(branches));
-  }
+  const std::string first = base_project_url_ + "/repository/branches?per_page=100";
+  const Json branches = listing(first);
   std::vector<BranchModel> result;
   for (const Json& branch : branches) {
     BranchModel model = branch_without_count(branch, first);
@@ -653,8 +728,9 @@ std::int64_t ApiConnectionService::get_number_of_wiki_pages() {
 
 std::vector<std::int64_t> ApiConnectionService::get_all_project_ids_of_group(
     const std::string& group_id) {
-  const std::string url = base_groups_url_ + group_id + "/projects";
-  return member_numbers(counted_pages(url, simple_pages(url)), "id", url);
+  // Keyset pages: an offset listing ends at GitLab's offset limit (50,000 records).
+  const std::string url = base_groups_url_ + group_id + "/projects?pagination=keyset&order_by=id&sort=asc&per_page=100";
+  return member_numbers(listing(url), "id", url);
 }
 
 }  // namespace quarvex

@@ -76,6 +76,8 @@ class ApiConnectionService {
   };
   std::vector<ListedIssue> get_issue_listing();
   Json get_project_labels();
+  // Every member, those inherited from the groups above too: one record per user (the highest
+  // access level's, the first on a tie), as sent, in the place where the user came first.
   Json get_project_members();
   Json get_current_project_milestones();
   std::int64_t get_number_of_issues_assigned_to_milestone(std::int64_t milestone_id);
@@ -85,6 +87,13 @@ class ApiConnectionService {
                                                       const std::string& to_val);
   std::int64_t get_number_of_project_commits();
   Json get_all_current_project_commits();
+  struct CountedList {
+    std::int64_t total;  // X-Total of the first page, else the elements counted
+    Json items;
+  };
+  // Every commit of the current project and their number (get_number_of_project_commits), from
+  // the one listing.
+  CountedList get_counted_project_commits();
   Json get_timeboxed_current_project_commits(const std::string& from_val, const std::string& to_val);
   std::int64_t get_commits_on_branch(const std::string& branch_name);
   std::int64_t get_timeboxed_commits_on_branch(const std::string& branch_name,
@@ -109,7 +118,8 @@ class ApiConnectionService {
   GitLabTokenHelper& token_helper() { return token_helper_; }
 
  private:
-  using PageUrl = std::function<std::string(std::int64_t)>;
+  // Gets each page of a listing and whether a next one is announced; false stops the listing.
+  using TakePage = std::function<bool(Json& page, bool next_announced)>;
 
   void rebuild_project_urls();
   // A request whose answer is a success; any other answer throws in the user's words.
@@ -118,20 +128,20 @@ class ApiConnectionService {
   HttpResponse send_unchecked(const std::string& url, const Headers& headers) const;
   HttpResponse send(const std::string& url) const { return send(url, header_); }
   Json answer_json(const std::string& url, const Headers& headers) const;
-  // Every listing ends at its first empty page and never goes past X-Total-Pages; a page count
-  // or page number beyond any real listing is an error naming the request.
-  // Counting request, then pages 1 to X-Total-Pages; without that header the counting answer is
-  // page 1 and X-Next-Page leads on.
-  Json counted_pages(const std::string& counting_url, const PageUrl& page_url) const;
-  // The first request is page 1 itself; pages 2 to X-Total-Pages (or X-Next-Page) follow.
-  Json pages_from_first(const std::string& first_url, const PageUrl& page_url) const;
-  Json pages_after(const HttpResponse& first, const std::string& first_url,
-                   const PageUrl& page_url) const;
+  // Every listing: the first request is its page 1; each next page is the answer's
+  // `Link: <...>; rel="next"` as given, else X-Next-Page, else the next number up to
+  // X-Total-Pages. A listing ends at its first empty page and never goes past X-Total-Pages; a
+  // page count or number beyond any real listing, a next page on another server and one asked
+  // before are errors naming the request. An error body of the first request goes back as it came.
+  Json pages_from_first(const std::string& first_url) const;
+  // pages_from_first, where the answer must be a list.
+  Json listing(const std::string& first_url) const;
   // pages_from_first, or absent when the first request answers 404.
-  std::optional<Json> pages_if_offered(const std::string& first_url, const PageUrl& page_url) const;
-  void follow_next_pages(Json& items, const HttpResponse& answer, const std::string& url,
-                         const PageUrl& page_url) const;
-  void pages_up_to(Json& items, std::int64_t first, std::int64_t last, const PageUrl& page_url) const;
+  std::optional<Json> pages_if_offered(const std::string& first_url) const;
+  Json pages_after(const HttpResponse& first, const std::string& first_url) const;
+  // Hands `first_page` (the body of `first`) and every page after it to `take`.
+  void walk_pages(const HttpResponse& first, Json first_page, const std::string& first_url,
+                  const Headers& headers, const TakePage& take) const;
   // X-Total, or the elements counted over all pages of the same request when it is missing.
   std::int64_t total_count(const std::string& url) const;
   std::int64_t total_pages(const std::string& url) const;

@@ -8,6 +8,7 @@
 #include "Quarvex/ConnectionServices/CommandRegistry.hpp"
 #include "Quarvex/Miners/GitLabCollectors/GitLabAnswer.hpp"
 #include "Quarvex/Miners/GitLabCollectors/IssueNotesCollector.hpp"
+#include "Quarvex/Miners/GitLabCollectors/LabelsCollector.hpp"
 #include "Quarvex/Models/GitLabModels/GlProjectInfos.hpp"
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/AtomicFile.hpp"
@@ -65,6 +66,18 @@ GlUserEvent user_event_record(const Json& event, const std::string& what) {
                      std::move(branch), commit_count);
 }
 
+// False when the project itself is refused (403): a refused request about its issues is then
+// the token's doing.
+bool project_answers(ApiConnectionService& api) {
+  try {
+    api.get_content_json(api.base_project_url());
+    return true;
+  } catch (const GitLabStatusError& refused) {
+    if (refused.status() == 403) return false;
+    throw;
+  }
+}
+
 }  // namespace
 
 int mining_connections_from_environment() {
@@ -85,21 +98,43 @@ GlProjectMiner::GlProjectMiner() : apiService(ApiConnectionService::get_instance
 
 std::filesystem::path GlProjectMiner::event_logs_folder() const { return csv_creator.path_dir().parent_path(); }
 
+bool GlProjectMiner::refused_by_tracker(const std::function<void()>& ask) {
+  try {
+    ask();
+    return false;
+  } catch (const GitLabStatusError& refused) {
+    if (refused.status() != 403 || !project_answers(apiService)) throw;
+    return true;
+  }
+}
+
+std::optional<std::vector<ApiConnectionService::ListedIssue>> GlProjectMiner::issue_listing() {
+  std::vector<ApiConnectionService::ListedIssue> listing;
+  if (refused_by_tracker([&] { listing = apiService.get_issue_listing(); })) {
+    progress().line("Project " + apiService.current_project() +
+                    " has its issue tracker switched off: mined without issues");
+    return std::nullopt;
+  }
+  return listing;
+}
+
 void GlProjectMiner::collect_all_project_information(const std::string& project_id) {
   apiService.set_project_id(project_id);
-  Json issue_statistics = apiService.get_current_project_issue_statistics();
-  std::int64_t total_commits = apiService.get_number_of_project_commits();
-  Json commits = apiService.get_all_current_project_commits();
-  const std::vector<ApiConnectionService::ListedIssue> listing = apiService.get_issue_listing();
+  // A project without issue tracker has no counts; GitLab may refuse them then.
+  Json issue_statistics = {{"all", 0}, {"closed", 0}, {"opened", 0}};
+  refused_by_tracker([&] { issue_statistics = apiService.get_current_project_issue_statistics(); });
+  auto [total_commits, commits] = apiService.get_counted_project_commits();
+  const std::vector<ApiConnectionService::ListedIssue> listing = issue_listing().value_or(
+      std::vector<ApiConnectionService::ListedIssue>());
+  const Json labels = answer::list(apiService.get_project_labels(), "the labels of project " + project_id);
   std::optional<std::string> project_name;
   std::optional<StoredIssues> stored = stored_issues(project_id, project_name);
-  IssueInformation issues = collect_issue_information(listing, stored ? &*stored : nullptr);
+  IssueInformation issues = collect_issue_information(listing, stored ? &*stored : nullptr, labels);
   stored.reset();
   std::int64_t merge_requests_total = apiService.get_number_of_current_project_total_merge_requests();
   std::int64_t merge_requests_merged =
       apiService.get_number_of_current_project_merged_merge_requests();
-  const std::int64_t number_of_labels = static_cast<std::int64_t>(
-      answer::list(apiService.get_project_labels(), "the labels of project " + project_id).size());
+  const auto number_of_labels = static_cast<std::int64_t>(labels.size());
   std::vector<GlMilestoneInfo> milestones = collect_milestone_info();
   std::vector<GlUserEvent> user_events = collect_user_event_infos();
   Json members = apiService.get_project_members();
@@ -117,6 +152,7 @@ void GlProjectMiner::collect_all_project_information(const std::string& project_
                           csv_creator.event_log_csv_lines(file_name, issues.csv_data),
                           xes_creator.event_log_xes(file_name, *project_name, issues.csv_data)},
                          event_logs_folder() / ("." + file_name + kJournalSuffix));
+  if (issues.skipped > 0) progress().line("Issues skipped: " + std::to_string(issues.skipped));
 }
 
 std::optional<StoredIssues> GlProjectMiner::stored_issues(const std::string& project_id,
@@ -149,11 +185,12 @@ std::string stored_update_time(const std::string& updated_at) {
 }  // namespace
 
 IssueInformation GlProjectMiner::collect_all_issue_information() {
-  return collect_issue_information(apiService.get_issue_listing(), nullptr);
+  const auto listing = apiService.get_issue_listing();
+  return collect_issue_information(listing, nullptr, apiService.get_project_labels());
 }
 
 IssueInformation GlProjectMiner::collect_issue_information(
-    const std::vector<ApiConnectionService::ListedIssue>& listing, StoredIssues* stored) {
+    const std::vector<ApiConnectionService::ListedIssue>& listing, StoredIssues* stored, const Json& labels) {
   std::vector<std::size_t> to_fetch;  // positions in the listing
   for (std::size_t i = 0; i < listing.size(); ++i) {
     auto found = stored ? stored->find(listing[i].iid) : StoredIssues::iterator();
@@ -169,31 +206,48 @@ IssueInformation GlProjectMiner::collect_issue_information(
   IssueInformation result;
   result.csv_data.resize(listing.size());
   for (const auto& listed : listing) result.json_data.emplace_back(listed.iid);
-  std::vector<bool> filled(listing.size(), false);
+  enum class Place { from_log, fetched, gone };
+  std::vector<Place> places(listing.size(), Place::from_log);
+  const std::vector<GlLabelModel> label_names =
+      to_fetch.empty() ? std::vector<GlLabelModel>() : LabelsCollector(labels).project_labels_collection();
   const std::string of_n = " of " + std::to_string(to_fetch.size());
-  for_each_in_order<IssueEntry>(
+  for_each_in_order<std::optional<IssueEntry>>(
       to_fetch.size(), mining_connections_from_environment(),
       [&](std::size_t k) { progress().detail("issue " + std::to_string(k + 1) + of_n); },
-      [&](std::size_t k) { return fetch_issue(listing[to_fetch[k]].iid); },
-      [&](std::size_t k, IssueEntry&& entry) {
+      [&](std::size_t k) { return fetch_issue(listing[to_fetch[k]].iid, label_names); },
+      [&](std::size_t k, std::optional<IssueEntry>&& entry) {
         const std::size_t i = to_fetch[k];
-        result.json_data[i] = std::move(entry.issue);
-        result.csv_data[i] = std::move(entry.csv_lines);
-        filled[i] = true;
+        if (!entry) {
+          progress().line("Skipped issue " + std::to_string(listing[i].iid) +
+                          ": it was moved or deleted while mining (404)");
+          places[i] = Place::gone;
+          return;
+        }
+        result.json_data[i] = std::move(entry->issue);
+        result.csv_data[i] = std::move(entry->csv_lines);
+        places[i] = Place::fetched;
       });
+  IssueInformation kept;
   for (std::size_t i = 0; i < listing.size(); ++i) {
-    if (filled[i]) continue;
-    IssueEntry& entry = stored->at(listing[i].iid).entry;
-    result.json_data[i] = std::move(entry.issue);
-    result.csv_data[i] = std::move(entry.csv_lines);
+    if (places[i] == Place::gone) {
+      ++kept.skipped;
+      continue;
+    }
+    if (places[i] == Place::from_log) {
+      IssueEntry& entry = stored->at(listing[i].iid).entry;
+      result.json_data[i] = std::move(entry.issue);
+      result.csv_data[i] = std::move(entry.csv_lines);
+    }
+    kept.json_data.push_back(std::move(result.json_data[i]));
+    kept.csv_data.push_back(std::move(result.csv_data[i]));
   }
-  return result;
+  return kept;
 }
 
 // Runs on the pool's threads: the collectors keep no state, and the client is only read.
-IssueEntry GlProjectMiner::fetch_issue(std::int64_t iid) {
+std::optional<IssueEntry> GlProjectMiner::fetch_issue(std::int64_t iid, const std::vector<GlLabelModel>& labels) try {
   auto general = issue_collector.collect_general_single_issue_info(iid);
-  auto notes = NotesCollector().collect_single_issue_notes(iid);
+  auto notes = NotesCollector(labels).collect_single_issue_notes(iid);
   auto label_events = issue_label_events_collector.collect_single_issue_labels(iid);
   auto state_events = issue_resource_events_collector.collect_single_issue_state_events(iid);
   auto milestone_events = issue_resource_events_collector.collect_single_issue_milestone_events(iid);
@@ -206,6 +260,9 @@ IssueEntry GlProjectMiner::fetch_issue(std::int64_t iid) {
   issue.set_issue_label_changes(std::move(label_events.changes));
   // The rows are read off the record (as for a stored issue), so both logs tell the same.
   return issue_entry(issue);
+} catch (const GitLabStatusError& gone) {
+  if (gone.status() != 404) throw;
+  return std::nullopt;
 }
 
 std::vector<GlMilestoneInfo> GlProjectMiner::collect_milestone_info() {

@@ -1,6 +1,7 @@
 #pragma once
-#include <optional>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "Quarvex/Miners/StoredIssues.hpp"
 #include "Quarvex/Models/AnalysisModels/ActivityRow.hpp"
 #include "Quarvex/Models/GitLabModels/GlIssue.hpp"
+#include "Quarvex/Models/GitLabModels/GlLabelModel.hpp"
 #include "Quarvex/Models/GitLabModels/GlMilestoneInfo.hpp"
 #include "Quarvex/Models/GitLabModels/GlUserEvent.hpp"
 #include "Quarvex/Utils/GitLabTokenHelper.hpp"
@@ -25,6 +27,7 @@ namespace quarvex {
 struct IssueInformation {
   std::vector<GlIssue> json_data;
   std::vector<std::string> csv_data;
+  std::size_t skipped = 0;  // listed, but gone (404) when asked for
 };
 
 // Mines whole projects into their three event-log files (JSON, CSV and XES). Everything of a
@@ -34,7 +37,9 @@ struct IssueInformation {
 // (default 4, 1 to 16); results are put together in issue order, so the files do not depend on
 // that number. When the project has an event log from the same server, only issues that are new
 // or whose updated_at changed are asked for; the others are taken from that log (unless full
-// mining is on).
+// mining is on). An issue moved or deleted between the listing and its requests (404) is left
+// out, and a project whose issue tracker is off is mined without issues. The project's labels
+// are asked for once per project: the notes of every issue read the same list.
 class GlProjectMiner {
  public:
   // Builds the CSV writer before the JSON writer (the first creates the folders the second
@@ -44,7 +49,7 @@ class GlProjectMiner {
 
   // Mines the project with this id (decimal text) on the client's current server.
   void collect_all_project_information(const std::string& project_id);
-  // Every issue of the current project, each asked for anew.
+  // Every issue of the current project, each asked for anew (those gone meanwhile left out).
   IssueInformation collect_all_issue_information();
   std::vector<GlMilestoneInfo> collect_milestone_info();
   std::vector<GlUserEvent> collect_user_event_infos();
@@ -62,9 +67,16 @@ class GlProjectMiner {
 
  private:
   // The listed issues, each asked for or, when unchanged, taken from `stored`.
+  // `labels` is the project's label list as GitLab sent it.
   IssueInformation collect_issue_information(const std::vector<ApiConnectionService::ListedIssue>& listing,
-                                             StoredIssues* stored);
-  IssueEntry fetch_issue(std::int64_t iid);
+                                             StoredIssues* stored, const Json& labels);
+  // Absent when the issue is gone: one of its requests answered 404.
+  std::optional<IssueEntry> fetch_issue(std::int64_t iid, const std::vector<GlLabelModel>& labels);
+  // The listed issues, or absent when the project's issue tracker is switched off.
+  std::optional<std::vector<ApiConnectionService::ListedIssue>> issue_listing();
+  // Runs `ask`; true when it was refused (403) because the project's issue tracker is off: the
+  // project itself still answers. A 403 that is the token's (the project refuses too) goes on.
+  bool refused_by_tracker(const std::function<void()>& ask);
   // The stored issues of the project (its name is asked for first and kept in `project_name`),
   // when re-mining can use them.
   std::optional<StoredIssues> stored_issues(const std::string& project_id,

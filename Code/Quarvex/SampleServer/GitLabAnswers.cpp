@@ -12,8 +12,8 @@ namespace {
 
 // Keys of a project in the dataset that are its lists, not members of the project object.
 const std::set<std::string> kProjectLists = {
-    "issues",   "labels",  "members",        "events",          "wikis",           "milestones",
-    "branches", "commits", "merge_requests", "issues_statistics", "wiki_enabled", "member"};
+    "issues",   "labels",  "members",        "inherited_members", "events",       "wikis",
+    "milestones", "branches", "commits", "merge_requests", "issues_statistics", "wiki_enabled", "member"};
 const std::set<std::string> kIssueLists = {"notes", "resource_label_events", "resource_state_events",
                                             "resource_milestone_events", "participants"};
 
@@ -22,11 +22,13 @@ struct Answer {
   Json body;
   bool paged = false;
   bool totals = true;
+  bool keyset = false;  // may be paged by id (pagination=keyset), as project listings may
 };
 
 Answer message(int status, const std::string& text) { return {status, Json{{"message", text}}}; }
 Answer not_found(const std::string& what = "404 Not found") { return message(404, what); }
 Answer list(Json items, bool totals = true) { return {200, std::move(items), true, totals}; }
+Answer keyset_list(Json items) { return {200, std::move(items), true, true, true}; }
 
 Json without(const Json& object, const std::set<std::string>& keys) {
   Json out = Json::object();
@@ -155,6 +157,15 @@ Answer project_answer(const Json& dataset, const Json& project, const std::vecto
                       const ServedRequest& req) {
   if (rest.empty()) return {200, without(project, kProjectLists)};
   const std::string& what = rest[0];
+  // A project whose issue tracker is off refuses its issues as GitLab does.
+  if ((what == "issues" || what == "issues_statistics") && !project.value("issues_enabled", true)) {
+    return message(403, "403 Forbidden");
+  }
+  if (what == "members" && rest.size() == 2 && rest[1] == "all") {
+    Json all = list_of(project, "members");
+    for (const Json& member : list_of(project, "inherited_members")) all.push_back(member);
+    return list(std::move(all));
+  }
   if (what == "issues") {
     const Json& issues = list_of(project, "issues");
     if (rest.size() == 1) {
@@ -233,7 +244,7 @@ Answer route(const Json& dataset, const std::vector<std::string>& parts,
   if (parts.empty()) return not_found();
   if (parts[0] == "projects") {
     const Json& projects = list_of(dataset, "projects");
-    if (parts.size() == 1) return list(listing(projects, kProjectLists, param(req, "membership") == "true", req));
+    if (parts.size() == 1) return keyset_list(listing(projects, kProjectLists, param(req, "membership") == "true", req));
     auto id = number(parts[1]);
     const Json* project = id ? find_by(projects, "id", *id) : nullptr;
     if (!project) return not_found("404 Project Not Found");
@@ -261,7 +272,7 @@ Answer route(const Json& dataset, const std::vector<std::string>& parts,
           out.push_back(without(*p, kProjectLists));
         }
       }
-      return list(out);
+      return keyset_list(out);
     }
   }
   return not_found();
@@ -290,20 +301,61 @@ std::string encode(const std::string& text) {
   return out;
 }
 
-std::string query_without_paging(const ServedRequest& req) {
+std::string query_without(const ServedRequest& req, const std::set<std::string>& left_out) {
   std::string query;
   for (const auto& [key, value] : req.params) {
-    if (key == "page" || key == "per_page") continue;
+    if (left_out.count(key)) continue;
     query += encode(key) + "=" + encode(value) + "&";
   }
   return query;
 }
 
-ServedAnswer page_of(const Json& items, bool totals, const ServedRequest& req) {
-  ServedAnswer res;
+long long page_size(const ServedRequest& req) {
   long long per_page = number(param(req, "per_page")).value_or(20);
   if (per_page < 1) per_page = 20;
-  per_page = std::min(per_page, 100LL);
+  return std::min(per_page, 100LL);
+}
+
+std::string own_address(const ServedRequest& req) {
+  return std::string(req.tls ? "https://" : "http://") + req.host + req.path;
+}
+
+// Keyset pages by id: the elements after id_after (sort=asc) or before id_before (desc, the
+// default), and only a `link` to the next page, which GitLab sends while there is one.
+ServedAnswer keyset_page_of(const Json& items, const ServedRequest& req) {
+  const bool ascending = param(req, "sort") == "asc";
+  std::vector<const Json*> sorted;
+  for (const Json& item : items) sorted.push_back(&item);
+  std::stable_sort(sorted.begin(), sorted.end(), [&](const Json* a, const Json* b) {
+    return ascending ? a->value("id", 0LL) < b->value("id", 0LL) : a->value("id", 0LL) > b->value("id", 0LL);
+  });
+  const auto after = number(param(req, ascending ? "id_after" : "id_before"));
+  const long long per_page = page_size(req);
+  Json slice = Json::array();
+  bool more = false;
+  for (const Json* item : sorted) {
+    const long long id = item->value("id", 0LL);
+    if (after && (ascending ? id <= *after : id >= *after)) continue;
+    if (static_cast<long long>(slice.size()) == per_page) {
+      more = true;
+      break;
+    }
+    slice.push_back(*item);
+  }
+  ServedAnswer res;
+  if (more) {
+    res.headers.emplace_back(
+        "link", "<" + own_address(req) + "?" + query_without(req, {"page", "per_page", "id_after", "id_before"}) +
+                    (ascending ? "id_after=" : "id_before=") + std::to_string(slice.back().value("id", 0LL)) +
+                    "&per_page=" + std::to_string(per_page) + ">; rel=\"next\"");
+  }
+  res.body = slice.dump();
+  return res;
+}
+
+ServedAnswer page_of(const Json& items, bool totals, const ServedRequest& req) {
+  ServedAnswer res;
+  const long long per_page = page_size(req);
   long long page = std::max(1LL, number(param(req, "page")).value_or(1));
   long long total = static_cast<long long>(items.size());
   long long pages = std::max(1LL, (total + per_page - 1) / per_page);
@@ -316,8 +368,7 @@ ServedAnswer page_of(const Json& items, bool totals, const ServedRequest& req) {
   res.headers.emplace_back("x-per-page", std::to_string(per_page));
   res.headers.emplace_back("x-next-page", more ? std::to_string(page + 1) : "");
   res.headers.emplace_back("x-prev-page", page > 1 ? std::to_string(page - 1) : "");
-  std::string self = std::string(req.tls ? "https://" : "http://") + req.host +
-                     req.path + "?" + query_without_paging(req);
+  std::string self = own_address(req) + "?" + query_without(req, {"page", "per_page"});
   auto link = [&](long long n, const char* rel) {
     return "<" + self + "page=" + std::to_string(n) + "&per_page=" + std::to_string(per_page) +
            ">; rel=\"" + rel + "\"";
@@ -352,6 +403,12 @@ ServedAnswer gitlab_answer(const Json& dataset, const ServedRequest& req) {
   bool allowed = req.private_token == expected || (req.private_token.empty() && is_public_listing(parts));
   if (!allowed) return {401, {}, R"({"message":"401 Unauthorized"})"};
   Answer answer = route(dataset, parts, req);
+  if (answer.paged && answer.status == 200 && param(req, "pagination") == "keyset") {
+    if (!answer.keyset || param(req, "order_by") != "id") {
+      return {405, {}, R"({"message":"Keyset pagination is not yet available for this type of request"})"};
+    }
+    return keyset_page_of(answer.body, req);
+  }
   if (answer.paged && answer.status == 200) {
     ServedAnswer page = page_of(answer.body, answer.totals, req);
     page.status = answer.status;

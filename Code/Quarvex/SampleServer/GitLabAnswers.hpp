@@ -20,7 +20,10 @@
 //                   "resource_label_events": [...],
 //                   "resource_state_events": [...], "resource_milestone_events": [...],
 //                   "participants": [...]}],
+//       "issues_enabled": true,          // false: its issues and issues_statistics answer 403
 //       "labels": [...], "members": [...], "events": [...], "wikis": [...],
+//       "inherited_members": [...],      // members of the groups above: /members/all lists them
+//                                        // after "members"
 //       "milestones": [{"id": 11, ..., "issues_count": 3}],  // /milestones/11/issues lists 3
 //                                                              // (else the issues whose
 //                                                              // milestone.id is 11)
@@ -44,6 +47,9 @@
 // Lists are paged like GitLab: `page`, `per_page` (default 20, at most 100), headers x-total,
 // x-total-pages (at least 1), x-page, x-per-page, x-next-page, x-prev-page (empty at the ends)
 // and link, all in lower case. Lists over 10,000 elements leave the totals out, as GitLab does.
+// The /projects and /groups/:id/projects listings also page by keyset (pagination=keyset with
+// order_by=id; id_after for sort=asc, id_before for desc): only a `link` to the next page is
+// sent. Keyset on any other listing, or by another order, answers 405 as GitLab does.
 // Time filters (since/until, updated_after/updated_before) compare the texts. Without a token,
 // the listings /projects and /groups answer (public listings); everything else needs the token.
 // Unknown routes answer 404 with GitLab's bodies.

@@ -22,6 +22,16 @@ class GitLabError : public QuarvexError {
   using QuarvexError::QuarvexError;
 };
 
+// An answer that is not a success, with its status: a caller may know what a 403 or 404 means.
+class GitLabStatusError : public GitLabError {
+ public:
+  GitLabStatusError(const std::string& message, long status) : GitLabError(message), status_(status) {}
+  long status() const { return status_; }
+
+ private:
+  long status_;
+};
+
 // Text that does not fit its time form.
 class TimeFormatError : public QuarvexError {
  public:

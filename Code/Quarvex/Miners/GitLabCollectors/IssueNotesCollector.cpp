@@ -117,18 +117,17 @@ ParsedActivity parse_activity(const Json& note, const std::vector<GlLabelModel>&
   return system_note_activity(body, sent);
 }
 
-NotesCollector::NotesCollector() = default;
+NotesCollector::NotesCollector(const std::vector<GlLabelModel>& labels) : labels_(labels) {}
 
 ParsedActivity NotesCollector::activity_parser(const Json& activity) const {
-  return parse_activity(activity, labels_collector.project_labels_collection(),
+  return parse_activity(activity, labels_,
                         "a note of project " + apiService.current_project());
 }
 
 ContentContainer<std::vector<GlNote>> NotesCollector::collect_single_issue_notes(std::int64_t iid) {
   const std::string what =
       "the notes of issue " + std::to_string(iid) + " of project " + apiService.current_project();
-  return note_records(iid, apiService.get_issue_notes(iid),
-                      labels_collector.project_labels_collection(), what);
+  return note_records(iid, apiService.get_issue_notes(iid), labels_, what);
 }
 
 ContentContainer<std::vector<GlNote>> note_records(std::int64_t iid, const Json& notes,

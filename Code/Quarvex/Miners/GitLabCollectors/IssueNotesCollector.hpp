@@ -40,16 +40,17 @@ ContentContainer<std::vector<GlNote>> note_records(std::int64_t iid, const Json&
                                                    const std::vector<GlLabelModel>& labels,
                                                    const std::string& what);
 
-// The classified notes of one issue. Built anew per issue: each one loads the project's labels.
+// The classified notes of one issue, against the project's labels (loaded once per project by
+// the caller, which keeps them while the collector lives).
 class NotesCollector : public GitLabCollector {
  public:
-  NotesCollector();
+  explicit NotesCollector(const std::vector<GlLabelModel>& labels);
 
   ContentContainer<std::vector<GlNote>> collect_single_issue_notes(std::int64_t iid);
   ParsedActivity activity_parser(const Json& activity) const;
 
  private:
-  LabelsCollector labels_collector;
+  const std::vector<GlLabelModel>& labels_;
 };
 
 }  // namespace quarvex

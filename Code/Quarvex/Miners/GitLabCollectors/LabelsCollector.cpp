@@ -19,6 +19,8 @@ LabelsCollector::LabelsCollector() {
   collect_all_project_labels();
 }
 
+LabelsCollector::LabelsCollector(const Json& labels) { create_label_collection(labels); }
+
 std::vector<GlLabelModel> LabelsCollector::find_label_name(
     const std::vector<std::int64_t>& label_ids) const {
   return quarvex::find_label_name(project_labels_collection_, label_ids);

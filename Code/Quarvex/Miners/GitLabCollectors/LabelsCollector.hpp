@@ -17,6 +17,7 @@ std::vector<GlLabelModel> find_label_name(const std::vector<GlLabelModel>& label
 class LabelsCollector : public GitLabCollector {
  public:
   LabelsCollector();  // loads the labels of the client's current project
+  explicit LabelsCollector(const Json& labels);  // a snapshot of a label list already at hand
 
   std::vector<GlLabelModel> find_label_name(const std::vector<std::int64_t>& label_ids) const;
   void collect_all_project_labels();
