@@ -628,16 +628,22 @@ TEST_F(GlProjectMinerTest, EventsWithoutATargetOrWithADeletedAuthorAreMined) {
                {"push_data", {{"ref_type", "branch"}, {"ref", "main"}, {"commit_count", 1}}}};
   Json closed = {{"action_name", "closed"}, {"target_type", "Issue"},
                  {"created_at", "2018-04-11T10:00:00.000Z"}, {"author", nullptr}};
+  Json created = {{"action_name", "pushed new"},
+                  {"created_at", "2018-04-12T10:00:00.000Z"},
+                  {"author", user("Ann")},
+                  {"push_data", {{"ref_type", "branch"}, {"commit_count", 0}, {"action", "created"}}}};
   Json data = dataset();
-  data["projects"][0]["events"] = {push, closed};
+  data["projects"][0]["events"] = {push, closed, created};
   server_->set_dataset(data);
   miner().collect_all_project_information("42");
   const Json events = mined_json("Event_Logs_Team Board_42")["_user_events_statistic"];
-  ASSERT_EQ(events.size(), 2u);
+  ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[0]["_target_type"], nullptr);
   EXPECT_EQ(events[0]["_branch"], "main");
   EXPECT_EQ(events[0]["_commit_count"], 1);
   EXPECT_EQ(events[1]["_author"], "Ghost User");
+  EXPECT_EQ(events[2]["_ref_type"], "branch");
+  EXPECT_EQ(events[2]["_branch"], nullptr);
 }
 
 TEST_F(GlProjectMinerTest, MiningTwiceReplacesTheFiles) {

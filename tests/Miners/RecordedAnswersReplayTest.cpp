@@ -186,7 +186,7 @@ class RecordedAnswersReplay : public ::testing::Test {
     try {
       GitLabAnalyser analyser;
       auto [raw, chart] = analyser.get_project_statistics(replay.id);
-      return std::pair{raw, analyser.issue_table(std::to_string(replay.id))};
+      return std::pair{raw, analyser.issue_table(replay.id)};
     } catch (const std::exception& e) {
       ADD_FAILURE() << "analysing the replay of " << replay.key << " failed: " << e.what();
       return std::nullopt;
@@ -342,7 +342,9 @@ TEST_F(RecordedAnswersReplay, GiteaTasksMilestonesAndTheFieldsOfGitLab16) {
         {"_issue_type", "issue"},
         {"_confidential", false},
         {"_weight", nullptr},
-        {"_time_stats", listed.at("time_stats")},
+        {"_time_stats",
+         {{"time_estimate", listed.at("time_stats").at("time_estimate")},
+          {"total_time_spent", listed.at("time_stats").at("total_time_spent")}}},
         {"_due_date", nullptr},
         {"_author_username", listed.at("author").at("username")},
         {"_author_id", listed.at("author").at("id")},
@@ -499,8 +501,7 @@ TEST_F(RecordedAnswersReplay, DeletedUsersAndLabelsAndTheDocumentedAnswers) {
             recordings().body("issues_statistics.docs-example.gitlab4j").at("statistics").at("counts"));
   ASSERT_EQ(mined->log.at("_milestone_statistics").size(), 1u) << "milestone.docs-example.gitlab4j";
   EXPECT_EQ(mined->log.at("_milestone_statistics")[0].at("_due_date"), Json("2013-11-29"));
-  EXPECT_EQ(mined->log.at("_user_events_statistic").size(),
-            recordings().body("project_events.docs-example.gitlab4j").size());
+  EXPECT_EQ(mined->log.at("_user_events_statistic").size(), recordings().body("project_events.gitlab4j").size());
   EXPECT_TRUE(analyse(replay));
 }
 

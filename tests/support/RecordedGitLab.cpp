@@ -388,8 +388,20 @@ std::vector<Route> deleted_users_routes(std::int64_t id) {
                    events.push_back(by_ghost);
                    return one_page(events);
                  })},
-      {"milestones", 1, list_of_one("milestone.docs-example.gitlab4j")},
-      {"events", 1, recorded("project_events.docs-example.gitlab4j")},
+      {"milestones", 1,
+       described({"milestone.docs-example.gitlab4j"},
+                 "a documentation example with whole-second times, which no server sends (and mining refuses "
+                 "as not GitLab's): its times with milliseconds, its date-only due and start dates as they are",
+                 [](const Recordings& recorded_answers) {
+                   Json milestone = recorded_answers.body("milestone.docs-example.gitlab4j");
+                   for (const char* key : {"created_at", "updated_at"}) {
+                     std::string time = milestone.at(key).get<std::string>();
+                     if (time.ends_with("Z") && time.find('.') == std::string::npos) time.insert(time.size() - 1, ".000");
+                     milestone[key] = time;
+                   }
+                   return one_page(Json::array({milestone}));
+                 })},
+      {"events", 1, recorded("project_events.gitlab4j")},
       {"issues_statistics", 1, recorded("issues_statistics.docs-example.gitlab4j")},
       {"wikis", 1, recorded("wikis_list.with-content.docs-example.gitlab-docs")},
   };
@@ -582,6 +594,8 @@ std::map<std::string, std::string> recordings_not_replayed() {
       {"repository_branch.gitlab-schema", schema},
       {"repository_commit.gitlab-schema", schema},
       {"version.2023-11.gitea-migration", "the same route as version.gitea-migration, which is newer"},
+      {"project_events.docs-example.gitlab4j",
+       "a documentation example whose events lack the created_at that every server sends"},
       // Answers of a wrong token and of an unknown project: the server's own refusals.
       {"error_401_unauthorized.ogr", "answers every request with a wrong token"},
       {"error_404_project.ogr", "answers every request for a project the table does not hold"},

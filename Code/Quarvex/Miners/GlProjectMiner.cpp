@@ -57,7 +57,8 @@ GlUserEvent user_event_record(const Json& event, const std::string& what) {
     // Tag pushes keep the three branch fields absent.
     if (answer::text_or_null(push, "ref_type", what) == "branch") {
       ref_type = "branch";
-      branch = answer::text_or_null(push, "ref", what);
+      // A branch created without commits comes without its ref on older servers.
+      branch = answer::sent(push, "ref") ? answer::text_or_null(push, "ref", what) : std::nullopt;
       commit_count = answer::integer(push, "commit_count", what);
     }
   }

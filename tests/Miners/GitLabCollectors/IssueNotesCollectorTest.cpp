@@ -92,7 +92,7 @@ TEST(ActivityParser, ReadsOlderWordingsAsTheirCurrentForms) {
       {true, "Milestone changed to v3.8.0", {"changed milestone|="}},
       {true, "Title changed from **Old** to **New**", {"changed title|="}},
       // Today's forms of these are of no known type: they stay the note's own words.
-      {true, "Status changed to merged", {"Status changed to merged|="}},
+      {true, "Status changed to merged", {"merged|="}},
       {true, "Status changed to closed by bc17db76", {"Status changed to closed by bc17db76|="}},
       {true,
        "Added 3 commits:\n\n* dd9ed2fe...0e4db308 - 2 commits from branch `master`\n* adae7c38 - Add a",

@@ -81,7 +81,7 @@ std::optional<std::string> older_state_change(std::string_view body) {
   constexpr std::string_view kOlder = "Status changed to ";
   if (!body.starts_with(kOlder)) return std::nullopt;
   std::string_view state = body.substr(kOlder.size());
-  if (state == "closed" || state == "reopened") return std::string(state);
+  if (state == "closed" || state == "reopened" || state == "merged") return std::string(state);
   return std::nullopt;
 }
 
