@@ -163,7 +163,7 @@ TEST(GitLabRecords, IssueWritesItsIdFirstAndUnsetPartsAsNull) {
 }
 
 // Records stored before a key was added lack it at the end; they still have the record's form.
-TEST_F(GitLabRecords, AStoredRecordMayLackOnlyItsTrailingLaterKeys) {
+TEST(GitLabRecords, AStoredRecordMayLackOnlyItsTrailingLaterKeys) {
   const Json current = GlNote("hi", 1, "2020-03-05 10:00:00.000", "Ann", "commented on", "ann", false);
   Json without_both = current;
   without_both.erase("_author_username");
