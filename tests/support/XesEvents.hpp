@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Quarvex/Models/AnalysisModels/ActivityRow.hpp"
-#include "Quarvex/Utils/csvCreator.hpp"
+#include "Quarvex/EventLog/csvCreator.hpp"
 #include "support/TempDir.hpp"
 
 namespace quarvex {

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "Quarvex/Analysers/EventLogIssues.hpp"
+#include "Quarvex/EventLog/EventLogIssues.hpp"
 #include "Quarvex/Utils/TimeStringParser.hpp"
 
 namespace quarvex::branch_figures {

@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "Quarvex/Analysers/BranchFigures.hpp"
-#include "Quarvex/Analysers/EventLogShape.hpp"
+#include "Quarvex/EventLog/EventLogShape.hpp"
 #include "Quarvex/Analysers/IssueTable.hpp"
 #include "Quarvex/Platform/MemoryPages.hpp"
-#include "Quarvex/Utils/EventLogName.hpp"
+#include "Quarvex/EventLog/EventLogName.hpp"
 #include "Quarvex/Utils/JsonReader.hpp"
 
 namespace quarvex {

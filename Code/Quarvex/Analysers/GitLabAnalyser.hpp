@@ -18,7 +18,7 @@
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/GitLabTokenHelper.hpp"
 #include "Quarvex/Utils/RepoCheckoutHelper.hpp"
-#include "Quarvex/Utils/jsonCreator.hpp"
+#include "Quarvex/EventLog/jsonCreator.hpp"
 
 namespace quarvex {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "Quarvex/Analysers/EventLogIssues.hpp"
+#include "Quarvex/EventLog/EventLogIssues.hpp"
 
 namespace quarvex {
 namespace {

@@ -20,12 +20,12 @@
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/SampleServer/DemoMode.hpp"
 #include "Quarvex/Utils/CloneOrigin.hpp"
-#include "Quarvex/Utils/EventLogCatalogue.hpp"
+#include "Quarvex/EventLog/EventLogCatalogue.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/GitLabTokenHelper.hpp"
 #include "Quarvex/Utils/Progress.hpp"
 #include "Quarvex/Utils/RepoCheckoutHelper.hpp"
-#include "Quarvex/Utils/jsonCreator.hpp"
+#include "Quarvex/EventLog/jsonCreator.hpp"
 #include "Quarvex/Utils/repoPathHandler.hpp"
 
 namespace quarvex {

@@ -11,7 +11,7 @@
 #include "Quarvex/Models/GitLabModels/GlProjectInfos.hpp"
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/AtomicFile.hpp"
-#include "Quarvex/Utils/EventLogName.hpp"
+#include "Quarvex/EventLog/EventLogName.hpp"
 #include "Quarvex/Utils/InOrderPool.hpp"
 #include "Quarvex/Utils/Progress.hpp"
 #include "Quarvex/Utils/TimeStringParser.hpp"

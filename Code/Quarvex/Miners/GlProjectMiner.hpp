@@ -15,9 +15,9 @@
 #include "Quarvex/Models/GitLabModels/GlUserEvent.hpp"
 #include "Quarvex/Utils/GitLabTokenHelper.hpp"
 #include "Quarvex/Utils/Json.hpp"
-#include "Quarvex/Utils/csvCreator.hpp"
-#include "Quarvex/Utils/jsonCreator.hpp"
-#include "Quarvex/Utils/xesCreator.hpp"
+#include "Quarvex/EventLog/csvCreator.hpp"
+#include "Quarvex/EventLog/jsonCreator.hpp"
+#include "Quarvex/EventLog/xesCreator.hpp"
 
 namespace quarvex {
 

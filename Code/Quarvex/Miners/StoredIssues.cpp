@@ -7,7 +7,7 @@
 #include "Quarvex/Models/GitLabModels/GlProjectInfos.hpp"
 #include "Quarvex/Utils/NestedObjectJsonConverter.hpp"
 #include "Quarvex/Utils/TextFile.hpp"
-#include "Quarvex/Utils/csvCreator.hpp"
+#include "Quarvex/EventLog/csvCreator.hpp"
 
 namespace quarvex {
 namespace {

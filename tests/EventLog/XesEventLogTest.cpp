@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Quarvex/Platform/ProcessRunner.hpp"
-#include "Quarvex/Utils/csvCreator.hpp"
-#include "Quarvex/Utils/xesCreator.hpp"
+#include "Quarvex/EventLog/csvCreator.hpp"
+#include "Quarvex/EventLog/xesCreator.hpp"
 #include "support/ErrorText.hpp"
 #include "support/TempDir.hpp"
 #include "support/TestDoubles.hpp"

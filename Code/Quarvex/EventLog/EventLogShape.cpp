@@ -1,4 +1,4 @@
-#include "Quarvex/Analysers/EventLogShape.hpp"
+#include "Quarvex/EventLog/EventLogShape.hpp"
 
 namespace quarvex {
 

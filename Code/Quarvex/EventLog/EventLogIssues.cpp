@@ -1,4 +1,4 @@
-#include "Quarvex/Analysers/EventLogIssues.hpp"
+#include "Quarvex/EventLog/EventLogIssues.hpp"
 
 #include <string_view>
 
