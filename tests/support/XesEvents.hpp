@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Quarvex/Models/AnalysisModels/ActivityRow.hpp"
 #include "Quarvex/EventLog/csvCreator.hpp"
+#include "Quarvex/Models/AnalysisModels/ActivityRow.hpp"
 #include "support/TempDir.hpp"
 
 namespace quarvex {

@@ -1,25 +1,26 @@
 #include "Quarvex/EventLog/EventLogShape.hpp"
 
+#include "Quarvex/EventLog/EventLogIssues.hpp"
+#include "Quarvex/EventLog/EventLogKeys.hpp"
+#include "Quarvex/EventLog/RecordShape.hpp"
+#include "Quarvex/Models/GitLabModels/GlProjectInfos.hpp"
+
 namespace quarvex {
 
 const JsonShape& event_log_shape() {
-  static const JsonShape shape{{
-      {"_issue_statistics", {}},
-      {"_project_commits", {}},
-      {"_merge_requests_total", {}},
-      {"_merge_requests_merged", {}},
-      {"_number_of_labels", {}},
-      {"_milestone_statistics", {}},
-      {"_user_events_statistic", {}},
-      {"_issues",
-       {{{"_general_info",
-          {{{"_creation_time", {}}, {"_update_time", {}}, {"_closing_time", {}}, {"_description", {}},
-            {"_notes_count", {}}, {"_has_tasks", {}}, {"_total_tasks", {}}, {"_completed_tasks", {}},
-            {"_participants", {}}, {"_assigne", {}}, {"_milestone_assigned", {}}}}},
-         {"_issue_notes", {{{"_timestamp", {}}, {"_activity", {}}, {"_content", {}}}}}}}},
-      {"_members", {}},
-      {"_branch_info", {}},
-  }};
+  namespace key = log_keys::project;
+  static const JsonShape shape = record_shape<GlProjectInfos>({
+      {key::issue_statistics},
+      {key::project_commits},
+      {key::merge_requests_total},
+      {key::merge_requests_merged},
+      {key::number_of_labels},
+      {key::milestone_statistics},
+      {key::user_events_statistic},
+      {key::issues, EventLogIssues::issue_shape()},
+      {key::members},
+      {key::branch_info},
+  });
   return shape;
 }
 

@@ -2,10 +2,10 @@
 
 #include <string_view>
 
+#include "Quarvex/EventLog/csvCreator.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/Progress.hpp"
 #include "Quarvex/Utils/TimeStringParser.hpp"
-#include "Quarvex/EventLog/csvCreator.hpp"
 #include "Quarvex/Utils/utf8Text.hpp"
 
 namespace quarvex {

@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "Quarvex/ConnectionServices/CommandRegistry.hpp"
+#include "Quarvex/EventLog/EventLogName.hpp"
 #include "Quarvex/Miners/GitLabCollectors/GitLabAnswer.hpp"
 #include "Quarvex/Miners/GitLabCollectors/IssueNotesCollector.hpp"
 #include "Quarvex/Models/GitLabModels/GlProjectInfos.hpp"
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/AtomicFile.hpp"
-#include "Quarvex/EventLog/EventLogName.hpp"
 #include "Quarvex/Utils/InOrderPool.hpp"
 #include "Quarvex/Utils/Progress.hpp"
 #include "Quarvex/Utils/TimeStringParser.hpp"

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
+#include "Quarvex/EventLog/csvCreator.hpp"
+#include "Quarvex/EventLog/jsonCreator.hpp"
+#include "Quarvex/EventLog/xesCreator.hpp"
 #include "Quarvex/Miners/GitLabCollectors/IssueCollector.hpp"
 #include "Quarvex/Miners/GitLabCollectors/IssueLabelEventCollector.hpp"
 #include "Quarvex/Miners/GitLabCollectors/IssueResourceEventCollector.hpp"
@@ -15,9 +18,6 @@
 #include "Quarvex/Models/GitLabModels/GlUserEvent.hpp"
 #include "Quarvex/Utils/GitLabTokenHelper.hpp"
 #include "Quarvex/Utils/Json.hpp"
-#include "Quarvex/EventLog/csvCreator.hpp"
-#include "Quarvex/EventLog/jsonCreator.hpp"
-#include "Quarvex/EventLog/xesCreator.hpp"
 
 namespace quarvex {
 
