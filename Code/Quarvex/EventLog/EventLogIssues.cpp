@@ -12,7 +12,6 @@ using Field = EventLogIssues::Field;
 
 constexpr const auto& kFieldNames = EventLogIssues::kFieldKeys;
 constexpr std::size_t kFields = EventLogIssues::kFieldCount;
-static_assert(static_cast<std::size_t>(Field::milestone_assigned) == kFields - 1);
 
 // The members come in the record's order, which the walk below expects.
 constexpr bool in_record_order() {

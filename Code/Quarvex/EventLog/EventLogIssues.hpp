@@ -34,9 +34,10 @@ class EventLogIssues {
     participants,
     assignee,
     milestone_assigned,
+    count  // not a field: their number
   };
-  static constexpr std::size_t kFieldCount = 11;
-  // The keys of the fields, in the order of Field.
+  static constexpr std::size_t kFieldCount = static_cast<std::size_t>(Field::count);
+  // The keys of the fields, in the order of Field (one key more or less does not compile).
   static constexpr std::array<std::string_view, kFieldCount> kFieldKeys = [] {
     namespace key = log_keys::general_info;
     using G = GlGeneralIssueInfo;
