@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Which folder of Code/Quarvex may include which: the records know only records and helpers, the
-# helpers nothing of the services above them, and the platform layer nothing of the program it
-# serves. Prints each include against that, and fails on one.
+# Which folder of Code/Quarvex may include which: the records know only records, helpers and the
+# event log's keys, the event log's format only records, helpers and the platform, the helpers
+# nothing of the services above them, and the platform layer nothing of the program it serves. Prints each include against that, and fails on one.
 #   usage: layering_check.sh [SOURCE_DIR]
 set -u
 cd "${1:-.}" || exit 2
@@ -20,11 +20,12 @@ includes_matching() {
 }
 
 offending() {
-  # Models: other records and the helpers, the standard library and nlohmann only.
+  # Models: other records, the helpers and the keys, the standard library and nlohmann only.
   includes_matching Models "^$include[\"<]" |
-    grep -vE "^[^:]+:[0-9]+:$include(\"Quarvex/(Models|Utils)/|<nlohmann/|<[a-z_0-9]+>)"
-  includes_matching Utils "$(quoted_folder 'ConnectionServices|Miners|Analysers|SampleServer')"
-  includes_matching Platform "$(quoted_folder 'ConnectionServices|Miners|Analysers|Models|SampleServer')"
+    grep -vE "^[^:]+:[0-9]+:$include(\"Quarvex/(Models|Utils)/|\"Quarvex/EventLog/EventLogKeys\.hpp\"|<nlohmann/|<[a-z_0-9]+>)"
+  includes_matching EventLog "$(quoted_folder 'ConnectionServices|Miners|Analysers|SampleServer')"
+  includes_matching Utils "$(quoted_folder 'ConnectionServices|Miners|Analysers|SampleServer|EventLog')"
+  includes_matching Platform "$(quoted_folder 'ConnectionServices|Miners|Analysers|Models|SampleServer|EventLog')"
 }
 
 failed=0

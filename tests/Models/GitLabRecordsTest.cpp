@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Quarvex/Models/AnalysisModels/ContentContainer.hpp"
+#include "Quarvex/EventLog/csvCreator.hpp"
+#include "Quarvex/Miners/StoredIssues.hpp"
 #include "Quarvex/Models/AnalysisModels/GlAssignmentTypeModel.hpp"
 #include "Quarvex/Models/GitLabModels/GlLabelModel.hpp"
 #include "Quarvex/Models/GitLabModels/GlMemberModel.hpp"
@@ -230,14 +231,13 @@ TEST(GitLabRecords, UserEventsOfPushesAndOtherActions) {
 }
 
 TEST(GitLabRecords, TransferRecordsCarryWhatCollectorsHandOver) {
-  ContentContainer<std::vector<GlNote>> notes(
-      {GlNote("hi", 1, "2020-03-05 10:00:00.000", "Ann", "commented on", "ann", false)},
-      {{3, "commented on", "2020-03-05 10:00:00.000", "Ann"}});
   GlIssue issue(3);
-  issue.set_issue_notes(std::move(notes).json_content());
+  issue.set_issue_notes({GlNote("hi", 1, "2020-03-05 10:00:00.000", "Ann", "commented on", "ann", false)});
   ASSERT_TRUE(issue.issue_notes().has_value());
   EXPECT_EQ(issue.issue_notes()->at(0).content(), "hi");
-  EXPECT_EQ(notes.csv_content().size(), 1u);
+  // The activity log's row is read off the record.
+  EXPECT_EQ(CsvCreator::rows_of_lines(issue_entry(issue).csv_lines),
+            (std::vector<ActivityRow>{{3, "commented on", "2020-03-05 10:00:00.000", "Ann"}}));
 
   EXPECT_EQ(text_of(GlAssignmentTypeModel()), "{\n    \"_action\": \"\",\n    \"_body\": \"\"\n}");
   GlLabelModel label(5, "bug");

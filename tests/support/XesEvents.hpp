@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Quarvex/EventLog/csvCreator.hpp"
 #include "Quarvex/Models/AnalysisModels/ActivityRow.hpp"
-#include "Quarvex/Utils/csvCreator.hpp"
 #include "support/TempDir.hpp"
 
 namespace quarvex {

@@ -4,7 +4,8 @@
 #include <set>
 #include <string>
 
-#include "Quarvex/Analysers/EventLogIssues.hpp"
+#include "Quarvex/EventLog/EventLogIssues.hpp"
+#include "Quarvex/EventLog/EventLogKeys.hpp"
 #include "Quarvex/Utils/TimeStringParser.hpp"
 
 namespace quarvex::branch_figures {
@@ -29,9 +30,9 @@ BranchStatisticsModel branch_analysis(const Json& branches) {
   std::optional<std::string> latest_time;
   bool first = true;
   for (const auto& branch : branches) {
-    const std::string& name = stored_text(branch.at("_name"));
-    const std::int64_t commits = branch.at("_commits").get<std::int64_t>();
-    const std::optional<std::string> last_updated = text_or_absent(branch.at("_last_updated"));
+    const std::string& name = stored_text(branch.at(log_keys::branch::name));
+    const std::int64_t commits = branch.at(log_keys::branch::commits).get<std::int64_t>();
+    const std::optional<std::string> last_updated = text_or_absent(branch.at(log_keys::branch::last_updated));
     auto make_latest = [&] {
       latest_time = last_updated;
       latest_commits = commits;
@@ -41,11 +42,11 @@ BranchStatisticsModel branch_analysis(const Json& branches) {
       make_latest();
       first = false;
     }
-    if (branch.at("_default").get<bool>()) {
+    if (branch.at(log_keys::branch::is_default).get<bool>()) {
       default_branch = name;
       default_commits = commits;
     }
-    if (branch.at("_merged") == true) ++merged;
+    if (branch.at(log_keys::branch::merged) == true) ++merged;
     if (commits > max_commits) {
       max_branch = name;
       max_commits = commits;
@@ -61,12 +62,12 @@ BranchStatisticsModel branch_analysis(const Json& branches) {
 std::vector<UserBranchEntry> user_branch_commit_analysis(const Json& events, UserBranchCommitHelper& helper) {
   std::set<std::string> users;
   for (const auto& event : events) {
-    const std::string& action = stored_text(event.at("_action_name"));
+    const std::string& action = stored_text(event.at(log_keys::user_event::action_name));
     if (action != "pushed to" && action != "pushed new") continue;
-    const std::string& author = stored_text(event.at("_author"));
+    const std::string& author = stored_text(event.at(log_keys::user_event::author));
     if (users.insert(author).second) helper.add_user(author);
-    helper.increment_commit_on_branch_for_user(author, text_or_absent(event.at("_branch")),
-                                               count_or_zero(event.at("_commit_count")));
+    helper.increment_commit_on_branch_for_user(author, text_or_absent(event.at(log_keys::user_event::branch)),
+                                               count_or_zero(event.at(log_keys::user_event::commit_count)));
   }
   return helper.get_user_statistics();
 }

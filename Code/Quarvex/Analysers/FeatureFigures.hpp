@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Quarvex/Analysers/EventLogIssues.hpp"
+#include "Quarvex/EventLog/EventLogIssues.hpp"
 #include "Quarvex/Models/AnalysisModels/DescriptionInformation.hpp"
 #include "Quarvex/Models/AnalysisModels/NotesInformation.hpp"
 #include "Quarvex/Models/AnalysisModels/ProjectFeatureStatistic.hpp"

@@ -3,10 +3,11 @@
 #include <filesystem>
 
 #include "Quarvex/Analysers/BranchFigures.hpp"
-#include "Quarvex/Analysers/EventLogShape.hpp"
 #include "Quarvex/Analysers/IssueTable.hpp"
+#include "Quarvex/EventLog/EventLogKeys.hpp"
+#include "Quarvex/EventLog/EventLogName.hpp"
+#include "Quarvex/EventLog/EventLogShape.hpp"
 #include "Quarvex/Platform/MemoryPages.hpp"
-#include "Quarvex/Utils/EventLogName.hpp"
 #include "Quarvex/Utils/JsonReader.hpp"
 
 namespace quarvex {
@@ -112,7 +113,7 @@ void GitLabAnalyser::select_branch_to_analyse(const BranchStatisticsModel& branc
 
 // The stored branches' figures; they pick the branch whose commits are then asked.
 BranchStatisticsModel GitLabAnalyser::branches_of(const Json& data) const {
-  auto branches = branch_figures::branch_analysis(data.at("_branch_info"));
+  auto branches = branch_figures::branch_analysis(data.at(log_keys::project::branch_info));
   select_branch_to_analyse(branches, checkout_);
   return branches;
 }
@@ -136,16 +137,16 @@ void GitLabAnalyser::ask_server_lists(const Json& issues, ServerLists& server) {
 GitLabAnalyser::Payloads GitLabAnalyser::payloads_of(const Json& data, const std::string& project_name,
                                                      const BranchStatisticsModel& branches, const AskedFigures& asked,
                                                      ServerLists& server) {
-  const Json& issues = data.at("_issues");
-  const auto labels = data.at("_number_of_labels").get<std::int64_t>();
+  const Json& issues = data.at(log_keys::project::issues);
+  const auto labels = data.at(log_keys::project::number_of_labels).get<std::int64_t>();
   ask_server_lists(issues, server);
   const auto figures = project_figures::project_figures({
       .project_name = project_name,
       .issues = issues,
-      .events = data.at("_user_events_statistic"),
-      .milestones = data.at("_milestone_statistics"),
+      .events = data.at(log_keys::project::user_events_statistic),
+      .milestones = data.at(log_keys::project::milestone_statistics),
       .labels = labels,
-      .members = data.at("_members"),
+      .members = data.at(log_keys::project::members),
       .issue_statistics = asked.issue_statistics,
       .commit_count = asked.commit_count,
       .commits = asked.commits,
@@ -166,9 +167,9 @@ GitLabAnalyser::Payloads GitLabAnalyser::get_project_statistics(std::int64_t pro
     const Json& data = log.data;
     const auto branches = branches_of(data);
     const std::int64_t commit_count = commits_on_selected_branch(nullptr);
-    const AskedFigures stored{data.at("_issue_statistics"), commit_count, data.at("_project_commits"),
-                              data.at("_merge_requests_total").get<std::int64_t>(),
-                              data.at("_merge_requests_merged").get<std::int64_t>()};
+    const AskedFigures stored{data.at(log_keys::project::issue_statistics), commit_count, data.at(log_keys::project::project_commits),
+                              data.at(log_keys::project::merge_requests_total).get<std::int64_t>(),
+                              data.at(log_keys::project::merge_requests_merged).get<std::int64_t>()};
     return payloads_of(data, name, branches, stored, log.server);
   } catch (const Json::exception& e) {
     throw unusable_value(log.path, e);
@@ -224,8 +225,8 @@ Json GitLabAnalyser::issue_table(std::int64_t project_id) {
   }
   const HeapGivenBack given_back;
   const Json data = read_event_log_file(path, IssueTable::event_log_shape());
-  if (!data.is_object() || !data.contains("_issues")) {
-    throw EventLogError("Event log " + path + " holds no issue list \"_issues\"");
+  if (!data.is_object() || !data.contains(log_keys::project::issues)) {
+    throw EventLogError("Event log " + path + " holds no issue list \"" + std::string(log_keys::project::issues) + "\"");
   }
   try {
     return {{"project_id", project_id}, {"project_name", name}, {"rows", IssueTable::rows(data, addresses)}};

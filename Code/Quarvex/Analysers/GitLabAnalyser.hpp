@@ -13,12 +13,12 @@
 #include "Quarvex/Analysers/TimeBoxCut.hpp"
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
 #include "Quarvex/ConnectionServices/CommandRegistry.hpp"
+#include "Quarvex/EventLog/jsonCreator.hpp"
 #include "Quarvex/Models/AnalysisModels/BranchStatisticsModel.hpp"
 #include "Quarvex/Models/GitLabModels/BranchModel.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/GitLabTokenHelper.hpp"
 #include "Quarvex/Utils/RepoCheckoutHelper.hpp"
-#include "Quarvex/Utils/jsonCreator.hpp"
 
 namespace quarvex {
 

@@ -1,14 +1,44 @@
 #include "Quarvex/Analysers/IssueTable.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <string_view>
 
 #include "Quarvex/Analysers/IssueTimes.hpp"
+#include "Quarvex/EventLog/EventLogKeys.hpp"
+#include "Quarvex/EventLog/RecordShape.hpp"
+#include "Quarvex/Models/GitLabModels/GlProjectInfos.hpp"
 #include "Quarvex/Utils/TimeStringParser.hpp"
 
 namespace quarvex {
 namespace {
+
+namespace info_key = log_keys::general_info;
+namespace note_key = log_keys::note;
+
+// The members of "_general_info" the rows read, themselves or through IssueTimes.
+constexpr std::array kInfoKeys = [] {
+  using G = GlGeneralIssueInfo;
+  return std::array{record_key<G>(info_key::iid),           record_key<G>(info_key::title),
+                    record_key<G>(info_key::state),         record_key<G>(info_key::creation_time),
+                    record_key<G>(info_key::update_time),   record_key<G>(info_key::closing_time),
+                    record_key<G>(info_key::author),        record_key<G>(info_key::notes_count),
+                    record_key<G>(info_key::labels),        record_key<G>(info_key::participants),
+                    record_key<G>(info_key::assigne),       record_key<G>(info_key::milestone_assigned),
+                    record_key<G>(info_key::issue_type),    record_key<G>(info_key::confidential),
+                    record_key<G>(info_key::milestone_title), record_key<G>(info_key::web_url)};
+}();
+consteval std::string_view read_info(std::string_view key) { return declared_key(kInfoKeys, key); }
+
+// A note's members the rows read, themselves or through IssueTimes.
+constexpr std::array kNoteKeys{record_key<GlNote>(note_key::timestamp), record_key<GlNote>(note_key::activity),
+                               record_key<GlNote>(note_key::content)};
+
+// What the rows read of the stored milestones.
+constexpr std::array kMilestoneKeys{record_key<GlMilestoneInfo>(log_keys::milestone::iid),
+                                    record_key<GlMilestoneInfo>(log_keys::milestone::title)};
+consteval std::string_view milestone_key(std::string_view key) { return declared_key(kMilestoneKeys, key); }
 
 constexpr double kSecondsPerHour = 3600.0;
 constexpr std::string_view kMilestoneNote = "changed milestone to %";
@@ -78,13 +108,13 @@ bool all_digits(std::string_view text) {
 std::string resolved_title(const MilestoneReference& reference, const Json& milestones) {
   if (reference.quoted || !all_digits(reference.text)) return reference.text;
   for (const auto& milestone : milestones) {
-    const auto iid = milestone.find("_iid");
+    const auto iid = milestone.find(milestone_key(log_keys::milestone::iid));
     if (iid != milestone.end() && iid->is_number_integer() && std::to_string(iid->get<std::int64_t>()) == reference.text) {
-      return milestone.at("_title").get<std::string>();
+      return milestone.at(milestone_key(log_keys::milestone::title)).get<std::string>();
     }
   }
   for (const auto& milestone : milestones) {
-    if (milestone.at("_title") == reference.text) return reference.text;
+    if (milestone.at(milestone_key(log_keys::milestone::title)) == reference.text) return reference.text;
   }
   return "";
 }
@@ -110,32 +140,32 @@ Json assignee_name(const EventLogIssues::Issue& issue) {
 
 // Issues stored before the type and confidentiality were kept were plain, open issues.
 Json issue_type(const Json& info) {
-  const auto type = info.find("_issue_type");
+  const auto type = info.find(read_info(info_key::issue_type));
   return type != info.end() && type->is_string() ? *type : Json("issue");
 }
 
 bool confidential(const Json& info) {
-  const auto flag = info.find("_confidential");
+  const auto flag = info.find(read_info(info_key::confidential));
   return flag != info.end() && flag->is_boolean() && flag->get<bool>();
 }
 
 Json row(const Json& issue, const Json& milestones, const IssueAddresses& addresses) {
-  const Json& info = issue.at("_general_info");
+  const Json& info = issue.at(log_keys::issue::general_info);
   const EventLogIssues::Issue stored(issue);
-  return {{"iid", info.at("_iid").get<std::int64_t>()},
-          {"title", info.at("_title").get<std::string>()},
-          {"state", info.at("_state").get<std::string>()},
-          {"author", info.at("_author").get<std::string>()},
+  return {{"iid", info.at(read_info(info_key::iid)).get<std::int64_t>()},
+          {"title", info.at(read_info(info_key::title)).get<std::string>()},
+          {"state", info.at(read_info(info_key::state)).get<std::string>()},
+          {"author", info.at(read_info(info_key::author)).get<std::string>()},
           {"assignee", assignee_name(stored)},
-          {"labels", info.at("_labels").get<std::vector<std::string>>()},
+          {"labels", info.at(read_info(info_key::labels)).get<std::vector<std::string>>()},
           {"milestone", IssueTable::milestone(issue, milestones)},
-          {"participants", info.at("_participants").get<std::vector<std::string>>()},
-          {"created_at", timestamp_or_null(info.at("_creation_time"))},
-          {"updated_at", timestamp_or_null(info.at("_update_time"))},
-          {"closed_at", timestamp_or_null(info.at("_closing_time"))},
+          {"participants", info.at(read_info(info_key::participants)).get<std::vector<std::string>>()},
+          {"created_at", timestamp_or_null(info.at(read_info(info_key::creation_time)))},
+          {"updated_at", timestamp_or_null(info.at(read_info(info_key::update_time)))},
+          {"closed_at", timestamp_or_null(info.at(read_info(info_key::closing_time)))},
           {"hours_to_close", hours(issue_times::seconds_to_close(stored))},
           {"hours_to_first_assignment", hours(issue_times::seconds_to_first_assignment(stored))},
-          {"notes_count", info.at("_notes_count").get<std::int64_t>()},
+          {"notes_count", info.at(read_info(info_key::notes_count)).get<std::int64_t>()},
           {"web_url", IssueTable::web_url(info, addresses)},
           {"issue_type", issue_type(info)},
           {"confidential", confidential(info)}};
@@ -144,50 +174,48 @@ Json row(const Json& issue, const Json& milestones, const IssueAddresses& addres
 }  // namespace
 
 const JsonShape& IssueTable::event_log_shape() {
-  static const JsonShape shape{{
-      {"_issues",
-       {{{"_general_info",
-          {{{"_iid", {}}, {"_title", {}}, {"_state", {}}, {"_creation_time", {}}, {"_update_time", {}},
-            {"_closing_time", {}}, {"_author", {}}, {"_notes_count", {}}, {"_labels", {}}, {"_participants", {}},
-            {"_assigne", {}}, {"_milestone_assigned", {}}, {"_issue_type", {}}, {"_confidential", {}},
-            {"_milestone_title", {}}, {"_web_url", {}}}}},
-         {"_issue_notes", {{{"_timestamp", {}}, {"_activity", {}}, {"_content", {}}}}},
-         {"_issue_milestone_events", {{{"action", {}}, {"milestone", {{{"title", {}}}}}}}}}}},
-      {"_milestone_statistics", {{{"_iid", {}}, {"_title", {}}}}},
-  }};
+  // GitLab's milestone events, kept as sent: their keys are the server's.
+  static const JsonShape milestone_events{{{"action", {}}, {"milestone", {{{"title", {}}}}}}};
+  static const JsonShape shape = record_shape<GlProjectInfos>({
+      {log_keys::project::issues,
+       record_shape<GlIssue>({{log_keys::issue::general_info, record_shape<GlGeneralIssueInfo>(kInfoKeys)},
+                              {log_keys::issue::issue_notes, record_shape<GlNote>(kNoteKeys)},
+                              {log_keys::issue::issue_milestone_events, milestone_events}})},
+      {log_keys::project::milestone_statistics, record_shape<GlMilestoneInfo>(kMilestoneKeys)},
+  });
   return shape;
 }
 
 Json IssueTable::rows(const Json& event_log, const IssueAddresses& addresses) {
-  const auto stored = event_log.find("_milestone_statistics");
+  const auto stored = event_log.find(log_keys::project::milestone_statistics);
   const Json milestones = stored != event_log.end() && stored->is_array() ? *stored : Json::array();
   Json rows = Json::array();
-  for (const auto& issue : event_log.at("_issues")) rows.push_back(row(issue, milestones, addresses));
+  for (const auto& issue : event_log.at(log_keys::project::issues)) rows.push_back(row(issue, milestones, addresses));
   return rows;
 }
 
 Json IssueTable::web_url(const Json& general_info, const IssueAddresses& addresses) {
   std::string url;
-  if (const auto stored = general_info.find("_web_url"); stored != general_info.end() && stored->is_string()) {
+  if (const auto stored = general_info.find(read_info(info_key::web_url)); stored != general_info.end() && stored->is_string()) {
     url = stored->get<std::string>();
   } else if (addresses.project_path) {
     url = addresses.server_url;
     if (!url.empty() && url.back() != '/') url += '/';
-    url += encoded_path(*addresses.project_path) + "/-/issues/" + std::to_string(general_info.at("_iid").get<std::int64_t>());
+    url += encoded_path(*addresses.project_path) + "/-/issues/" + std::to_string(general_info.at(read_info(info_key::iid)).get<std::int64_t>());
   }
   return is_web_address(url) ? Json(url) : Json();
 }
 
 Json IssueTable::milestone(const Json& issue, const Json& milestones) {
-  const Json& info = issue.at("_general_info");
-  if (!info.at("_milestone_assigned").get<bool>()) return Json();
-  if (const auto named = info.find("_milestone_title"); named != info.end() && named->is_string()) return *named;
-  if (const auto events = issue.find("_issue_milestone_events"); events != issue.end() && events->is_array()) {
+  const Json& info = issue.at(log_keys::issue::general_info);
+  if (!info.at(read_info(info_key::milestone_assigned)).get<bool>()) return Json();
+  if (const auto named = info.find(read_info(info_key::milestone_title)); named != info.end() && named->is_string()) return *named;
+  if (const auto events = issue.find(log_keys::issue::issue_milestone_events); events != issue.end() && events->is_array()) {
     if (auto title = milestone_of_events(*events)) return *title;
   }
   std::optional<MilestoneReference> reference;
-  for (const auto& note : issue.at("_issue_notes")) {
-    if (auto named = milestone_of_note(note.at("_content").get<std::string>())) reference = std::move(named);
+  for (const auto& note : issue.at(log_keys::issue::issue_notes)) {
+    if (auto named = milestone_of_note(note.at(EventLogIssues::kNoteContent).get<std::string>())) reference = std::move(named);
   }
   return reference ? Json(resolved_title(*reference, milestones)) : Json("");
 }

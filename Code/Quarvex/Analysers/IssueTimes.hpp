@@ -3,7 +3,7 @@
 // table's columns are read from these, so both follow one rule. Issues are in their stored form.
 #include <optional>
 
-#include "Quarvex/Analysers/EventLogIssues.hpp"
+#include "Quarvex/EventLog/EventLogIssues.hpp"
 
 namespace quarvex::issue_times {
 

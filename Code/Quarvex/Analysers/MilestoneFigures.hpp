@@ -2,7 +2,7 @@
 // The milestone figures: the stored milestones and how many issues are in one.
 #include <cstdint>
 
-#include "Quarvex/Analysers/EventLogIssues.hpp"
+#include "Quarvex/EventLog/EventLogIssues.hpp"
 #include "Quarvex/Models/AnalysisModels/MilestoneAnalysisModel.hpp"
 #include "Quarvex/Utils/Json.hpp"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Quarvex/Analysers/IssueTimes.hpp"
+#include "Quarvex/EventLog/EventLogKeys.hpp"
 #include "Quarvex/Utils/Mentions.hpp"
 #include "Quarvex/Utils/StatisticNumbers.hpp"
 #include "Quarvex/Utils/UserIssueStatisitcHelper.hpp"
@@ -71,16 +72,16 @@ IssueUserEventStatisticModel issue_user_event_analysis(const Json& events, const
   };
 
   for (const auto& event : events) {
-    const Json& target = event.at("_target_type");
+    const Json& target = event.at(log_keys::user_event::target_type);
     const std::string target_type = target.is_string() ? target.get<std::string>() : std::string();
-    const std::string& action = stored_text(event.at("_action_name"));
+    const std::string& action = stored_text(event.at(log_keys::user_event::action_name));
     const bool on_note = target_type == "Note" || target_type == "DiscussionNote";
-    if (target_type == "Issue" || (on_note && event.at("_noteable_type") == "Issue")) {
-      const std::string& author = stored_text(event.at("_author"));
+    if (target_type == "Issue" || (on_note && event.at(log_keys::user_event::noteable_type) == "Issue")) {
+      const std::string& author = stored_text(event.at(log_keys::user_event::author));
       make_known(author);
       helper.increment_open_closed_comment_for_user(author, action);
     }
-    if (!on_note && action == "pushed to") make_known(stored_text(event.at("_author")));
+    if (!on_note && action == "pushed to") make_known(stored_text(event.at(log_keys::user_event::author)));
   }
 
   for (const auto& issue : issues) {

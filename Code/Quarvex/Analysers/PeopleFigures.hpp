@@ -1,7 +1,7 @@
 #pragma once
 // The people figures: who takes part in the issues, who was assigned, and each user's events,
 // mentions and commits.
-#include "Quarvex/Analysers/EventLogIssues.hpp"
+#include "Quarvex/EventLog/EventLogIssues.hpp"
 #include "Quarvex/Miners/GitLabCollectors/ProjectMembersCollector.hpp"
 #include "Quarvex/Models/AnalysisModels/AssignmentStatisticsModel.hpp"
 #include "Quarvex/Models/AnalysisModels/IssueParticipationStatistic.hpp"

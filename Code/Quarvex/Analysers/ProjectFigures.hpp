@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Quarvex/Analysers/EventLogIssues.hpp"
+#include "Quarvex/EventLog/EventLogIssues.hpp"
 #include "Quarvex/Models/AnalysisModels/AllGeneralProjectInformation.hpp"
 #include "Quarvex/Models/AnalysisModels/AllProjectInformationVisual.hpp"
 #include "Quarvex/Models/AnalysisModels/BranchStatisticsModel.hpp"

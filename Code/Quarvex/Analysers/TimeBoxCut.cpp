@@ -1,9 +1,11 @@
 #include "Quarvex/Analysers/TimeBoxCut.hpp"
 
 #include <optional>
+#include <string_view>
 #include <utility>
 
-#include "Quarvex/Analysers/EventLogIssues.hpp"
+#include "Quarvex/EventLog/EventLogIssues.hpp"
+#include "Quarvex/EventLog/EventLogKeys.hpp"
 
 namespace quarvex {
 namespace {
@@ -12,19 +14,24 @@ namespace tsp = TimeStringParser;
 
 // The stored lists a time box cuts, and the date that places an element in a box.
 struct CutList {
-  const char* key;
+  std::string_view key;
   tsp::WrittenDate (*date_of)(const Json& element);
 };
 
 const CutList kCutLists[] = {
-    {"_issues",
+    {log_keys::project::issues,
      [](const Json& issue) {
-       return tsp::written_date_of_stored_time(stored_text(issue.at("_general_info").at("_update_time")));
+       const EventLogIssues::Issue stored(issue);
+       return tsp::written_date_of_stored_time(stored_text(stored.field(EventLogIssues::Field::update_time)));
      }},
-    {"_user_events_statistic",
-     [](const Json& event) { return tsp::written_date_of_timestamp(stored_text(event.at("_timestamp"))); }},
-    {"_milestone_statistics",
-     [](const Json& milestone) { return tsp::written_date_of_timestamp(stored_text(milestone.at("_updated_at"))); }}};
+    {log_keys::project::user_events_statistic,
+     [](const Json& event) {
+       return tsp::written_date_of_timestamp(stored_text(event.at(log_keys::user_event::timestamp)));
+     }},
+    {log_keys::project::milestone_statistics,
+     [](const Json& milestone) {
+       return tsp::written_date_of_timestamp(stored_text(milestone.at(log_keys::milestone::updated_at)));
+     }}};
 
 std::size_t index_of(const CutList& list) { return static_cast<std::size_t>(&list - kCutLists); }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Quarvex/Analysers/EventLogIssues.hpp"
+#include "Quarvex/EventLog/EventLogIssues.hpp"
 #include "Quarvex/Models/AnalysisModels/ProjectTimeStatistic.hpp"
 #include "Quarvex/Models/AnalysisModels/TimeAnalysisResults.hpp"
 

@@ -7,11 +7,13 @@
 #include <optional>
 
 #include "Quarvex/Analysers/ChangeAnalyser.hpp"
-#include "Quarvex/Analysers/GitLabAnalyser.hpp"
 #include "Quarvex/Analysers/GitHistory.hpp"
+#include "Quarvex/Analysers/GitLabAnalyser.hpp"
 #include "Quarvex/Analysers/RepoAnalyser.hpp"
 #include "Quarvex/Analysers/UserAnalyser.hpp"
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
+#include "Quarvex/EventLog/EventLogCatalogue.hpp"
+#include "Quarvex/EventLog/jsonCreator.hpp"
 #include "Quarvex/Miners/GitQuarvex.hpp"
 #include "Quarvex/Miners/GlProjectMiner.hpp"
 #include "Quarvex/Miners/WikiMiner.hpp"
@@ -20,12 +22,10 @@
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/SampleServer/DemoMode.hpp"
 #include "Quarvex/Utils/CloneOrigin.hpp"
-#include "Quarvex/Utils/EventLogCatalogue.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/GitLabTokenHelper.hpp"
 #include "Quarvex/Utils/Progress.hpp"
 #include "Quarvex/Utils/RepoCheckoutHelper.hpp"
-#include "Quarvex/Utils/jsonCreator.hpp"
 #include "Quarvex/Utils/repoPathHandler.hpp"
 
 namespace quarvex {

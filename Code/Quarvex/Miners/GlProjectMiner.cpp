@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "Quarvex/ConnectionServices/CommandRegistry.hpp"
+#include "Quarvex/EventLog/EventLogName.hpp"
 #include "Quarvex/Miners/GitLabCollectors/GitLabAnswer.hpp"
 #include "Quarvex/Miners/GitLabCollectors/IssueNotesCollector.hpp"
 #include "Quarvex/Miners/GitLabCollectors/LabelsCollector.hpp"
 #include "Quarvex/Models/GitLabModels/GlProjectInfos.hpp"
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/AtomicFile.hpp"
-#include "Quarvex/Utils/EventLogName.hpp"
 #include "Quarvex/Utils/InOrderPool.hpp"
 #include "Quarvex/Utils/Progress.hpp"
 #include "Quarvex/Utils/TimeStringParser.hpp"
@@ -253,11 +253,11 @@ std::optional<IssueEntry> GlProjectMiner::fetch_issue(std::int64_t iid, const st
   auto state_events = issue_resource_events_collector.collect_single_issue_state_events(iid);
   auto milestone_events = issue_resource_events_collector.collect_single_issue_milestone_events(iid);
   GlIssue issue(iid);
-  issue.set_general_info(std::move(general).json_content());
-  issue.set_issue_notes(std::move(notes).json_content());
-  issue.set_issue_label_events(std::move(label_events.additions).json_content());
-  issue.set_issue_state_events(std::move(state_events).json_content());
-  issue.set_issue_milestone_events(std::move(milestone_events).json_content());
+  issue.set_general_info(std::move(general));
+  issue.set_issue_notes(std::move(notes));
+  issue.set_issue_label_events(std::move(label_events.additions));
+  issue.set_issue_state_events(std::move(state_events));
+  issue.set_issue_milestone_events(std::move(milestone_events));
   issue.set_issue_label_changes(std::move(label_events.changes));
   // The rows are read off the record (as for a stored issue), so both logs tell the same.
   return issue_entry(issue);

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
+#include "Quarvex/EventLog/csvCreator.hpp"
+#include "Quarvex/EventLog/jsonCreator.hpp"
+#include "Quarvex/EventLog/xesCreator.hpp"
 #include "Quarvex/Miners/GitLabCollectors/IssueCollector.hpp"
 #include "Quarvex/Miners/GitLabCollectors/IssueLabelEventCollector.hpp"
 #include "Quarvex/Miners/GitLabCollectors/IssueResourceEventCollector.hpp"
@@ -17,9 +20,6 @@
 #include "Quarvex/Models/GitLabModels/GlUserEvent.hpp"
 #include "Quarvex/Utils/GitLabTokenHelper.hpp"
 #include "Quarvex/Utils/Json.hpp"
-#include "Quarvex/Utils/csvCreator.hpp"
-#include "Quarvex/Utils/jsonCreator.hpp"
-#include "Quarvex/Utils/xesCreator.hpp"
 
 namespace quarvex {
 

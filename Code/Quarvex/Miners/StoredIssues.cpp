@@ -1,26 +1,33 @@
 #include "Quarvex/Miners/StoredIssues.hpp"
 
 #include <sstream>
+#include <string_view>
 #include <tuple>
 
+#include "Quarvex/EventLog/EventLogKeys.hpp"
+#include "Quarvex/EventLog/csvCreator.hpp"
 #include "Quarvex/Miners/GitLabCollectors/IssueResourceEventCollector.hpp"
 #include "Quarvex/Models/GitLabModels/GlProjectInfos.hpp"
 #include "Quarvex/Utils/NestedObjectJsonConverter.hpp"
 #include "Quarvex/Utils/TextFile.hpp"
-#include "Quarvex/Utils/csvCreator.hpp"
 
 namespace quarvex {
 namespace {
 
 // Callers have checked the record's layout, so every member read here is there as a text.
-const std::string& text_of(const Json& object, const char* key) {
+const std::string& text_of(const Json& object, std::string_view key) {
   return object.at(key).get_ref<const std::string&>();
 }
 
-void add_rows(std::vector<ActivityRow>& rows, std::int64_t iid, const Json& list, const char* activity) {
+// Notes and label events name their time and actor alike.
+static_assert(log_keys::note::timestamp == log_keys::label_event::timestamp &&
+              log_keys::note::author == log_keys::label_event::author);
+
+void add_rows(std::vector<ActivityRow>& rows, std::int64_t iid, const Json& list, std::string_view activity) {
   if (!list.is_array()) return;
   for (const Json& item : list) {
-    rows.push_back({iid, text_of(item, activity), text_of(item, "_timestamp"), text_of(item, "_author")});
+    rows.push_back({iid, text_of(item, activity), text_of(item, log_keys::note::timestamp),
+                    text_of(item, log_keys::note::author)});
   }
 }
 
@@ -34,21 +41,22 @@ std::vector<std::string> field_keys() {
 }  // namespace
 
 IssueEntry issue_entry(const Json& issue) {
-  const std::int64_t iid = issue.at("_issue_id").get<std::int64_t>();
+  const std::int64_t iid = issue.at(log_keys::issue::issue_id).get<std::int64_t>();
   std::vector<ActivityRow> rows;
-  if (const Json& general = issue.at("_general_info"); general.is_object()) {
-    rows.push_back({iid, "created", text_of(general, "_creation_time"), text_of(general, "_author")});
+  if (const Json& general = issue.at(log_keys::issue::general_info); general.is_object()) {
+    rows.push_back({iid, "created", text_of(general, log_keys::general_info::creation_time),
+                    text_of(general, log_keys::general_info::author)});
   }
   std::vector<ActivityRow> note_rows;
-  add_rows(note_rows, iid, issue.at("_issue_notes"), "_activity");
+  add_rows(note_rows, iid, issue.at(log_keys::issue::issue_notes), log_keys::note::activity);
   rows.insert(rows.end(), note_rows.begin(), note_rows.end());
-  add_rows(rows, iid, issue.at("_issue_label_events"), "_label_name");
+  add_rows(rows, iid, issue.at(log_keys::issue::issue_label_events), log_keys::label_event::label_name);
   // Then the closes, reopens and milestone changes that no note told.
   const std::string of_issue = " of issue " + std::to_string(iid);
   std::vector<ActivityRow> event_rows =
-      state_event_rows(iid, issue.at("_issue_state_events"), "the state events" + of_issue);
+      state_event_rows(iid, issue.at(log_keys::issue::issue_state_events), "the state events" + of_issue);
   for (ActivityRow& row :
-       milestone_event_rows(iid, issue.at("_issue_milestone_events"), "the milestone events" + of_issue)) {
+       milestone_event_rows(iid, issue.at(log_keys::issue::issue_milestone_events), "the milestone events" + of_issue)) {
     event_rows.push_back(std::move(row));
   }
   for (ActivityRow& row : rows_not_noted(note_rows, std::move(event_rows))) rows.push_back(std::move(row));
@@ -79,16 +87,16 @@ std::optional<StoredIssues> read_stored_issues(const std::filesystem::path& path
       root_keys.push_back(parsed.get<std::string>());
       return true;
     }
-    const bool in_issues = !root_keys.empty() && root_keys.back() == "_issues";
+    const bool in_issues = !root_keys.empty() && root_keys.back() == log_keys::project::issues;
     if (depth == 2 && in_issues && event == E::object_end) {
       if (!usable) return false;
-      const Json* general = parsed.is_object() ? &parsed["_general_info"] : nullptr;
+      const Json* general = parsed.is_object() ? &parsed[std::string(log_keys::issue::general_info)] : nullptr;
       if (!matches_fields<GlIssue>(parsed) || !general->is_object() ||
-          (*general)["_project_id"] != project_id) {
+          (*general)[std::string(log_keys::general_info::project_id)] != project_id) {
         usable = false;
         return false;
       }
-      std::string update_time = (*general)["_update_time"].get<std::string>();
+      std::string update_time = (*general)[std::string(log_keys::general_info::update_time)].get<std::string>();
       IssueEntry entry = issue_entry(parsed);
       const std::int64_t iid = entry.issue.issue_id();
       usable = issues.try_emplace(iid, StoredIssue{std::move(update_time), std::move(entry)}).second;
@@ -96,7 +104,7 @@ std::optional<StoredIssues> read_stored_issues(const std::filesystem::path& path
     }
     const bool ends_value = event == E::value || event == E::object_end || event == E::array_end;
     if (depth == 1 && ends_value) {
-      if (root_keys.back() == "_gitlab_url" && parsed.is_string()) stored_url = parsed.get<std::string>();
+      if (root_keys.back() == log_keys::project::gitlab_url && parsed.is_string()) stored_url = parsed.get<std::string>();
       return false;
     }
     if (depth >= 2 && !in_issues && ends_value) return false;

@@ -9,6 +9,7 @@
 // -Wreorder catches a constructor that drifts from it.
 #include "Quarvex/Utils/Json.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,6 +41,29 @@ constexpr Field<T, M> later_field(std::string_view key, M T::*member) {
 
 template <class T>
 concept Record = requires { T::fields(); };
+
+// Whether `key` is one of T's fields.
+template <Record T>
+constexpr bool has_field(std::string_view key) {
+  return std::apply([&](const auto&... f) { return ((f.key == key) || ...); }, T::fields());
+}
+
+// The place of `key` in T's field table; the table's size for a key that is none of T's.
+template <Record T>
+constexpr std::size_t field_index(std::string_view key) {
+  std::size_t index = 0;
+  bool found = false;
+  std::apply([&](const auto&... f) { ((found = found || f.key == key, index += found ? 0 : 1), ...); }, T::fields());
+  return index;
+}
+
+// A key a reader reads of a stored T. Checked when compiled: a key that is none of T's fields is
+// an error there, not a missing value in the user's log.
+template <Record T>
+consteval std::string_view record_key(std::string_view key) {
+  if (!has_field<T>(key)) throw "the key is none of the record's fields";
+  return key;
+}
 
 // A record whose JSON text is known already (read back from an event log) carries it instead of
 // its fields: `json_text()` returns it, nullptr otherwise.

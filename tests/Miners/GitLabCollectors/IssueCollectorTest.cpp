@@ -39,7 +39,7 @@ class IssueCollectorTest : public ::testing::Test {
     issue["participants"] = Json::array();
     server_.set_dataset({{"token", "tok"}, {"projects", {{{"id", 5}, {"name", "p"}, {"issues", {issue}}}}}});
     ApiConnectionService::get_instance().set_project_id(5);
-    return Json(collector_.collect_general_single_issue_info(iid).json_content());
+    return Json(collector_.collect_general_single_issue_info(iid));
   }
 
   test_support::TempDir dir_{test_support::TempDir::Enter::yes};

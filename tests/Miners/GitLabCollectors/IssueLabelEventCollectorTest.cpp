@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "Quarvex/EventLog/csvCreator.hpp"
 #include "Quarvex/Miners/GitLabCollectors/IssueLabelEventCollector.hpp"
+#include "Quarvex/Miners/StoredIssues.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 
 namespace quarvex {
@@ -34,13 +36,16 @@ TEST(LabelAdditions, KeepDeletedLabelsAndGhostUsersAndLeaveOutRemovals) {
   const Json events = {kitware_event("add", kDocLabel, kBradKing), kitware_event("add", kDocLabel, nullptr),
                        kitware_event("add", nullptr, kBradKing), kitware_event("remove", kDocLabel, kBradKing),
                        kitware_event("remove", nullptr, nullptr)};
-  auto additions = label_additions(7, events, "the label events of issue 7");
+  auto additions = label_additions(events, "the label events of issue 7");
   std::vector<std::string> records;
-  for (const GlLabelEvent& event : additions.json_content()) records.push_back(shown(event));
+  for (const GlLabelEvent& event : additions) records.push_back(shown(event));
   EXPECT_EQ(records, (std::vector<std::string>{"area:doc|1720|Brad King|add", "area:doc|1720|Ghost User|add",
                                                "(deleted label)|no id|Brad King|add"}));
   const std::string at = "2019-07-17 13:53:48.937";
-  EXPECT_EQ(additions.csv_content(),
+  // The activity log's rows are read off the stored issue.
+  GlIssue issue(7);
+  issue.set_issue_label_events(additions);
+  EXPECT_EQ(CsvCreator::rows_of_lines(issue_entry(issue).csv_lines),
             (std::vector<ActivityRow>{{7, "area:doc", at, "Brad King"}, {7, "area:doc", at, "Ghost User"},
                                       {7, "(deleted label)", at, "Brad King"}}));
 }
@@ -52,7 +57,7 @@ TEST(LabelAdditions, AMissingUserOrLabelStillFailsNamingIt) {
   without_label.erase("label");
   for (const auto& [event, field] : {std::pair{without_user, "user"}, std::pair{without_label, "label"}}) {
     try {
-      label_additions(7, Json::array({event}), "the label events of issue 7");
+      label_additions(Json::array({event}), "the label events of issue 7");
       ADD_FAILURE() << "no error without " << field;
     } catch (const GitLabError& e) {
       EXPECT_EQ(e.what(), "the label events of issue 7: field \"" + std::string(field) + "\" is missing");

@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "Quarvex/EventLog/csvCreator.hpp"
 #include "Quarvex/Miners/GitLabCollectors/IssueNotesCollector.hpp"
 #include "Quarvex/Miners/GitLabCollectors/LabelsCollector.hpp"
+#include "Quarvex/Miners/StoredIssues.hpp"
 #include "Quarvex/Utils/Mentions.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 
@@ -129,16 +131,19 @@ TEST(NoteRecords, ANullAuthorIsTheGhostAndEitherFlagMarksANoteInternal) {
   Json neither = kitware_note(kBradKing);
   neither["confidential"] = nullptr;
   const Json notes = {kitware_note(nullptr), internal, confidential, neither};
-  auto records = note_records(35, notes, kLabels, "the notes of issue 35");
+  auto records = note_records(notes, kLabels, "the notes of issue 35");
   std::vector<std::string> seen;
-  for (const GlNote& note : records.json_content()) {
+  for (const GlNote& note : records) {
     seen.push_back(note.author() + "|" + note.author_username() + "|" + (note.internal() ? "internal" : "open") +
                    "|" + note.activity() + "|" + note.timestamp());
   }
   const std::string rest = "|mentioned in commit|2016-10-04 20:18:57.786";
   EXPECT_EQ(seen, (std::vector<std::string>{"Ghost User|ghost|open" + rest, "Brad King|brad.king|internal" + rest,
                                             "Brad King|brad.king|internal" + rest, "Brad King|brad.king|open" + rest}));
-  EXPECT_EQ(records.csv_content().front(),
+  // The activity log's rows are read off the stored issue.
+  GlIssue issue(35);
+  issue.set_issue_notes(records);
+  EXPECT_EQ(CsvCreator::rows_of_lines(issue_entry(issue).csv_lines).front(),
             (ActivityRow{35, "mentioned in commit", "2016-10-04 20:18:57.786", "Ghost User"}));
 }
 
@@ -156,7 +161,7 @@ TEST(NoteRecords, AMissingAuthorOrUsernameFailsNamingIt) {
   };
   for (const auto& [note, message] : cases) {
     try {
-      note_records(35, Json::array({note}), kLabels, "the notes of issue 35");
+      note_records(Json::array({note}), kLabels, "the notes of issue 35");
       ADD_FAILURE() << "no error for " << message;
     } catch (const GitLabError& e) {
       EXPECT_EQ(e.what(), message);

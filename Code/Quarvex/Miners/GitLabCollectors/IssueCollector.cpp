@@ -130,8 +130,7 @@ std::vector<std::string> participant_names(const Json& participants, const std::
 
 IssueCollector::IssueCollector() = default;
 
-ContentContainer<GlGeneralIssueInfo> IssueCollector::collect_general_single_issue_info(
-    std::int64_t iid) {
+GlGeneralIssueInfo IssueCollector::collect_general_single_issue_info(std::int64_t iid) {
   const std::string what =
       "issue " + std::to_string(iid) + " of project " + apiService.current_project();
   Json issue = apiService.get_single_issue_info(iid);
@@ -149,14 +148,14 @@ ContentContainer<GlGeneralIssueInfo> IssueCollector::collect_general_single_issu
   GlGeneralIssueInfo info(iid, answer::integer(issue, "project_id", what),
                           answer::text(issue, "title", what),
                           answer::text_or_null(issue, "description", what),
-                          answer::text(issue, "state", what), created,
+                          answer::text(issue, "state", what), std::move(created),
                           answer::stored_time(issue, "updated_at", what), closing_time(issue, what),
-                          author, answer::integer(issue, "user_notes_count", what),
+                          std::move(author), answer::integer(issue, "user_notes_count", what),
                           has_tasks(issue, total_tasks, what), total_tasks, completed_tasks,
                           texts(issue, "labels", what), std::move(participants),
                           assignee.is_null() ? Json(NO_ASSIGNE) : assignee, !milestone.is_null(),
                           std::move(details));
-  return {std::move(info), {ActivityRow{iid, "created", std::move(created), std::move(author)}}};
+  return info;
 }
 
 }  // namespace quarvex

@@ -2,17 +2,16 @@
 #include <cstdint>
 
 #include "Quarvex/Miners/GitLabCollectors/GitLabCollector.hpp"
-#include "Quarvex/Models/AnalysisModels/ContentContainer.hpp"
 #include "Quarvex/Models/GitLabModels/GlGeneralIssueInfo.hpp"
 
 namespace quarvex {
 
-// An issue's general information and its "created" row. Keeps no state between calls.
+// An issue's general information. Keeps no state between calls.
 class IssueCollector : public GitLabCollector {
  public:
   IssueCollector();
 
-  ContentContainer<GlGeneralIssueInfo> collect_general_single_issue_info(std::int64_t iid);
+  GlGeneralIssueInfo collect_general_single_issue_info(std::int64_t iid);
 
 };
 

@@ -13,15 +13,13 @@ IssueLabelEvents IssueLabelEventCollector::collect_single_issue_labels(std::int6
   const std::string what = "the label events of issue " + std::to_string(iid) + " of project " +
                            apiService.current_project();
   Json events = gitlab_answer::list(apiService.get_issue_label_events(iid), what);
-  auto additions = label_additions(iid, events, what);
+  auto additions = label_additions(events, what);
   return {std::move(events), std::move(additions)};
 }
 
-ContentContainer<std::vector<GlLabelEvent>> label_additions(std::int64_t iid, const Json& events,
-                                                            const std::string& what) {
+std::vector<GlLabelEvent> label_additions(const Json& events, const std::string& what) {
   namespace answer = gitlab_answer;
   std::vector<GlLabelEvent> records;
-  std::vector<ActivityRow> rows;
   for (const Json& event : answer::list(events, what)) {
     std::string action = answer::text(event, "action", what);
     const Json& label = answer::member(event, "label", what);
@@ -31,10 +29,9 @@ ContentContainer<std::vector<GlLabelEvent>> label_additions(std::int64_t iid, co
     if (!label.is_null()) id = answer::integer(label, "id", what);
     std::string author = answer::actor_name(event, "user", what);
     std::string time = answer::stored_time(event, "created_at", what);
-    rows.push_back(ActivityRow{iid, name, time, author});
     records.emplace_back(std::move(name), id, std::move(author), std::move(time), std::move(action));
   }
-  return {std::move(records), std::move(rows)};
+  return records;
 }
 
 }  // namespace quarvex

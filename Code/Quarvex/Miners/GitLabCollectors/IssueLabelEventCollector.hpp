@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "Quarvex/Miners/GitLabCollectors/GitLabCollector.hpp"
-#include "Quarvex/Models/AnalysisModels/ContentContainer.hpp"
 #include "Quarvex/Models/GitLabModels/GlLabelEvent.hpp"
 #include "Quarvex/Utils/Json.hpp"
 
@@ -14,10 +13,10 @@ namespace quarvex {
 // GitLab keeps an event whose label was deleted since, with the label null.
 inline constexpr std::string_view kDeletedLabelName = "(deleted label)";
 
-// An issue's label events: all of them as GitLab sent them, and the additions as records and rows.
+// An issue's label events: all of them as GitLab sent them, and the additions as records.
 struct IssueLabelEvents {
   Json changes;
-  ContentContainer<std::vector<GlLabelEvent>> additions;
+  std::vector<GlLabelEvent> additions;
 };
 
 class IssueLabelEventCollector : public GitLabCollector {
@@ -29,7 +28,6 @@ class IssueLabelEventCollector : public GitLabCollector {
 
 // The additions among `events` (a list as GitLab sends it), in list order; removals are left out.
 // `what` names the list in errors.
-ContentContainer<std::vector<GlLabelEvent>> label_additions(std::int64_t iid, const Json& events,
-                                                            const std::string& what);
+std::vector<GlLabelEvent> label_additions(const Json& events, const std::string& what);
 
 }  // namespace quarvex

@@ -124,25 +124,22 @@ ParsedActivity NotesCollector::activity_parser(const Json& activity) const {
                         "a note of project " + apiService.current_project());
 }
 
-ContentContainer<std::vector<GlNote>> NotesCollector::collect_single_issue_notes(std::int64_t iid) {
+std::vector<GlNote> NotesCollector::collect_single_issue_notes(std::int64_t iid) {
   const std::string what =
       "the notes of issue " + std::to_string(iid) + " of project " + apiService.current_project();
-  return note_records(iid, apiService.get_issue_notes(iid), labels_, what);
+  return note_records(apiService.get_issue_notes(iid), labels_, what);
 }
 
-ContentContainer<std::vector<GlNote>> note_records(std::int64_t iid, const Json& notes,
-                                                   const std::vector<GlLabelModel>& labels,
-                                                   const std::string& what) {
+std::vector<GlNote> note_records(const Json& notes, const std::vector<GlLabelModel>& labels,
+                                 const std::string& what) {
   namespace answer = gitlab_answer;
   std::vector<GlNote> records;
-  std::vector<ActivityRow> rows;
   auto add = [&](const Json& note, std::string content, std::string activity) {
     std::string time = answer::stored_time(note, "created_at", what);
     std::string author = answer::actor_name(note, "author", what);
     std::string username = answer::actor_username(note, "author", what);
     const bool internal = answer::flag(note, "internal", what);
     const bool confidential = answer::flag(note, "confidential", what);
-    rows.push_back(ActivityRow{iid, activity, time, author});
     records.emplace_back(std::move(content), answer::integer(note, "id", what), std::move(time),
                          std::move(author), std::move(activity), std::move(username),
                          internal || confidential);
@@ -157,7 +154,7 @@ ContentContainer<std::vector<GlNote>> note_records(std::int64_t iid, const Json&
       for (const GlAssignmentTypeModel& half : *halves) add(note, half.body(), half.action());
     }
   }
-  return {std::move(records), std::move(rows)};
+  return records;
 }
 
 }  // namespace quarvex

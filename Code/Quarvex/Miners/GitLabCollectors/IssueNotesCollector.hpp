@@ -8,7 +8,6 @@
 
 #include "Quarvex/Miners/GitLabCollectors/GitLabCollector.hpp"
 #include "Quarvex/Miners/GitLabCollectors/LabelsCollector.hpp"
-#include "Quarvex/Models/AnalysisModels/ContentContainer.hpp"
 #include "Quarvex/Models/AnalysisModels/GlAssignmentTypeModel.hpp"
 #include "Quarvex/Models/GitLabModels/GlLabelModel.hpp"
 #include "Quarvex/Models/GitLabModels/GlNote.hpp"
@@ -34,11 +33,10 @@ using ParsedActivity = std::variant<std::monostate, std::string, std::vector<GlL
 ParsedActivity parse_activity(const Json& note, const std::vector<GlLabelModel>& labels,
                               const std::string& what);
 
-// The records and rows of an issue's notes (a list as GitLab sends it), classified against the
+// The records of an issue's notes (a list as GitLab sends it), classified against the
 // project's labels. A note of a deleted author is the ghost's. `what` names the list in errors.
-ContentContainer<std::vector<GlNote>> note_records(std::int64_t iid, const Json& notes,
-                                                   const std::vector<GlLabelModel>& labels,
-                                                   const std::string& what);
+std::vector<GlNote> note_records(const Json& notes, const std::vector<GlLabelModel>& labels,
+                                 const std::string& what);
 
 // The classified notes of one issue, against the project's labels (loaded once per project by
 // the caller, which keeps them while the collector lives).
@@ -46,7 +44,7 @@ class NotesCollector : public GitLabCollector {
  public:
   explicit NotesCollector(const std::vector<GlLabelModel>& labels);
 
-  ContentContainer<std::vector<GlNote>> collect_single_issue_notes(std::int64_t iid);
+  std::vector<GlNote> collect_single_issue_notes(std::int64_t iid);
   ParsedActivity activity_parser(const Json& activity) const;
 
  private:

@@ -42,20 +42,20 @@ std::string issue_part(const char* part, std::int64_t iid, const std::string& pr
 
 IssueResourceEventCollector::IssueResourceEventCollector() = default;
 
-ContentContainer<Json> IssueResourceEventCollector::collect_single_issue_state_events(
-    std::int64_t iid) {
+// The lists are checked as the rows read them off the stored record, so a list that cannot give
+// its rows fails while mining, naming the issue and the project.
+Json IssueResourceEventCollector::collect_single_issue_state_events(std::int64_t iid) {
   const std::string what = issue_part("state events", iid, apiService.current_project());
   Json events = apiService.get_issue_state_events(iid).value_or(Json());
-  std::vector<ActivityRow> rows = state_event_rows(iid, events, what);
-  return {std::move(events), std::move(rows)};
+  state_event_rows(iid, events, what);
+  return events;
 }
 
-ContentContainer<Json> IssueResourceEventCollector::collect_single_issue_milestone_events(
-    std::int64_t iid) {
+Json IssueResourceEventCollector::collect_single_issue_milestone_events(std::int64_t iid) {
   const std::string what = issue_part("milestone events", iid, apiService.current_project());
   Json events = apiService.get_issue_milestone_events(iid).value_or(Json());
-  std::vector<ActivityRow> rows = milestone_event_rows(iid, events, what);
-  return {std::move(events), std::move(rows)};
+  milestone_event_rows(iid, events, what);
+  return events;
 }
 
 std::vector<ActivityRow> state_event_rows(std::int64_t iid, const Json& events,

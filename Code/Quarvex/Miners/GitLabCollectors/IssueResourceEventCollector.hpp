@@ -4,7 +4,6 @@
 
 #include "Quarvex/Miners/GitLabCollectors/GitLabCollector.hpp"
 #include "Quarvex/Models/AnalysisModels/ActivityRow.hpp"
-#include "Quarvex/Models/AnalysisModels/ContentContainer.hpp"
 #include "Quarvex/Utils/Json.hpp"
 
 namespace quarvex {
@@ -16,8 +15,8 @@ class IssueResourceEventCollector : public GitLabCollector {
  public:
   IssueResourceEventCollector();
 
-  ContentContainer<Json> collect_single_issue_state_events(std::int64_t iid);
-  ContentContainer<Json> collect_single_issue_milestone_events(std::int64_t iid);
+  Json collect_single_issue_state_events(std::int64_t iid);
+  Json collect_single_issue_milestone_events(std::int64_t iid);
 };
 
 // One row per state event: the state it set ("closed", "reopened") as the activity. `events` is

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "Quarvex/EventLog/EventLogKeys.hpp"
 #include "Quarvex/Utils/Record.hpp"
 
 namespace quarvex {
@@ -28,10 +29,11 @@ class BranchModel {
   void set_commits(std::int64_t commits) { commits_ = commits; }
 
   static constexpr auto fields() {
-    return std::tuple{field("_name", &BranchModel::name_),
-                      field("_last_updated", &BranchModel::last_updated_),
-                      field("_merged", &BranchModel::merged_), field("_default", &BranchModel::default_),
-                      field("_commits", &BranchModel::commits_)};
+    return std::tuple{field(log_keys::branch::name, &BranchModel::name_),
+                      field(log_keys::branch::last_updated, &BranchModel::last_updated_),
+                      field(log_keys::branch::merged, &BranchModel::merged_),
+                      field(log_keys::branch::is_default, &BranchModel::default_),
+                      field(log_keys::branch::commits, &BranchModel::commits_)};
   }
 
  private:

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "Quarvex/EventLog/EventLogKeys.hpp"
 #include "Quarvex/Utils/Record.hpp"
 
 namespace quarvex {
@@ -113,36 +114,36 @@ class GlGeneralIssueInfo {
 
   static constexpr auto fields() {
     using G = GlGeneralIssueInfo;
-    return std::tuple{field("_iid", &G::iid_),
-                      field("_project_id", &G::project_id_),
-                      field("_title", &G::title_),
-                      field("_description", &G::description_),
-                      field("_state", &G::state_),
-                      field("_creation_time", &G::creation_time_),
-                      field("_update_time", &G::update_time_),
-                      field("_closing_time", &G::closing_time_),
-                      field("_author", &G::author_),
-                      field("_notes_count", &G::notes_count_),
-                      field("_has_tasks", &G::has_tasks_),
-                      field("_total_tasks", &G::total_tasks_),
-                      field("_completed_tasks", &G::completed_tasks_),
-                      field("_labels", &G::labels_),
-                      field("_participants", &G::participants_),
-                      field("_assigne", &G::assigne_),
-                      field("_milestone_assigned", &G::milestone_assigned_),
-                      field("_issue_type", &G::issue_type_),
-                      field("_confidential", &G::confidential_),
-                      field("_weight", &G::weight_),
-                      field("_time_stats", &G::time_stats_),
-                      field("_assignees", &G::assignees_),
-                      field("_closed_by", &G::closed_by_),
-                      field("_due_date", &G::due_date_),
-                      field("_milestone_title", &G::milestone_title_),
-                      field("_author_username", &G::author_username_),
-                      field("_author_id", &G::author_id_),
-                      field("_assignee_usernames", &G::assignee_usernames_),
-                      field("_assignee_ids", &G::assignee_ids_),
-                      field("_web_url", &G::web_url_)};
+    return std::tuple{field(log_keys::general_info::iid, &G::iid_),
+                      field(log_keys::general_info::project_id, &G::project_id_),
+                      field(log_keys::general_info::title, &G::title_),
+                      field(log_keys::general_info::description, &G::description_),
+                      field(log_keys::general_info::state, &G::state_),
+                      field(log_keys::general_info::creation_time, &G::creation_time_),
+                      field(log_keys::general_info::update_time, &G::update_time_),
+                      field(log_keys::general_info::closing_time, &G::closing_time_),
+                      field(log_keys::general_info::author, &G::author_),
+                      field(log_keys::general_info::notes_count, &G::notes_count_),
+                      field(log_keys::general_info::has_tasks, &G::has_tasks_),
+                      field(log_keys::general_info::total_tasks, &G::total_tasks_),
+                      field(log_keys::general_info::completed_tasks, &G::completed_tasks_),
+                      field(log_keys::general_info::labels, &G::labels_),
+                      field(log_keys::general_info::participants, &G::participants_),
+                      field(log_keys::general_info::assigne, &G::assigne_),
+                      field(log_keys::general_info::milestone_assigned, &G::milestone_assigned_),
+                      field(log_keys::general_info::issue_type, &G::issue_type_),
+                      field(log_keys::general_info::confidential, &G::confidential_),
+                      field(log_keys::general_info::weight, &G::weight_),
+                      field(log_keys::general_info::time_stats, &G::time_stats_),
+                      field(log_keys::general_info::assignees, &G::assignees_),
+                      field(log_keys::general_info::closed_by, &G::closed_by_),
+                      field(log_keys::general_info::due_date, &G::due_date_),
+                      field(log_keys::general_info::milestone_title, &G::milestone_title_),
+                      field(log_keys::general_info::author_username, &G::author_username_),
+                      field(log_keys::general_info::author_id, &G::author_id_),
+                      field(log_keys::general_info::assignee_usernames, &G::assignee_usernames_),
+                      field(log_keys::general_info::assignee_ids, &G::assignee_ids_),
+                      field(log_keys::general_info::web_url, &G::web_url_)};
   }
 
  private:

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "Quarvex/EventLog/EventLogKeys.hpp"
 #include "Quarvex/Models/GitLabModels/GlGeneralIssueInfo.hpp"
 #include "Quarvex/Models/GitLabModels/GlLabelEvent.hpp"
 #include "Quarvex/Models/GitLabModels/GlNote.hpp"
@@ -52,13 +53,13 @@ class GlIssue {
   void set_issue_label_changes(Json events) { issue_label_changes_ = std::move(events); }
 
   static constexpr auto fields() {
-    return std::tuple{field("_issue_id", &GlIssue::issue_id_),
-                      field("_general_info", &GlIssue::general_info_),
-                      field("_issue_notes", &GlIssue::issue_notes_),
-                      field("_issue_label_events", &GlIssue::issue_label_events_),
-                      field("_issue_state_events", &GlIssue::issue_state_events_),
-                      field("_issue_milestone_events", &GlIssue::issue_milestone_events_),
-                      later_field("_issue_label_changes", &GlIssue::issue_label_changes_)};
+    return std::tuple{field(log_keys::issue::issue_id, &GlIssue::issue_id_),
+                      field(log_keys::issue::general_info, &GlIssue::general_info_),
+                      field(log_keys::issue::issue_notes, &GlIssue::issue_notes_),
+                      field(log_keys::issue::issue_label_events, &GlIssue::issue_label_events_),
+                      field(log_keys::issue::issue_state_events, &GlIssue::issue_state_events_),
+                      field(log_keys::issue::issue_milestone_events, &GlIssue::issue_milestone_events_),
+                      later_field(log_keys::issue::issue_label_changes, &GlIssue::issue_label_changes_)};
   }
 
  private:

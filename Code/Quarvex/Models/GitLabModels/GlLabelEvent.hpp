@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "Quarvex/EventLog/EventLogKeys.hpp"
 #include "Quarvex/Utils/Record.hpp"
 
 namespace quarvex {
@@ -27,11 +28,11 @@ class GlLabelEvent {
   const std::string& action() const { return action_; }
 
   static constexpr auto fields() {
-    return std::tuple{field("_label_name", &GlLabelEvent::label_name_),
-                      field("_label_id", &GlLabelEvent::label_id_),
-                      field("_author", &GlLabelEvent::author_),
-                      field("_timestamp", &GlLabelEvent::timestamp_),
-                      field("_action", &GlLabelEvent::action_)};
+    return std::tuple{field(log_keys::label_event::label_name, &GlLabelEvent::label_name_),
+                      field(log_keys::label_event::label_id, &GlLabelEvent::label_id_),
+                      field(log_keys::label_event::author, &GlLabelEvent::author_),
+                      field(log_keys::label_event::timestamp, &GlLabelEvent::timestamp_),
+                      field(log_keys::label_event::action, &GlLabelEvent::action_)};
   }
 
  private:

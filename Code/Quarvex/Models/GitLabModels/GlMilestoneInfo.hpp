@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "Quarvex/EventLog/EventLogKeys.hpp"
 #include "Quarvex/Utils/Record.hpp"
 
 namespace quarvex {
@@ -41,16 +42,16 @@ class GlMilestoneInfo {
   // "assigend" is the key's spelling on disk and on the wire.
   static constexpr auto fields() {
     using M = GlMilestoneInfo;
-    return std::tuple{field("_id", &M::id_),
-                      field("_project_id", &M::project_id_),
-                      field("_title", &M::title_),
-                      field("_state", &M::state_),
-                      field("_created_at", &M::created_at_),
-                      field("_updated_at", &M::updated_at_),
-                      field("_due_date", &M::due_date_),
-                      field("_start_date", &M::start_date_),
-                      field("_assigend_issues", &M::assigend_issues_),
-                      field("_iid", &M::iid_)};
+    return std::tuple{field(log_keys::milestone::id, &M::id_),
+                      field(log_keys::milestone::project_id, &M::project_id_),
+                      field(log_keys::milestone::title, &M::title_),
+                      field(log_keys::milestone::state, &M::state_),
+                      field(log_keys::milestone::created_at, &M::created_at_),
+                      field(log_keys::milestone::updated_at, &M::updated_at_),
+                      field(log_keys::milestone::due_date, &M::due_date_),
+                      field(log_keys::milestone::start_date, &M::start_date_),
+                      field(log_keys::milestone::assigend_issues, &M::assigend_issues_),
+                      field(log_keys::milestone::iid, &M::iid_)};
   }
 
  private:

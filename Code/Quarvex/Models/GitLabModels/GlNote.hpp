@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "Quarvex/EventLog/EventLogKeys.hpp"
 #include "Quarvex/Utils/Record.hpp"
 
 namespace quarvex {
@@ -31,11 +32,13 @@ class GlNote {
   bool internal() const { return internal_; }
 
   static constexpr auto fields() {
-    return std::tuple{field("_content", &GlNote::content_), field("_notes_id", &GlNote::notes_id_),
-                      field("_timestamp", &GlNote::timestamp_), field("_author", &GlNote::author_),
-                      field("_activity", &GlNote::activity_),
-                      later_field("_author_username", &GlNote::author_username_),
-                      later_field("_internal", &GlNote::internal_)};
+    return std::tuple{field(log_keys::note::content, &GlNote::content_),
+                      field(log_keys::note::notes_id, &GlNote::notes_id_),
+                      field(log_keys::note::timestamp, &GlNote::timestamp_),
+                      field(log_keys::note::author, &GlNote::author_),
+                      field(log_keys::note::activity, &GlNote::activity_),
+                      later_field(log_keys::note::author_username, &GlNote::author_username_),
+                      later_field(log_keys::note::internal, &GlNote::internal_)};
   }
 
  private:

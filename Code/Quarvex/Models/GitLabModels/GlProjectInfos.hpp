@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Quarvex/EventLog/EventLogKeys.hpp"
 #include "Quarvex/Models/GitLabModels/BranchModel.hpp"
 #include "Quarvex/Models/GitLabModels/GlIssue.hpp"
 #include "Quarvex/Models/GitLabModels/GlMilestoneInfo.hpp"
@@ -48,19 +49,19 @@ class GlProjectInfos {
   // Key order is the event-log format: issues come late although they are the second argument.
   static constexpr auto fields() {
     using P = GlProjectInfos;
-    return std::tuple{field("_analysis_date", &P::analysis_date_),
-                      field("_issue_statistics", &P::issue_statistics_),
-                      field("_total_commits", &P::total_commits_),
-                      field("_project_commits", &P::project_commits_),
-                      field("_merge_requests_total", &P::merge_requests_total_),
-                      field("_merge_requests_merged", &P::merge_requests_merged_),
-                      field("_number_of_labels", &P::number_of_labels_),
-                      field("_milestone_statistics", &P::milestone_statistics_),
-                      field("_user_events_statistic", &P::user_events_statistic_),
-                      field("_issues", &P::issues_),
-                      field("_members", &P::members_),
-                      field("_branch_info", &P::branch_info_),
-                      field("_gitlab_url", &P::gitlab_url_)};
+    return std::tuple{field(log_keys::project::analysis_date, &P::analysis_date_),
+                      field(log_keys::project::issue_statistics, &P::issue_statistics_),
+                      field(log_keys::project::total_commits, &P::total_commits_),
+                      field(log_keys::project::project_commits, &P::project_commits_),
+                      field(log_keys::project::merge_requests_total, &P::merge_requests_total_),
+                      field(log_keys::project::merge_requests_merged, &P::merge_requests_merged_),
+                      field(log_keys::project::number_of_labels, &P::number_of_labels_),
+                      field(log_keys::project::milestone_statistics, &P::milestone_statistics_),
+                      field(log_keys::project::user_events_statistic, &P::user_events_statistic_),
+                      field(log_keys::project::issues, &P::issues_),
+                      field(log_keys::project::members, &P::members_),
+                      field(log_keys::project::branch_info, &P::branch_info_),
+                      field(log_keys::project::gitlab_url, &P::gitlab_url_)};
   }
 
  private:

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "Quarvex/EventLog/EventLogKeys.hpp"
 #include "Quarvex/Utils/Record.hpp"
 
 namespace quarvex {
@@ -37,14 +38,14 @@ class GlUserEvent {
 
   static constexpr auto fields() {
     using E = GlUserEvent;
-    return std::tuple{field("_action_name", &E::action_name_),
-                      field("_target_type", &E::target_type_),
-                      field("_ref_type", &E::ref_type_),
-                      field("_timestamp", &E::timestamp_),
-                      field("_author", &E::author_),
-                      field("_noteable_type", &E::noteable_type_),
-                      field("_branch", &E::branch_),
-                      field("_commit_count", &E::commit_count_)};
+    return std::tuple{field(log_keys::user_event::action_name, &E::action_name_),
+                      field(log_keys::user_event::target_type, &E::target_type_),
+                      field(log_keys::user_event::ref_type, &E::ref_type_),
+                      field(log_keys::user_event::timestamp, &E::timestamp_),
+                      field(log_keys::user_event::author, &E::author_),
+                      field(log_keys::user_event::noteable_type, &E::noteable_type_),
+                      field(log_keys::user_event::branch, &E::branch_),
+                      field(log_keys::user_event::commit_count, &E::commit_count_)};
   }
 
  private:

@@ -1,4 +1,4 @@
-#include "Quarvex/Utils/EventLogName.hpp"
+#include "Quarvex/EventLog/EventLogName.hpp"
 
 #include <algorithm>
 

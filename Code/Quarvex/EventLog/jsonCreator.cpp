@@ -1,4 +1,4 @@
-#include "Quarvex/Utils/jsonCreator.hpp"
+#include "Quarvex/EventLog/jsonCreator.hpp"
 
 
 #include "Quarvex/Utils/Errors.hpp"

@@ -1,4 +1,4 @@
-#include "Quarvex/Utils/csvCreator.hpp"
+#include "Quarvex/EventLog/csvCreator.hpp"
 
 #include <charconv>
 #include <string_view>

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Quarvex/EventLog/csvCreator.hpp"
+#include "Quarvex/EventLog/xesCreator.hpp"
 #include "Quarvex/Platform/ProcessRunner.hpp"
-#include "Quarvex/Utils/csvCreator.hpp"
-#include "Quarvex/Utils/xesCreator.hpp"
 #include "support/ErrorText.hpp"
 #include "support/TempDir.hpp"
 #include "support/TestDoubles.hpp"

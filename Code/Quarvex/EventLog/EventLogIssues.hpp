@@ -10,16 +10,22 @@
 #include <string_view>
 #include <vector>
 
+#include "Quarvex/EventLog/EventLogKeys.hpp"
+#include "Quarvex/Models/GitLabModels/GlGeneralIssueInfo.hpp"
+#include "Quarvex/Models/GitLabModels/GlNote.hpp"
 #include "Quarvex/Utils/Json.hpp"
+#include "Quarvex/Utils/JsonReader.hpp"
+#include "Quarvex/Utils/Record.hpp"
 
 namespace quarvex {
 
 class EventLogIssues {
  public:
-  // The members of "_general_info" the analyses read, in the order the miner writes them.
+  // The members of "_general_info" the analyses read, in the record's order.
   enum class Field {
     description,
     creation_time,
+    update_time,
     closing_time,
     notes_count,
     has_tasks,
@@ -28,12 +34,27 @@ class EventLogIssues {
     participants,
     assignee,
     milestone_assigned,
+    count  // not a field: their number
   };
-  static constexpr std::size_t kFieldCount = 10;
+  static constexpr std::size_t kFieldCount = static_cast<std::size_t>(Field::count);
+  // The keys of the fields, in the order of Field (one key more or less does not compile).
+  static constexpr std::array<std::string_view, kFieldCount> kFieldKeys = [] {
+    namespace key = log_keys::general_info;
+    using G = GlGeneralIssueInfo;
+    return std::array{record_key<G>(key::description),     record_key<G>(key::creation_time),
+                      record_key<G>(key::update_time),     record_key<G>(key::closing_time),
+                      record_key<G>(key::notes_count),     record_key<G>(key::has_tasks),
+                      record_key<G>(key::total_tasks),     record_key<G>(key::completed_tasks),
+                      record_key<G>(key::participants),    record_key<G>(key::assigne),
+                      record_key<G>(key::milestone_assigned)};
+  }();
   // A note's members, read for every note: as views, a lookup compares a key's length first.
-  static constexpr std::string_view kNoteActivity = "_activity";
-  static constexpr std::string_view kNoteContent = "_content";
-  static constexpr std::string_view kNoteTime = "_timestamp";
+  static constexpr std::string_view kNoteActivity = record_key<GlNote>(log_keys::note::activity);
+  static constexpr std::string_view kNoteContent = record_key<GlNote>(log_keys::note::content);
+  static constexpr std::string_view kNoteTime = record_key<GlNote>(log_keys::note::timestamp);
+
+  // What the readers of these members keep of one stored issue.
+  static JsonShape issue_shape();
 
   class Issue {
    public:

@@ -1,11 +1,11 @@
-#include "Quarvex/Utils/xesCreator.hpp"
+#include "Quarvex/EventLog/xesCreator.hpp"
 
 #include <string_view>
 
+#include "Quarvex/EventLog/csvCreator.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/Progress.hpp"
 #include "Quarvex/Utils/TimeStringParser.hpp"
-#include "Quarvex/Utils/csvCreator.hpp"
 #include "Quarvex/Utils/utf8Text.hpp"
 
 namespace quarvex {

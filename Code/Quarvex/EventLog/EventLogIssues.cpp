@@ -1,19 +1,26 @@
-#include "Quarvex/Analysers/EventLogIssues.hpp"
+#include "Quarvex/EventLog/EventLogIssues.hpp"
 
 #include <string_view>
+
+#include "Quarvex/EventLog/RecordShape.hpp"
+#include "Quarvex/Models/GitLabModels/GlIssue.hpp"
 
 namespace quarvex {
 namespace {
 
 using Field = EventLogIssues::Field;
 
-// In the order of Field.
-constexpr std::string_view kFieldNames[] = {
-    "_description", "_creation_time",    "_closing_time", "_notes_count", "_has_tasks",
-    "_total_tasks", "_completed_tasks", "_participants", "_assigne",     "_milestone_assigned",
-};
-constexpr std::size_t kFields = std::size(kFieldNames);
-static_assert(kFields == EventLogIssues::kFieldCount && kFieldNames[kFields - 1] == "_milestone_assigned");
+constexpr const auto& kFieldNames = EventLogIssues::kFieldKeys;
+constexpr std::size_t kFields = EventLogIssues::kFieldCount;
+
+// The members come in the record's order, which the walk below expects.
+constexpr bool in_record_order() {
+  for (std::size_t i = 1; i < kFields; ++i) {
+    if (field_index<GlGeneralIssueInfo>(kFieldNames[i - 1]) >= field_index<GlGeneralIssueInfo>(kFieldNames[i])) return false;
+  }
+  return true;
+}
+static_assert(in_record_order());
 
 std::size_t index_of(Field field) { return static_cast<std::size_t>(field); }
 
@@ -38,8 +45,8 @@ const Json* member(const Json::object_t& object, std::string_view key) {
 EventLogIssues::Issue::Issue(const Json& issue) : issue_(&issue) {
   if (!issue.is_object()) return;
   const auto& members = issue.get_ref<const Json::object_t&>();
-  notes_ = member(members, "_issue_notes");
-  general_info_ = member(members, "_general_info");
+  notes_ = member(members, log_keys::issue::issue_notes);
+  general_info_ = member(members, log_keys::issue::general_info);
   if (!general_info_ || !general_info_->is_object()) return;
   std::size_t expected = 0;
   for (const auto& [key, value] : general_info_->get_ref<const Json::object_t&>()) {
@@ -52,7 +59,7 @@ EventLogIssues::Issue::Issue(const Json& issue) : issue_(&issue) {
 
 // Where a member was not found, the lookup is made again so that it fails as a lookup fails.
 const Json& EventLogIssues::Issue::general_info() const {
-  return general_info_ ? *general_info_ : issue_->at("_general_info");
+  return general_info_ ? *general_info_ : issue_->at(log_keys::issue::general_info);
 }
 
 const Json& EventLogIssues::Issue::field(Field field) const {
@@ -60,7 +67,13 @@ const Json& EventLogIssues::Issue::field(Field field) const {
   return value ? *value : general_info().at(std::string(kFieldNames[index_of(field)]));
 }
 
-const Json& EventLogIssues::Issue::notes() const { return notes_ ? *notes_ : issue_->at("_issue_notes"); }
+const Json& EventLogIssues::Issue::notes() const { return notes_ ? *notes_ : issue_->at(log_keys::issue::issue_notes); }
+
+JsonShape EventLogIssues::issue_shape() {
+  const std::array note_keys{kNoteTime, kNoteActivity, kNoteContent};
+  return record_shape<GlIssue>({{log_keys::issue::general_info, record_shape<GlGeneralIssueInfo>(kFieldKeys)},
+                                {log_keys::issue::issue_notes, record_shape<GlNote>(note_keys)}});
+}
 
 EventLogIssues::EventLogIssues(const Json& issues) {
   if (issues.is_array()) issues_.reserve(issues.size());

@@ -1,4 +1,4 @@
-#include "Quarvex/Utils/EventLogCatalogue.hpp"
+#include "Quarvex/EventLog/EventLogCatalogue.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Quarvex/Analysers/EventLogIssues.hpp"
+#include "Quarvex/EventLog/EventLogIssues.hpp"
 #include "support/ErrorText.hpp"
 
 namespace quarvex {

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "Quarvex/EventLog/EventLogName.hpp"
+#include "Quarvex/EventLog/csvCreator.hpp"
+#include "Quarvex/EventLog/jsonCreator.hpp"
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/AtomicFile.hpp"
-#include "Quarvex/Utils/EventLogName.hpp"
 #include "Quarvex/Utils/JsonInput.hpp"
 #include "Quarvex/Utils/NestedObjectJsonConverter.hpp"
 #include "Quarvex/Utils/Progress.hpp"
-#include "Quarvex/Utils/csvCreator.hpp"
-#include "Quarvex/Utils/jsonCreator.hpp"
 #include "support/ErrorText.hpp"
 #include "support/TempDir.hpp"
 #include "support/TestDoubles.hpp"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "Quarvex/Utils/EventLogCatalogue.hpp"
+#include "Quarvex/EventLog/EventLogCatalogue.hpp"
 #include "support/TempDir.hpp"
 
 namespace quarvex {
