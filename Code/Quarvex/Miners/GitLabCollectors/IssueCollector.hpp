@@ -12,7 +12,8 @@ class IssueCollector : public GitLabCollector {
  public:
   IssueCollector();
 
-  ContentContainer<GlGeneralIssueInfo> collect_general_single_issue_info(std::int64_t iid);
+  // `issue` is the issue's object as GitLab sent it (its listing's); the participants are asked.
+  ContentContainer<GlGeneralIssueInfo> collect_general_single_issue_info(std::int64_t iid, const Json& issue);
 
 };
 
