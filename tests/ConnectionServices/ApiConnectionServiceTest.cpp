@@ -322,7 +322,9 @@ TEST_F(ApiConnectionServiceTest, ListingsFollowTheNextLinkWhenThePageHeadersAreG
                                        "x-total-pages"}});
   auto& api = api_on_project();
   const std::string i = "/api/v4/projects/7/issues/";
-  EXPECT_EQ(api.get_issue_listing().size(), 250u);
+  const auto listing = api.get_issue_listing();
+  EXPECT_EQ(listing.size(), 250u);
+  EXPECT_EQ(Json::parse(listing.back().object), issues.back());  // as listed, to be its record
   EXPECT_THAT(targets(), ElementsAre(i + "?per_page=100", i + "?page=2&per_page=100", i + "?page=3&per_page=100"));
   server_->clear_log();
   Json notes = api.get_issue_notes(1);

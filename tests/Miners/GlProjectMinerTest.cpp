@@ -251,7 +251,8 @@ TEST_F(GlProjectMinerTest, AsksGitLabInTheContractOrder) {
   const std::string p = "/api/v4/projects/42";
   auto issue_requests = [&](const std::string& iid) {
     const std::string i = p + "/issues/" + iid;
-    return std::vector<std::string>{i, i + "/participants", i + "/notes?per_page=100&sort=asc",
+    // The issue's own fields come with the listing.
+    return std::vector<std::string>{i + "/participants", i + "/notes?per_page=100&sort=asc",
                                     i + "/resource_label_events?per_page=100",
                                     i + "/resource_state_events?per_page=100",
                                     i + "/resource_milestone_events?per_page=100"};
@@ -733,13 +734,13 @@ TEST_F(GlProjectMinerTest, ARunCutOffBetweenTheTwoFilesIsCompletedByTheNextStart
   }
 }
 
-// Moved or deleted between the listing and its requests: GitLab answers 404 for the issue.
+// Moved or deleted between the listing and its requests: GitLab answers 404 for what it had.
 TEST_F(GlProjectMinerTest, AnIssueGoneWhileMiningIsSkippedAndTheRestKept) {
   test_support::ScopedEnv one_connection("QUARVEX_CONNECTIONS", "1");
   Json data = dataset();
   for (int iid : {2, 3, 4}) data["projects"][0]["issues"].push_back(issue(iid, {note(iid * 10, false, "Hi")}));
   server_->set_dataset(data);
-  server_->add_fault({.pattern = "issues/2$", .status = 404, .body = R"({"message":"404 Issue Not Found"})", .times = -1});
+  server_->add_fault({.pattern = "issues/2/participants", .status = 404, .body = R"({"message":"404 Issue Not Found"})", .times = -1});
   server_->add_fault({.pattern = "issues/4/notes", .status = 404, .body = R"({"message":"404 Not found"})", .times = -1});
   miner().collect_all_project_information("42");
   const std::string base = "Event_Logs_Team Board_42";

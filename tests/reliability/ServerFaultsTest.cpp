@@ -212,7 +212,7 @@ std::vector<FaultCase> fault_cases() {
         .drop_headers = {"x-total", "x-total-pages"}},
        3},  // three counts (both merge-request counts, the branch's commits) are counted over their lists
       {"RateLimitRunningLow",
-       {.pattern = "issues/1$", .keep_answer = true,
+       {.pattern = "issues/1/participants$", .keep_answer = true,
         .add_headers = {{"RateLimit-Remaining", "0"}, {"RateLimit-Reset", rate_reset_in(30)}}},
        0, nullptr, 30000},
   };

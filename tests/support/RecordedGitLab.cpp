@@ -415,7 +415,9 @@ std::vector<Route> deleted_issue_routes(std::int64_t id) {
                                 return one_page(Json::array({r.body("issue.ogr"), ogr_issue_as(r, 2, "listed, then deleted")}));
                               })},
       {"issues/1", 1, recorded("issue.ogr")},
-      {"issues/2", 1, with_status_of("error_404_mr.ogr", "GitLab's 404 of an issue deleted after the listing")},
+      // The issue comes with the listing: its first own request is that of its participants.
+      {"issues/2/participants", 1,
+       with_status_of("error_404_mr.ogr", "GitLab's 404 of an issue deleted after the listing")},
   };
 }
 

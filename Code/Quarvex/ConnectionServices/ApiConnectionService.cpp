@@ -545,7 +545,8 @@ std::vector<ApiConnectionService::ListedIssue> ApiConnectionService::get_issue_l
     auto updated = issue.find("updated_at");
     listing.push_back({member_number(issue, "iid", base_issue_url_),
                        updated != issue.end() && updated->is_string() ? updated->get<std::string>()
-                                                                      : std::string()});
+                                                                      : std::string(),
+                       issue.dump()});
   }
   return listing;
 }

@@ -73,6 +73,9 @@ class ApiConnectionService {
   struct ListedIssue {
     std::int64_t iid;
     std::string updated_at;  // as sent; empty when missing
+    // The issue as listed, dumped: the listing sends the same entity as issues/:iid, and its
+    // text is far smaller than its parsed form.
+    std::string object;
   };
   std::vector<ListedIssue> get_issue_listing();
   Json get_project_labels();

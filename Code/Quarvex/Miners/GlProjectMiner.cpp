@@ -125,12 +125,12 @@ void GlProjectMiner::collect_all_project_information(const std::string& project_
   Json issue_statistics = {{"all", 0}, {"closed", 0}, {"opened", 0}};
   refused_by_tracker([&] { issue_statistics = apiService.get_current_project_issue_statistics(); });
   auto [total_commits, commits] = apiService.get_counted_project_commits();
-  const std::vector<ApiConnectionService::ListedIssue> listing = issue_listing().value_or(
+  std::vector<ApiConnectionService::ListedIssue> listing = issue_listing().value_or(
       std::vector<ApiConnectionService::ListedIssue>());
   const Json labels = answer::list(apiService.get_project_labels(), "the labels of project " + project_id);
   std::optional<std::string> project_name;
   std::optional<StoredIssues> stored = stored_issues(project_id, project_name);
-  IssueInformation issues = collect_issue_information(listing, stored ? &*stored : nullptr, labels);
+  IssueInformation issues = collect_issue_information(std::move(listing), stored ? &*stored : nullptr, labels);
   stored.reset();
   std::int64_t merge_requests_total = apiService.get_number_of_current_project_total_merge_requests();
   std::int64_t merge_requests_merged =
@@ -186,18 +186,22 @@ std::string stored_update_time(const std::string& updated_at) {
 }  // namespace
 
 IssueInformation GlProjectMiner::collect_all_issue_information() {
-  const auto listing = apiService.get_issue_listing();
-  return collect_issue_information(listing, nullptr, apiService.get_project_labels());
+  auto listing = apiService.get_issue_listing();
+  return collect_issue_information(std::move(listing), nullptr, apiService.get_project_labels());
 }
 
 IssueInformation GlProjectMiner::collect_issue_information(
-    const std::vector<ApiConnectionService::ListedIssue>& listing, StoredIssues* stored, const Json& labels) {
+    std::vector<ApiConnectionService::ListedIssue> listing, StoredIssues* stored, const Json& labels) {
   std::vector<std::size_t> to_fetch;  // positions in the listing
   for (std::size_t i = 0; i < listing.size(); ++i) {
     auto found = stored ? stored->find(listing[i].iid) : StoredIssues::iterator();
     bool unchanged = stored && found != stored->end() &&
                      found->second.update_time == stored_update_time(listing[i].updated_at);
-    if (!unchanged) to_fetch.push_back(i);
+    if (unchanged) {
+      std::string().swap(listing[i].object);  // its record comes from the log
+    } else {
+      to_fetch.push_back(i);
+    }
   }
   if (stored) {
     progress().line("Issues re-fetched: " + std::to_string(to_fetch.size()) +
@@ -215,7 +219,10 @@ IssueInformation GlProjectMiner::collect_issue_information(
   for_each_in_order<std::optional<IssueEntry>>(
       to_fetch.size(), mining_connections_from_environment(),
       [&](std::size_t k) { progress().detail("issue " + std::to_string(k + 1) + of_n); },
-      [&](std::size_t k) { return fetch_issue(listing[to_fetch[k]].iid, label_names); },
+      [&](std::size_t k) {
+        ApiConnectionService::ListedIssue& listed = listing[to_fetch[k]];
+        return fetch_issue(listed.iid, std::exchange(listed.object, std::string()), label_names);
+      },
       [&](std::size_t k, std::optional<IssueEntry>&& entry) {
         const std::size_t i = to_fetch[k];
         if (!entry) {
@@ -245,9 +252,15 @@ IssueInformation GlProjectMiner::collect_issue_information(
   return kept;
 }
 
+namespace {
+// The text goes as soon as it is parsed.
+Json parsed_once(std::string text) { return Json::parse(text); }
+}  // namespace
+
 // Runs on the pool's threads: the collectors keep no state, and the client is only read.
-std::optional<IssueEntry> GlProjectMiner::fetch_issue(std::int64_t iid, const std::vector<GlLabelModel>& labels) try {
-  auto general = issue_collector.collect_general_single_issue_info(iid);
+std::optional<IssueEntry> GlProjectMiner::fetch_issue(std::int64_t iid, std::string listed_object,
+                                                      const std::vector<GlLabelModel>& labels) try {
+  auto general = issue_collector.collect_general_single_issue_info(iid, parsed_once(std::move(listed_object)));
   auto notes = NotesCollector(labels).collect_single_issue_notes(iid);
   auto label_events = issue_label_events_collector.collect_single_issue_labels(iid);
   auto state_events = issue_resource_events_collector.collect_single_issue_state_events(iid);

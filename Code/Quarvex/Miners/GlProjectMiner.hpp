@@ -68,10 +68,12 @@ class GlProjectMiner {
  private:
   // The listed issues, each asked for or, when unchanged, taken from `stored`.
   // `labels` is the project's label list as GitLab sent it.
-  IssueInformation collect_issue_information(const std::vector<ApiConnectionService::ListedIssue>& listing,
+  IssueInformation collect_issue_information(std::vector<ApiConnectionService::ListedIssue> listing,
                                              StoredIssues* stored, const Json& labels);
-  // Absent when the issue is gone: one of its requests answered 404.
-  std::optional<IssueEntry> fetch_issue(std::int64_t iid, const std::vector<GlLabelModel>& labels);
+  // `listed_object` is the issue's dumped listing object. Absent when the issue is gone: one of
+  // its requests answered 404.
+  std::optional<IssueEntry> fetch_issue(std::int64_t iid, std::string listed_object,
+                                        const std::vector<GlLabelModel>& labels);
   // The listed issues, or absent when the project's issue tracker is switched off.
   std::optional<std::vector<ApiConnectionService::ListedIssue>> issue_listing();
   // Runs `ask`; true when it was refused (403) because the project's issue tracker is off: the

@@ -23,7 +23,7 @@ Json recorded(const std::string& name) {
   return Json::parse(test_support::read_file(std::filesystem::path(QUARVEX_SOURCE_DIR) / "tests/fixtures/gitlab" / name));
 }
 
-// Serves each issue as the single issue of its own project.
+// Gives each issue as listed; its participants are served from a project of its own.
 class IssueCollectorTest : public ::testing::Test {
  protected:
   IssueCollectorTest() {
@@ -34,12 +34,13 @@ class IssueCollectorTest : public ::testing::Test {
   }
   ~IssueCollectorTest() override { platform().http.reset(); }
 
-  Json general_info(Json issue) {
+  Json general_info(const Json& issue) {
     const std::int64_t iid = issue["iid"].get<std::int64_t>();
-    issue["participants"] = Json::array();
-    server_.set_dataset({{"token", "tok"}, {"projects", {{{"id", 5}, {"name", "p"}, {"issues", {issue}}}}}});
+    Json served = issue;
+    served["participants"] = Json::array();
+    server_.set_dataset({{"token", "tok"}, {"projects", {{{"id", 5}, {"name", "p"}, {"issues", {served}}}}}});
     ApiConnectionService::get_instance().set_project_id(5);
-    return Json(collector_.collect_general_single_issue_info(iid));
+    return Json(collector_.collect_general_single_issue_info(iid, issue));
   }
 
   test_support::TempDir dir_{test_support::TempDir::Enter::yes};

@@ -130,10 +130,9 @@ std::vector<std::string> participant_names(const Json& participants, const std::
 
 IssueCollector::IssueCollector() = default;
 
-GlGeneralIssueInfo IssueCollector::collect_general_single_issue_info(std::int64_t iid) {
+GlGeneralIssueInfo IssueCollector::collect_general_single_issue_info(std::int64_t iid, const Json& issue) {
   const std::string what =
       "issue " + std::to_string(iid) + " of project " + apiService.current_project();
-  Json issue = apiService.get_single_issue_info(iid);
   std::vector<std::string> participants =
       participant_names(apiService.get_issue_participants(iid), "the participants of " + what);
 

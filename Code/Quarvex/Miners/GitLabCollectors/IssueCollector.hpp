@@ -11,7 +11,8 @@ class IssueCollector : public GitLabCollector {
  public:
   IssueCollector();
 
-  GlGeneralIssueInfo collect_general_single_issue_info(std::int64_t iid);
+  // `issue` is the issue's object as GitLab sent it (its listing's); the participants are asked.
+  GlGeneralIssueInfo collect_general_single_issue_info(std::int64_t iid, const Json& issue);
 
 };
 
