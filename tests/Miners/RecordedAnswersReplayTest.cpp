@@ -19,7 +19,7 @@
 #include "Quarvex/Miners/GlProjectMiner.hpp"
 #include "Quarvex/Platform/CurlHttpClient.hpp"
 #include "Quarvex/Platform/Platform.hpp"
-#include "Quarvex/Utils/EventLogName.hpp"
+#include "Quarvex/EventLog/EventLogName.hpp"
 #include "Quarvex/Utils/RepoCheckoutHelper.hpp"
 #include "support/RecordedGitLab.hpp"
 #include "support/TempDir.hpp"
