@@ -1,20 +1,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
 
+#include "ConnectionServices/ApiConnectionFixture.hpp"
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
 #include "Quarvex/Platform/CurlHttpClient.hpp"
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Platform/RetryingHttpClient.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "support/ErrorText.hpp"
-#include "support/FakeGitLab.hpp"
 
 namespace quarvex {
 namespace {
@@ -23,96 +21,10 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using test_support::FakeGitLab;
-
-constexpr const char* kToken = "glpat-s3cret";
-
-Json numbered(int count, const std::function<Json(int)>& make) {
-  Json items = Json::array();
-  for (int i = 1; i <= count; ++i) items.push_back(make(i));
-  return items;
-}
-
-Json dataset() {
-  Json issues = numbered(25, [](int i) {
-    Json issue = {{"iid", i}, {"title", "issue " + std::to_string(i)},
-                  {"state", i <= 10 ? "closed" : "opened"}, {"updated_at", "2021-01-15T00:00:00Z"}};
-    if (i == 1) {
-      issue["participants"] = Json::array({{{"id", 5}, {"username", "ann"}}});
-      issue["notes"] = numbered(250, [](int n) { return Json{{"id", n}, {"body", "note"}}; });
-      issue["resource_label_events"] = numbered(120, [](int n) { return Json{{"id", n}}; });
-    }
-    return issue;
-  });
-  Json branches = numbered(130, [](int i) {
-    return Json{{"name", "b" + std::to_string(i)}, {"merged", false}, {"default", false},
-                {"commit", {{"committed_date", "2021-04-27T07:18:37.000+00:00"}}}};
-  });
-  branches[0] = {{"name", "feat#1 x/y"}, {"merged", true}, {"default", true},
-                 {"commit", {{"committed_date", "2020-01-01T00:00:00.000+00:00"}}}};
-  Json commits = numbered(250, [](int i) {
-    char date[32];
-    std::snprintf(date, sizeof date, "2021-01-%02dT10:00:00.000+00:00", 1 + i % 28);
-    Json commit = {{"id", "c" + std::to_string(i)}, {"committed_date", date}};
-    if (i <= 3) commit["refs"] = {"feat#1 x/y"};
-    return commit;
-  });
-  return {{"token", kToken},
-          {"projects",
-           {{{"id", 7},
-             {"name", "alpha"},
-             {"issues", issues},
-             {"labels", numbered(45, [](int i) { return Json{{"id", i}}; })},
-             {"members", numbered(3, [](int i) { return Json{{"id", i}}; })},
-             {"events", numbered(41, [](int i) { return Json{{"id", i}}; })},
-             {"milestones", {{{"id", 11}, {"issues_count", 4}}}},
-             {"wikis", {{{"slug", "home"}}, {{"slug", "faq"}}}},
-             {"merge_requests",
-              {{{"iid", 1}, {"state", "merged"}, {"updated_at", "2021-02-01T00:00:00Z"}},
-               {{"iid", 2}, {"state", "opened"}, {"updated_at", "2021-03-01T00:00:00Z"}},
-               {{"iid", 3}, {"state", "merged"}, {"updated_at", "2021-03-05T00:00:00Z"}}}},
-             {"branches", branches},
-             {"commits", commits}},
-            {{"id", 9}, {"name", "beta"}, {"wiki_enabled", false}}}},
-          {"groups", {{{"id", 3}, {"name", "team"}, {"projects", {9, 7}}}}}};
-}
-
-class ApiConnectionServiceTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quarvex-api-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-    server_ = std::make_unique<FakeGitLab>(dataset());
-    url_ = server_->base_url();
-    write_tokens(Json::array({{{"url", url_}, {"token", kToken}}}));
-    platform().http = std::make_shared<RetryingHttpClient>(
-        std::make_shared<CurlHttpClient>(), RetryPolicy{},
-        [this](std::chrono::milliseconds pause) { sleeps_.push_back(pause.count()); });
-  }
-  void TearDown() override {
-    platform().http.reset();  // closes the kept-alive connection before the server stops
-    server_.reset();
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(dir_);
-  }
-  void write_tokens(const Json& entries) { std::ofstream(dir_ / "token_info.json") << entries.dump(); }
-  ApiConnectionService& api_on_project(const std::string& id = "7") {
-    auto& api = ApiConnectionService::get_instance();
-    api.set_gitlab_url(url_);
-    api.set_project_id(id);
-    server_->clear_log();
-    return api;
-  }
-  std::vector<std::string> targets() const { return server_->targets(); }
-
-  fs::path dir_;
-  std::unique_ptr<FakeGitLab> server_;
-  std::string url_;
-  std::vector<long long> sleeps_;
-};
-
+using test_support::ApiConnectionServiceTest;
+using test_support::dataset;
 using test_support::error_of;
+using test_support::kToken;
 
 TEST(ApiConnectionServiceSetup, BuildsTheBaseUrlsFromServerAndProject) {
   // A folder without token_info.json.
@@ -334,26 +246,6 @@ TEST_F(ApiConnectionServiceTest, ListingsFollowTheNextLinkWhenThePageHeadersAreG
   for (const auto& request : server_->requests()) EXPECT_EQ(request.private_token, kToken);
 }
 
-TEST_F(ApiConnectionServiceTest, GroupProjectsComeInKeysetPages) {
-  Json data = dataset();
-  Json ids = Json::array();
-  for (int id = 1000; id < 1150; ++id) {
-    data["projects"].push_back({{"id", id}, {"name", "p" + std::to_string(id)}});
-    ids.push_back(2149 - id);  // the group lists them newest first
-  }
-  data["groups"][0]["projects"] = ids;
-  server_->set_dataset(data);
-  auto& api = api_on_project();
-  std::vector<std::int64_t> found = api.get_all_project_ids_of_group("3");
-  ASSERT_EQ(found.size(), 150u);
-  EXPECT_EQ(found.front(), 1000);
-  EXPECT_EQ(found.back(), 1149);
-  EXPECT_TRUE(std::is_sorted(found.begin(), found.end()));
-  EXPECT_THAT(targets(), ElementsAre("/api/v4/groups/3/projects?pagination=keyset&order_by=id&sort=asc&per_page=100",
-                                     "/api/v4/groups/3/projects?order_by=id&pagination=keyset&sort=asc"
-                                     "&id_after=1099&per_page=100"));
-}
-
 // The user's own membership and the inherited one of a group above both come in members/all.
 TEST_F(ApiConnectionServiceTest, MembersIncludeInheritedOnesOncePerUser) {
   auto member = [](int id, int level, const char* source) {
@@ -379,26 +271,6 @@ TEST_F(ApiConnectionServiceTest, MembersIncludeInheritedOnesOncePerUser) {
   EXPECT_EQ(members.back(), member(200, 10, "group"));
 }
 
-TEST_F(ApiConnectionServiceTest, ListingsOfAnotherServerGoOutWithoutTheToken) {
-  auto& api = ApiConnectionService::get_instance();
-  const std::string other = "http://localhost:" + std::to_string(server_->port()) + "/";
-  api.get_projects(url_);  // before any set-up: no token at all
-  api.set_gitlab_url(url_);
-  EXPECT_EQ(api.get_projects(url_).size(), 2u);
-  EXPECT_EQ(api.get_groups(url_)[0]["name"], "team");
-  EXPECT_EQ(api.get_projects(other).size(), 2u);
-  api.get_groups(other);
-  auto log = server_->requests();
-  ASSERT_EQ(log.size(), 5u);
-  EXPECT_EQ(log[0].private_token, "");
-  EXPECT_EQ(log[1].private_token, kToken);
-  EXPECT_EQ(log[2].private_token, kToken);
-  EXPECT_EQ(log[3].private_token, "");
-  EXPECT_EQ(log[4].private_token, "");
-  EXPECT_EQ(log[1].target, "/api/v4/projects?per_page=100");
-  EXPECT_EQ(log[2].target, "/api/v4/groups?per_page=100");
-}
-
 // A line break in the token would end the Private-Token header and add one of its own.
 TEST_F(ApiConnectionServiceTest, ATokenWithALineBreakNeverReachesARequest) {
   write_tokens(Json::array({{{"url", url_}, {"token", "glpat-x\r\nX-Injected: 1"}}}));
@@ -411,109 +283,6 @@ TEST_F(ApiConnectionServiceTest, ATokenWithALineBreakNeverReachesARequest) {
   api.get_groups(url_);
   ASSERT_EQ(server_->requests().size(), 2u);
   for (const auto& request : server_->requests()) EXPECT_EQ(request.private_token, "") << request.target;
-}
-
-Json search_dataset() {
-  auto project = [](int id, const std::string& name, const std::string& path, const char* active, bool member) {
-    return Json{{"id", id}, {"name", name}, {"path_with_namespace", path}, {"last_activity_at", active},
-                {"member", member}};
-  };
-  return {{"token", kToken},
-          {"projects",
-           {project(1, "Beta Tools", "team/beta-tools", "2021-01-01", true),
-            project(2, "Übersicht Beta", "team/uebersicht", "2022-05-01", true),
-            project(3, "beta-public", "others/beta-public", "2023-01-01", false),
-            project(4, "alpha", "team/alpha", "2020-01-01", true)}},
-          {"groups",
-           {{{"id", 5}, {"name", "team"}, {"full_path", "team"}, {"member", true}},
-            {{"id", 6}, {"name", "team-others"}, {"full_path", "others/team-others"}, {"member", false}}}}};
-}
-
-std::vector<std::int64_t> ids_of(const Json& items) {
-  std::vector<std::int64_t> ids;
-  for (const Json& item : items) ids.push_back(item["id"].get<std::int64_t>());
-  return ids;
-}
-
-TEST_F(ApiConnectionServiceTest, SearchesAskTheServerWithTheTextEncodedAndTheScope) {
-  server_->set_dataset(search_dataset());
-  auto& api = api_on_project();
-  const std::string p = "/api/v4/projects?";
-  const std::string g = "/api/v4/groups?";
-  struct Case {
-    std::string text;
-    SearchScope scope;
-    std::string target;
-    std::vector<std::int64_t> ids;  // newest activity first
-  };
-  const std::vector<Case> cases = {
-      {"beta", SearchScope::MyProjects, p + "search=beta&per_page=100&order_by=last_activity_at&membership=true", {2, 1}},
-      {"beta", SearchScope::AllProjects, p + "search=beta&per_page=100&order_by=last_activity_at", {3, 2, 1}},
-      {"Übersicht Beta", SearchScope::MyProjects,
-       p + "search=%C3%9Cbersicht%20Beta&per_page=100&order_by=last_activity_at&membership=true", {2}},
-      {"team/beta", SearchScope::AllProjects,
-       p + "search=team%2Fbeta&per_page=100&search_namespaces=true&order_by=last_activity_at", {1}},
-      {"a&b=c", SearchScope::AllProjects, p + "search=a%26b%3Dc&per_page=100&order_by=last_activity_at", {}},
-      {"", SearchScope::AllProjects, p + "per_page=100&order_by=last_activity_at&membership=true", {2, 1, 4}},
-      {"team", SearchScope::MyGroups, g + "search=team&per_page=100&min_access_level=10", {5}},
-      {"team", SearchScope::AllGroups, g + "search=team&per_page=100&all_available=true", {5, 6}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    server_->clear_log();
-    ApiConnectionService::SearchResult found = api.search_projects(url_, c.text, c.scope);
-    EXPECT_THAT(targets(), ElementsAre(c.target));
-    EXPECT_EQ(ids_of(found.items), c.ids);
-    EXPECT_EQ(found.total, static_cast<std::int64_t>(c.ids.size()));
-    EXPECT_FALSE(found.more);
-  }
-  // The listings' own form: the whole objects as GitLab sends them.
-  EXPECT_EQ(api.search_projects(url_, "alpha", SearchScope::MyProjects).items[0]["path_with_namespace"], "team/alpha");
-  EXPECT_EQ(server_->requests().back().private_token, kToken);
-  const std::string other = "http://localhost:" + std::to_string(server_->port()) + "/";
-  api.search_projects(other, "alpha", SearchScope::MyProjects);
-  EXPECT_EQ(server_->requests().back().private_token, "");
-}
-
-TEST_F(ApiConnectionServiceTest, SearchPagesStopAtTheBound) {
-  Json many = numbered(1250, [](int i) {
-    return Json{{"id", i}, {"name", "app " + std::to_string(i)}, {"member", true}};
-  });
-  server_->set_dataset({{"token", kToken}, {"projects", many}});
-  auto& api = api_on_project();
-  const std::string first = "/api/v4/projects?search=app&per_page=100&order_by=last_activity_at&membership=true";
-
-  ApiConnectionService::SearchResult found = api.search_projects(url_, "app", SearchScope::MyProjects);
-  EXPECT_EQ(found.items.size(), ApiConnectionService::kSearchBound);
-  EXPECT_EQ(found.items.back()["id"], 1000);
-  EXPECT_EQ(found.total, 1250);
-  EXPECT_TRUE(found.more);
-  ASSERT_EQ(targets().size(), 10u);  // no request for page 11
-  EXPECT_EQ(targets()[0], first);
-  // Page 10 is the answer's next link: GitLab's parameters in its own order.
-  EXPECT_EQ(targets()[9], "/api/v4/projects?membership=true&order_by=last_activity_at&search=app&page=10&per_page=100");
-
-  // Without totals (GitLab leaves them out of long lists) the next-page header leads.
-  server_->clear_log();
-  server_->add_fault({.pattern = "search=app", .times = -1, .keep_answer = true,
-                      .drop_headers = {"x-total", "x-total-pages"}});
-  found = api.search_projects(url_, "app 1", SearchScope::MyProjects);  // 1, 10-19, 100-199, 1000-1250
-  EXPECT_EQ(found.items.size(), 362u);
-  EXPECT_EQ(found.total, std::nullopt);
-  EXPECT_FALSE(found.more);
-  EXPECT_EQ(targets().size(), 4u);
-  found = api.search_projects(url_, "app", SearchScope::MyProjects);
-  EXPECT_EQ(found.items.size(), ApiConnectionService::kSearchBound);
-  EXPECT_TRUE(found.more);
-  EXPECT_EQ(targets().size(), 14u);
-}
-
-TEST_F(ApiConnectionServiceTest, ASearchWithARefusedTokenSaysSo) {
-  auto& api = api_on_project();
-  api.set_token("glpat-REFUSED-42");
-  EXPECT_THAT(error_of([&] { api.search_projects(url_, "x", SearchScope::MyProjects); }),
-              AllOf(HasSubstr("GitLab at " + url_ + " refused the access token (401 Unauthorized)"),
-                    HasSubstr("token_info.json"), Not(HasSubstr("REFUSED"))));
 }
 
 TEST_F(ApiConnectionServiceTest, AFailedTokenLookUpEmptiesTheTokenAfterSwitching) {
@@ -610,135 +379,6 @@ TEST(ApiConnectionServiceCanned, ZeroPagesMeanNoPageRequestAndBadBodiesFail) {
   canned->answers[s + "api/v4/projects/7/members"] = {200, "{\"message\": " + deep + "}", {}};
   EXPECT_THAT(error_of([&] { api.get_number_of_pages("/members"); }),
               AllOf(HasSubstr("X-Total-Pages"), HasSubstr("api/v4/projects/7/members")));
-  platform().http.reset();
-}
-
-// Answers by URL; a client that keeps asking is stopped rather than left to loop.
-struct ScriptedHttp : HttpClient {
-  std::function<HttpResponse(const std::string&)> answer;
-  std::vector<std::string> asked;
-  HttpResponse get(const std::string& url, const Headers&) override {
-    asked.push_back(url);
-    if (asked.size() > 1000) throw GitLabError("the client kept asking: " + url);
-    return answer(url);
-  }
-};
-
-// "…page=N…" of a URL, 1 for the first request.
-long page_of(const std::string& url) {
-  auto at = url.find("?page=");
-  if (at == std::string::npos) at = url.find("&page=");
-  return at == std::string::npos ? 1 : std::stol(url.substr(at + 6));
-}
-
-TEST(ApiConnectionServicePaging, ListingsEndAtTheFirstEmptyPageAndRefuseImpossiblePageNumbers) {
-  struct Case {
-    const char* what;
-    std::function<HttpResponse(const std::string&)> answer;
-    std::size_t requests;
-    std::size_t items;   // when it succeeds
-    const char* error;   // else a part of the message
-  };
-  auto page = [](long n, Headers headers) {
-    return HttpResponse{200, n == 1 ? R"([{"id": 1}])" : "[]", std::move(headers)};
-  };
-  const Case cases[] = {
-      {"a total no listing reaches", [&](const std::string& url) { return page(page_of(url), {{"X-Total-Pages", "999999999"}}); },
-       1, 0, "X-Total-Pages: 999999999, more pages than any real listing has"},
-      {"a 20-digit total", [&](const std::string& url) { return page(page_of(url), {{"X-Total-Pages", "99999999999999999999"}}); },
-       1, 0, "X-Total-Pages: 99999999999999999999"},
-      {"a total of 50 with empty pages after the first",
-       [&](const std::string& url) { return page(page_of(url), {{"X-Total-Pages", "50"}}); }, 2, 1, nullptr},
-      {"a next page that always says one more",
-       [&](const std::string& url) {
-         const long n = page_of(url);
-         return page(n, {{"X-Page", std::to_string(n)}, {"X-Next-Page", std::to_string(n + 1)}});
-       },
-       2, 1, nullptr},
-      {"a next page no listing reaches", [&](const std::string& url) { return page(page_of(url), {{"X-Next-Page", "100001"}}); },
-       1, 0, "X-Next-Page: 100001"},
-  };
-  auto scripted = std::make_shared<ScriptedHttp>();
-  platform().http = scripted;
-  auto& api = ApiConnectionService::get_instance();
-  error_of([&] { api.set_gitlab_url("http://scripted/"); });  // no token file: the URLs switch all the same
-  api.set_project_id("7");
-  for (const Case& c : cases) {
-    scripted->asked.clear();
-    scripted->answer = c.answer;
-    if (c.error) {
-      EXPECT_THAT(error_of([&] { api.get_project_labels(); }),
-                  AllOf(HasSubstr("api/v4/projects/7/labels"), HasSubstr(c.error)))
-          << c.what;
-    } else {
-      EXPECT_EQ(api.get_project_labels().size(), c.items) << c.what;
-    }
-    EXPECT_EQ(scripted->asked.size(), c.requests) << c.what;
-  }
-  // The same for a listing whose first request is its first page (notes, events, branches).
-  scripted->asked.clear();
-  scripted->answer = cases[3].answer;
-  EXPECT_EQ(api.get_issue_notes(4).size(), 1u);
-  EXPECT_EQ(scripted->asked.size(), 2u);
-  scripted->asked.clear();
-  scripted->answer = cases[0].answer;
-  EXPECT_THAT(error_of([&] { api.get_issue_notes(4); }), HasSubstr("api/v4/projects/7/issues/4/notes"));
-  platform().http.reset();
-}
-
-// Link headers in the shapes real servers sent: gitlab.com's offset pages ("Link", 2020), keyset
-// pages ("link", lower case as current servers send names), the commits listing's lone
-// rel="first"; and the links a listing must not follow.
-TEST(ApiConnectionServicePaging, NextLinksAreFollowedAsGivenOnTheSameServerOnly) {
-  const std::string s = "http://scripted/";
-  const std::string first = s + "api/v4/projects/7/labels?per_page=100";
-  const std::string offset_page_2 =
-      s + "api/v4/projects/7/labels?id=7&page=2&per_page=100&with_counts=false";
-  const std::string keyset_page_2 = s + "api/v4/projects/7/labels?id_after=1&order_by=id&pagination=keyset&per_page=100";
-  auto link = [](const std::string& url, const char* rel) { return "<" + url + ">; rel=\"" + rel + "\""; };
-  struct Case {
-    const char* what;
-    Headers first_headers;
-    std::vector<std::string> asked;  // after the first request
-    const char* error;               // a part of the message, when it fails
-  };
-  const Case cases[] = {
-      {"offset pages", {{"Link", link(offset_page_2, "next") + ", " + link(first, "first")}}, {offset_page_2}, nullptr},
-      {"keyset pages", {{"link", link(keyset_page_2, "next")}}, {keyset_page_2}, nullptr},
-      {"several relations in one", {{"link", "<" + keyset_page_2 + ">; title=\"x, y\"; rel=\"last next\""}},
-       {keyset_page_2}, nullptr},
-      {"only a first link", {{"link", link(first, "first")}, {"x-next-page", ""}}, {}, nullptr},
-      {"never past X-Total-Pages", {{"Link", link(offset_page_2, "next")}, {"X-Total-Pages", "1"}}, {}, nullptr},
-      {"another host", {{"Link", link("https://elsewhere.example/api/v4/projects/7/labels?page=2", "next")}}, {},
-       "gives its next page on another server: https://elsewhere.example/"},
-      {"another port", {{"Link", link("http://scripted:8080/api/v4/projects/7/labels?page=2", "next")}}, {},
-       "on another server"},
-      {"another scheme", {{"Link", link("https://scripted/api/v4/projects/7/labels?page=2", "next")}}, {},
-       "on another server"},
-      {"a relative link", {{"Link", link("/api/v4/projects/7/labels?page=2", "next")}}, {}, "on another server"},
-      {"the first page again", {{"Link", link(first, "next")}}, {}, "gives as its next page one asked before"},
-  };
-  auto scripted = std::make_shared<ScriptedHttp>();
-  platform().http = scripted;
-  auto& api = ApiConnectionService::get_instance();
-  error_of([&] { api.set_gitlab_url(s); });  // no token file: the URLs switch all the same
-  api.set_project_id("7");
-  for (const Case& c : cases) {
-    scripted->asked.clear();
-    scripted->answer = [&](const std::string& url) {
-      if (url == first) return HttpResponse{200, R"([{"id": 1, "name": "a"}])", c.first_headers};
-      return HttpResponse{200, R"([{"id": 2, "name": "b"}])", {{"x-next-page", ""}}};
-    };
-    std::vector<std::string> expected = {first};
-    expected.insert(expected.end(), c.asked.begin(), c.asked.end());
-    if (c.error) {
-      EXPECT_THAT(error_of([&] { api.get_project_labels(); }), AllOf(HasSubstr("the answer of " + first), HasSubstr(c.error)))
-          << c.what;
-    } else {
-      EXPECT_EQ(api.get_project_labels().size(), 1 + c.asked.size()) << c.what;
-    }
-    EXPECT_EQ(scripted->asked, expected) << c.what;
-  }
   platform().http.reset();
 }
 

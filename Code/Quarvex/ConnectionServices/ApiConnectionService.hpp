@@ -1,7 +1,7 @@
 #pragma once
 // The system's only client of the GitLab REST interface v4: current server and project, the
-// access token, every endpoint used, pagination by response headers. The per-issue requests may
-// come from several threads at once while the server, project and token stay as they are.
+// access token, every endpoint used, pagination by response headers (ApiPaging). The per-issue
+// requests may come from several threads at once while the server, project and token stay as they are.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Quarvex/ConnectionServices/ApiPaging.hpp"
 #include "Quarvex/Models/GitLabModels/BranchModel.hpp"
 #include "Quarvex/Platform/HttpClient.hpp"
 #include "Quarvex/Utils/GitLabTokenHelper.hpp"
@@ -121,30 +122,22 @@ class ApiConnectionService {
   GitLabTokenHelper& token_helper() { return token_helper_; }
 
  private:
-  // Gets each page of a listing and whether a next one is announced; false stops the listing.
-  using TakePage = std::function<bool(Json& page, bool next_announced)>;
-
   void rebuild_project_urls();
   // A request whose answer is a success; any other answer throws in the user's words.
   HttpResponse send(const std::string& url, const Headers& headers) const;
   // The same, the status left to the caller.
   HttpResponse send_unchecked(const std::string& url, const Headers& headers) const;
   HttpResponse send(const std::string& url) const { return send(url, header_); }
+  // `send` with `headers`, for walking a listing's pages (ApiPaging).
+  api_paging::Send sender(const Headers& headers) const;
   Json answer_json(const std::string& url, const Headers& headers) const;
-  // Every listing: the first request is its page 1; each next page is the answer's
-  // `Link: <...>; rel="next"` as given, else X-Next-Page, else the next number up to
-  // X-Total-Pages. A listing ends at its first empty page and never goes past X-Total-Pages; a
-  // page count or number beyond any real listing, a next page on another server and one asked
-  // before are errors naming the request. An error body of the first request goes back as it came.
+  // Every listing, by ApiPaging's rules. An error body of the first request goes back as it came.
   Json pages_from_first(const std::string& first_url) const;
   // pages_from_first, where the answer must be a list.
   Json listing(const std::string& first_url) const;
   // pages_from_first, or absent when the first request answers 404.
   std::optional<Json> pages_if_offered(const std::string& first_url) const;
   Json pages_after(const HttpResponse& first, const std::string& first_url) const;
-  // Hands `first_page` (the body of `first`) and every page after it to `take`.
-  void walk_pages(const HttpResponse& first, Json first_page, const std::string& first_url,
-                  const Headers& headers, const TakePage& take) const;
   // X-Total, or the elements counted over all pages of the same request when it is missing.
   std::int64_t total_count(const std::string& url) const;
   std::int64_t total_pages(const std::string& url) const;
