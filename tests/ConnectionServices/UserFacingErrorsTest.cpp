@@ -14,6 +14,7 @@
 #include "Quarvex/Platform/CurlHttpClient.hpp"
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Platform/RetryingHttpClient.hpp"
+#include "support/ConnectedFake.hpp"
 #include "support/ErrorText.hpp"
 #include "support/FakeGitLab.hpp"
 #include "support/TempDir.hpp"
@@ -48,26 +49,22 @@ Json dataset() {
           {"groups", {{{"id", 3}, {"name", "team"}, {"projects", {42}}}}}};
 }
 
-class UserFacingErrorsTest : public ::testing::Test {
+class UserFacingErrorsTest : public ::testing::Test, protected test_support::ConnectedFake {
  protected:
-  UserFacingErrorsTest() {
+  UserFacingErrorsTest() : ConnectedFake(dataset(), kToken) {
     // Retries without waiting, so an unreachable server fails at once.
     platform().http = std::make_shared<RetryingHttpClient>(std::make_shared<CurlHttpClient>(), RetryPolicy{},
                                                            [](std::chrono::milliseconds) {});
-    write_tokens(kToken);
     start_services();
   }
-  ~UserFacingErrorsTest() override { platform().http.reset(); }
 
   void write_tokens(const std::string& token) {
-    std::ofstream(dir_ / "token_info.json") << Json::array({{{"url", url_}, {"token", token}}}).dump();
+    ConnectedFake::write_tokens(Json::array({{{"url", url_}, {"token", token}}}));
   }
   std::string run(const std::string& command, const Json& args) {
     return error_of([&] { registry_.call(command, args, sink_); });
   }
 
-  TempDir dir_{TempDir::Enter::yes};
-  FakeGitLab server_{dataset()};
   std::string url_ = server_.base_url();
   CommandRegistry registry_ = make_command_registry();
   test_support::RecordingCallbacks sink_;

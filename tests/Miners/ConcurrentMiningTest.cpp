@@ -18,8 +18,10 @@
 #include "Quarvex/Miners/GlProjectMiner.hpp"
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/Progress.hpp"
+#include "support/ConnectedFake.hpp"
 #include "support/ErrorText.hpp"
 #include "support/FakeGitLab.hpp"
+#include "support/GitLabJson.hpp"
 #include "support/ScopedEnv.hpp"
 #include "support/TempDir.hpp"
 #include "support/TestDoubles.hpp"
@@ -40,54 +42,42 @@ using test_support::ScopedEnv;
 using test_support::TempDir;
 using test_support::RecordingProgress;
 using test_support::FixedClock;
+using test_support::bare_note;
+using test_support::label_event;
+using test_support::project;
+using test_support::user;
 
 constexpr const char* kToken = "glpat-pool";
-
-Json user(const std::string& name) { return {{"id", 1}, {"username", "u"}, {"name", name}}; }
-
-Json note(int id, const std::string& body, bool system) {
-  return {{"id", id}, {"body", body}, {"system", system},
-          {"created_at", "2021-05-02T10:00:00.000Z"}, {"author", user("Ann")}};
-}
 
 // Issues differ in notes (issue 3 has two pages of them), label events and fields.
 Json issue(int iid) {
   Json notes = Json::array();
   const int count = iid == 3 ? 130 : iid % 4;
   for (int n = 1; n <= count; ++n) {
-    notes.push_back(n % 2 ? note(iid * 1000 + n, "added ~1 label", true)
-                          : note(iid * 1000 + n, "comment " + std::to_string(n), false));
+    notes.push_back(n % 2 ? bare_note(iid * 1000 + n, true, "added ~1 label")
+                          : bare_note(iid * 1000 + n, false, "comment " + std::to_string(n)));
   }
   Json events = Json::array();
   for (int e = 0; e < iid % 3; ++e) {
-    events.push_back({{"id", e}, {"user", user(e ? "Bo" : "Ann")},
-                      {"created_at", "2021-05-04T00:00:00.000Z"},
-                      {"label", {{"id", 1 + e}, {"name", "L" + std::to_string(1 + e)}}},
-                      {"action", "add"}});
+    events.push_back(label_event("add", {{"id", 1 + e}, {"name", "L" + std::to_string(1 + e)}}, e ? "Bo" : "Ann", e));
   }
-  return {{"iid", iid}, {"project_id", 42}, {"title", "Issue " + std::to_string(iid)},
-          {"description", iid % 2 ? Json("text") : Json(nullptr)},
-          {"state", iid % 5 ? "opened" : "closed"},
-          {"created_at", "2021-05-01T12:30:45.678+02:00"},
-          {"updated_at", "2021-05-03T08:00:00.000Z"}, {"closed_at", nullptr},
-          {"author", user("Ann")}, {"user_notes_count", count}, {"has_tasks", false},
-          {"task_completion_status", {{"count", 0}, {"completed_count", 0}}},
-          {"labels", Json::array()}, {"assignee", nullptr}, {"milestone", nullptr},
-          {"participants", {user("Ann")}}, {"notes", notes}, {"resource_label_events", events}};
+  Json result = test_support::issue(iid, notes, events);
+  result.erase("id");
+  result["description"] = iid % 2 ? Json("text") : Json(nullptr);
+  result["state"] = iid % 5 ? "opened" : "closed";
+  result["user_notes_count"] = count;
+  return result;
 }
 
 Json dataset(int issues) {
   Json list = Json::array();
   for (int iid = 1; iid <= issues; ++iid) list.push_back(issue(iid));
-  return {{"token", kToken},
-          {"projects",
-           {{{"id", 42}, {"name", "Board"}, {"issues", list},
-             {"labels", {{{"id", 1}, {"name", "L1"}}, {{"id", 2}, {"name", "L2"}}}},
-             {"members", {user("Ann")}}, {"events", Json::array()}, {"milestones", Json::array()},
-             {"branches", {{{"name", "main"}, {"merged", false}, {"default", true},
-                            {"commit", {{"committed_date", "2021-05-01T00:00:00.000+00:00"}}}}}},
-             {"commits", {{{"id", "c1"}, {"committed_date", "2021-05-01T00:00:00.000+00:00"}}}},
-             {"merge_requests", Json::array()}}}}};
+  Json board = project(42, "Board", list);
+  board["labels"] = {{{"id", 1}, {"name", "L1"}}, {{"id", 2}, {"name", "L2"}}};
+  board["members"] = {user("Ann")};
+  board["commits"] = {{{"id", "c1"}, {"committed_date", "2021-05-01T00:00:00.000+00:00"}}};
+  board["merge_requests"] = Json::array();
+  return {{"token", kToken}, {"projects", {board}}};
 }
 
 // The project-level requests that follow the issue pass.
@@ -96,16 +86,13 @@ bool after_the_issues(const std::string& target) {
   return std::regex_search(target, pattern);
 }
 
-class ConcurrentMiningTest : public ::testing::Test {
+class ConcurrentMiningTest : public ::testing::Test, protected test_support::ConnectedFake {
  protected:
-  ConcurrentMiningTest() : server_(dataset(12)) {
-    std::ofstream(dir_ / "token_info.json")
-        << Json::array({{{"url", server_.base_url()}, {"token", kToken}}}).dump();
+  ConcurrentMiningTest() : ConnectedFake(dataset(12), kToken) {
     platform().clock = std::make_shared<FixedClock>("24/12/2026 10:00");
-    ApiConnectionService::get_instance().set_gitlab_url(server_.base_url());
+    connect();
     miner_ = std::make_unique<GlProjectMiner>();
   }
-  ~ConcurrentMiningTest() override { platform().http.reset(); }
 
   // Mines project 42; empty when it completed, else the error's message.
   std::string mine_or_error() {
@@ -151,9 +138,7 @@ class ConcurrentMiningTest : public ::testing::Test {
     return iids;
   }
 
-  TempDir dir_{TempDir::Enter::yes};
   RecordingProgress progress_;
-  FakeGitLab server_;
   std::unique_ptr<GlProjectMiner> miner_;
 };
 
@@ -272,7 +257,7 @@ TEST_F(ConcurrentMiningTest, ReminingAsksOnlyForChangedAndNewIssues) {
 
   Json changed = dataset(12);
   Json& issues = changed["projects"][0]["issues"];
-  issues[1]["notes"].push_back(note(77, "a new comment", false));  // issue 2
+  issues[1]["notes"].push_back(bare_note(77, false, "a new comment"));  // issue 2
   issues[1]["updated_at"] = "2021-06-01T09:00:00.000Z";
   issues[4]["title"] = "Renamed";  // issue 5
   issues[4]["updated_at"] = "2021-06-01T09:30:00.000+02:00";

@@ -1,3 +1,4 @@
+// The miner's files, their replacement and the order of its requests.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,161 +12,28 @@
 #include <string>
 #include <vector>
 
-#include "Quarvex/Analysers/GitLabAnalyser.hpp"
+#include "GlProjectMinerFixture.hpp"
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
-#include "Quarvex/Miners/GlProjectMiner.hpp"
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/Progress.hpp"
-#include "Quarvex/Utils/RepoCheckoutHelper.hpp"
 #include "support/ErrorText.hpp"
 #include "support/FakeGitLab.hpp"
 #include "support/ScopedEnv.hpp"
-#include "support/TempDir.hpp"
-#include "support/TestDoubles.hpp"
 #include "support/XesEvents.hpp"
 
 namespace quarvex {
 namespace {
 
-namespace fs = std::filesystem;
+using namespace miner_test;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using test_support::read_file;
-using test_support::TempDir;
-using test_support::RecordingProgress;
-using test_support::FakeGitLab;
 using test_support::csv_rows;
-using test_support::xes_events;
-
-constexpr const char* kToken = "glpat-a";
-
-Json user(const std::string& name) { return {{"id", 1}, {"username", "u"}, {"name", name}}; }
-
-Json note(int id, bool system, const std::string& body, const std::string& author = "Ann",
-          const std::string& created_at = "2021-05-02T10:00:00.000Z") {
-  return {{"id", id},          {"body", body},          {"system", system},
-          {"created_at", created_at}, {"author", user(author)}, {"noteable_type", "Issue"}};
-}
-
-Json issue(int iid, Json notes = Json::array(), Json label_events = Json::array()) {
-  return {{"iid", iid},
-          {"id", 1000 + iid},
-          {"project_id", 42},
-          {"title", "Issue " + std::to_string(iid)},
-          {"description", nullptr},
-          {"state", "opened"},
-          {"created_at", "2021-05-01T12:30:45.678+02:00"},
-          {"updated_at", "2021-05-03T08:00:00.000Z"},
-          {"closed_at", nullptr},
-          {"author", user("Ann")},
-          {"user_notes_count", 1},
-          {"has_tasks", false},
-          {"task_completion_status", {{"count", 0}, {"completed_count", 0}}},
-          {"labels", Json::array()},
-          {"assignee", nullptr},
-          {"milestone", nullptr},
-          {"participants", Json::array({user("Ann")})},
-          {"notes", std::move(notes)},
-          {"resource_label_events", std::move(label_events)}};
-}
-
-Json label_event(const std::string& action, Json label, const std::string& who = "Ann") {
-  return {{"id", 1},         {"user", user(who)}, {"created_at", "2021-05-04T00:00:00.000Z"},
-          {"label", label},  {"action", action}};
-}
-
-Json project(int id, const std::string& name, Json issues) {
-  return {{"id", id},
-          {"name", name},
-          {"issues", std::move(issues)},
-          {"labels", {{{"id", 12}, {"name", "Urgent"}}, {{"id", 15}, {"name", "Doing"}},
-                      {{"id", 20}, {"name", "Later"}}}},
-          {"members", {{{"id", 1}, {"username", "ann"}, {"name", "Ann"}}}},
-          {"events", Json::array()},
-          {"milestones", Json::array()},
-          {"branches", {{{"name", "main"}, {"merged", false}, {"default", true},
-                         {"commit", {{"committed_date", "2021-05-01T00:00:00.000+00:00"}}}}}},
-          {"commits", {{{"id", "c1"}, {"author_name", "Ann"},
-                        {"committed_date", "2021-05-01T00:00:00.000+00:00"}}}},
-          {"merge_requests", {{{"iid", 1}, {"state", "merged"}, {"updated_at", "2021-05-01T00:00:00Z"}},
-                              {{"iid", 2}, {"state", "opened"}, {"updated_at", "2021-05-01T00:00:00Z"}}}}};
-}
-
-// The example issue: a comment and four system notes that make six records.
-Json example_issue() {
-  Json notes = {note(1, false, "Looks good @bob", "J\u00fcrgen"),
-                note(2, true, "assigned to @alice and unassigned @bob"),
-                note(3, true, "added ~12 ~15 labels"), note(4, true, "removed ~12 label"),
-                note(5, true, "closed")};
-  Json events = {label_event("add", {{"id", 12}, {"name", "Urgent"}}),
-                 label_event("remove", {{"id", 15}, {"name", "Doing"}}),
-                 label_event("add", nullptr)};
-  Json result = issue(1, notes, events);
-  result["closed_at"] = "2021-05-05T00:00:00.000Z";
-  result["assignee"] = user("Alice");
-  result["milestone"] = {{"id", 3}};
-  result["description"] = "Text";
-  return result;
-}
-
-// The CSV log of example_issue(), its notes all written at `row_time`.
-std::string example_issue_csv(const std::string& row_time) {
-  return "ID,Activity,Time,Actor\r\n"
-         "1,created,2021-05-01 10:30:45.678,Ann\r\n"
-         "1,commented on," + row_time + ",J\u00fcrgen\r\n"
-         "1,unassigned," + row_time + ",Ann\r\n"
-         "1,assigned to," + row_time + ",Ann\r\n"
-         "1,Urgent," + row_time + ",Ann\r\n"
-         "1,Doing," + row_time + ",Ann\r\n"
-         "1,closed," + row_time + ",Ann\r\n"
-         "1,Urgent,2021-05-04 00:00:00.000,Ann\r\n"
-         "1,(deleted label),2021-05-04 00:00:00.000,Ann\r\n";
-}
-
-Json dataset() {
-  return {{"token", kToken},
-          {"projects", {project(42, "Team Board", {example_issue()}), project(7, "empty", Json::array())}},
-          {"groups", {{{"id", 3}, {"name", "team"}, {"projects", {7, 42}}},
-                      {{"id", 4}, {"name", "none"}, {"projects", Json::array()}}}}};
-}
-
 using test_support::error_of;
-
-class GlProjectMinerTest : public ::testing::Test {
- protected:
-  GlProjectMinerTest() : server_(std::make_unique<FakeGitLab>(dataset())) {
-    write_tokens({{{"url", server_->base_url()}, {"token", kToken}}});
-  }
-  ~GlProjectMinerTest() override {
-    platform().http.reset();  // closes kept-alive connections before the servers stop
-  }
-  void write_tokens(const Json& entries) { std::ofstream(dir_ / "token_info.json") << entries.dump(); }
-  // The miner on project-less client pointed at the fake server, with an empty request log.
-  GlProjectMiner& miner() {
-    if (!miner_) {
-      ApiConnectionService::get_instance().set_gitlab_url(server_->base_url());
-      miner_ = std::make_unique<GlProjectMiner>();
-    }
-    server_->clear_log();
-    return *miner_;
-  }
-  fs::path json_file(const std::string& base) const {
-    return dir_ / "AnalysisResults/Event_Logs/json" / (base + ".json");
-  }
-  fs::path csv_file(const std::string& base) const {
-    return dir_ / "AnalysisResults/Event_Logs/csv" / (base + ".csv");
-  }
-  fs::path xes_file(const std::string& base) const {
-    return dir_ / "AnalysisResults/Event_Logs/xes" / (base + ".xes");
-  }
-  Json mined_json(const std::string& base) const { return Json::parse(read_file(json_file(base))); }
-
-  TempDir dir_{TempDir::Enter::yes};
-  RecordingProgress progress_;
-  std::unique_ptr<FakeGitLab> server_;
-  std::unique_ptr<GlProjectMiner> miner_;
-};
+using test_support::FakeGitLab;
+using test_support::milestone_event;
+using test_support::state_event;
+using test_support::xes_events;
 
 TEST_F(GlProjectMinerTest, MinesTheExampleIssueIntoItsFiles) {
   miner().collect_all_project_information("42");
@@ -184,7 +52,7 @@ TEST_F(GlProjectMinerTest, MinesTheExampleIssueIntoItsFiles) {
                                 "_merge_requests_merged", "_number_of_labels",
                                 "_milestone_statistics", "_user_events_statistic", "_issues",
                                 "_members", "_branch_info", "_gitlab_url"));
-  EXPECT_EQ(log["_gitlab_url"], server_->base_url());
+  EXPECT_EQ(log["_gitlab_url"], server_.base_url());
   EXPECT_EQ(log["_issue_statistics"], (Json{{"all", 1}, {"closed", 0}, {"opened", 1}}));
   EXPECT_EQ(log["_total_commits"], 1);
   EXPECT_EQ(log["_project_commits"][0]["author_name"], "Ann");
@@ -246,7 +114,7 @@ TEST_F(GlProjectMinerTest, AsksGitLabInTheContractOrder) {
                                         {"state", "active"}, {"created_at", "2021-01-01T00:00:00.000Z"},
                                         {"updated_at", "2021-01-01T00:00:00Z"}, {"due_date", nullptr},
                                         {"start_date", nullptr}}};
-  server_->set_dataset(data);
+  server_.set_dataset(data);
   miner().collect_all_project_information("42");
   const std::string p = "/api/v4/projects/42";
   auto issue_requests = [&](const std::string& iid) {
@@ -274,7 +142,7 @@ TEST_F(GlProjectMinerTest, AsksGitLabInTheContractOrder) {
                                          p + "/events?per_page=100",
                                          p + "/members/all?per_page=100"};
   expected.insert(expected.end(), rest.begin(), rest.end());
-  std::vector<std::string> seen = server_->targets();
+  std::vector<std::string> seen = server_.targets();
   // Branches (listing and per-branch counts) come next, then the name, last.
   ASSERT_GT(seen.size(), expected.size() + 1);
   EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + static_cast<long>(expected.size())),
@@ -285,26 +153,6 @@ TEST_F(GlProjectMinerTest, AsksGitLabInTheContractOrder) {
   EXPECT_EQ(seen.back(), p);
 }
 
-// A state event as gitlab.com sends it (2024: no "closed" note is written any more).
-Json state_event(int id, const std::string& state, const std::string& who, const std::string& at) {
-  return {{"id", id},
-          {"user", {{"id", 548513}, {"username", "u"}, {"name", who}, {"state", "active"}}},
-          {"created_at", at},
-          {"resource_type", "Issue"},
-          {"resource_id", 152568900},
-          {"state", state}};
-}
-
-Json milestone_event(int id, const std::string& action, const std::string& at) {
-  return {{"id", id},
-          {"user", user("Ann")},
-          {"created_at", at},
-          {"resource_type", "Issue"},
-          {"resource_id", 152568900},
-          {"milestone", {{"id", 3}, {"iid", 1}, {"title", "Sprint 1"}}},
-          {"action", action}};
-}
-
 TEST_F(GlProjectMinerTest, CurrentServersCloseReopenAndMilestoneEventsBecomeRows) {
   Json current = issue(3, {note(1, false, "Done?")}, {label_event("add", {{"id", 12}, {"name", "Urgent"}})});
   current["resource_state_events"] = {state_event(7, "closed", "Moritz", "2024-09-03T14:43:10.947Z"),
@@ -313,7 +161,7 @@ TEST_F(GlProjectMinerTest, CurrentServersCloseReopenAndMilestoneEventsBecomeRows
                                           milestone_event(10, "remove", "2024-09-05T00:00:00.000Z")};
   Json data = dataset();
   data["projects"][0]["issues"] = {current};
-  server_->set_dataset(data);
+  server_.set_dataset(data);
   miner().collect_all_project_information("42");
   const std::string base = "Event_Logs_Team Board_42";
   EXPECT_EQ(read_file(csv_file(base)),
@@ -344,7 +192,7 @@ TEST_F(GlProjectMinerTest, AChangeToldByANoteAndAnEventGivesOneRow) {
   both["resource_milestone_events"] = {milestone_event(3, "add", "2021-05-02T11:00:00.000Z")};
   Json data = dataset();
   data["projects"][0]["issues"] = {both};
-  server_->set_dataset(data);
+  server_.set_dataset(data);
   miner().collect_all_project_information("42");
   const std::string base = "Event_Logs_Team Board_42";
   EXPECT_EQ(read_file(csv_file(base)),
@@ -360,110 +208,6 @@ TEST_F(GlProjectMinerTest, AChangeToldByANoteAndAnEventGivesOneRow) {
   EXPECT_EQ(stored["_issue_milestone_events"].size(), 1u);
 }
 
-// The analysis of the project's stored log, which must take whatever the miner wrote.
-Json analysed_project() {
-  RepoCheckoutHelper::get_instance().set_branch_analysis_type("most");
-  GitLabAnalyser analyser;
-  return analyser.get_project_statistics(42).first;
-}
-
-// Deleted and system actors come as a null user, deleted labels as a null label; notes from
-// before late 2016 in that era's words.
-TEST_F(GlProjectMinerTest, GhostActorsOlderWordingsAndDeletedLabelsReachEveryFile) {
-  Json ghost_comment = note(1, false, "Thanks");
-  ghost_comment["author"] = nullptr;
-  Json internal_comment = note(2, false, "Members only");
-  internal_comment["internal"] = true;
-  Json old = issue(6, {ghost_comment, internal_comment,
-                       note(3, true, "Added ~12 label", "Ann", "2016-10-04T16:18:57.786-04:00"),
-                       note(4, true, "Removed ~15 label", "Ann", "2016-10-04T16:20:00.000-04:00"),
-                       note(5, true, "Mentioned in commit 47d475d8625424bd37efd27f7097354306842b93", "Ann",
-                            "2016-10-05T00:00:00.000Z"),
-                       note(6, true, "Status changed to closed", "Ann", "2016-10-06T00:00:00.000Z")});
-  Json by_ghost = label_event("add", {{"id", 12}, {"name", "Urgent"}});
-  by_ghost["user"] = nullptr;
-  Json removed_deleted = label_event("remove", nullptr);
-  removed_deleted["user"] = nullptr;
-  old["resource_label_events"] = {by_ghost, label_event("add", nullptr), removed_deleted};
-  old["resource_state_events"] = {state_event(7, "reopened", "x", "2024-09-04T08:00:00.000Z")};
-  old["resource_state_events"][0]["user"] = nullptr;
-  old["resource_milestone_events"] = {milestone_event(8, "add", "2024-09-05T00:00:00.000Z")};
-  old["resource_milestone_events"][0]["user"] = nullptr;
-  old["author"] = nullptr;
-  Json data = dataset();
-  data["projects"][0]["issues"] = {old};
-  server_->set_dataset(data);
-  miner().collect_all_project_information("42");
-
-  const std::string base = "Event_Logs_Team Board_42";
-  EXPECT_EQ(read_file(csv_file(base)),
-            "ID,Activity,Time,Actor\r\n"
-            "6,created,2021-05-01 10:30:45.678,Ghost User\r\n"
-            "6,commented on,2021-05-02 10:00:00.000,Ghost User\r\n"
-            "6,commented on,2021-05-02 10:00:00.000,Ann\r\n"
-            "6,Urgent,2016-10-04 20:18:57.786,Ann\r\n"
-            "6,mentioned in commit,2016-10-05 00:00:00.000,Ann\r\n"
-            "6,closed,2016-10-06 00:00:00.000,Ann\r\n"
-            "6,Urgent,2021-05-04 00:00:00.000,Ghost User\r\n"
-            "6,(deleted label),2021-05-04 00:00:00.000,Ann\r\n"
-            "6,reopened,2024-09-04 08:00:00.000,Ghost User\r\n"
-            "6,changed milestone,2024-09-05 00:00:00.000,Ghost User\r\n");
-  EXPECT_EQ(xes_events(xes_file(base)), csv_rows(csv_file(base)));
-
-  const Json stored = mined_json(base)["_issues"][0];
-  EXPECT_EQ(stored["_general_info"]["_author"], "Ghost User");
-  EXPECT_EQ(stored["_general_info"]["_author_username"], "ghost");
-  EXPECT_EQ(stored["_general_info"]["_author_id"], nullptr);
-  std::vector<std::string> notes;
-  for (const Json& n : stored["_issue_notes"]) {
-    notes.push_back(n["_author"].get<std::string>() + "|" + n["_author_username"].get<std::string>() + "|" +
-                    (n["_internal"].get<bool>() ? "internal" : "open"));
-  }
-  EXPECT_THAT(notes, ElementsAre("Ghost User|ghost|open", "Ann|u|internal", "Ann|u|open", "Ann|u|open",
-                                 "Ann|u|open"));
-  EXPECT_EQ(stored["_issue_label_events"][0]["_author"], "Ghost User");
-  EXPECT_EQ(stored["_issue_label_events"][1]["_label_id"], nullptr);
-  // The events as GitLab sent them, nulls and removals included.
-  EXPECT_EQ(stored["_issue_label_changes"], old["resource_label_events"]);
-  EXPECT_EQ(stored["_issue_state_events"], old["resource_state_events"]);
-
-  EXPECT_EQ(analysed_project()["_general_project_info"]["_total_issues"], 1);
-}
-
-TEST_F(GlProjectMinerTest, ALogStoredBeforeTheNoteAndLabelChangeKeysIsStillReused) {
-  miner().collect_all_project_information("42");
-  const std::string base = "Event_Logs_Team Board_42";
-  const std::string csv = read_file(csv_file(base));
-  Json older = mined_json(base);
-  for (Json& stored : older["_issues"]) {
-    stored.erase("_issue_label_changes");
-    for (Json& n : stored["_issue_notes"]) {
-      n.erase("_author_username");
-      n.erase("_internal");
-    }
-  }
-  std::ofstream(json_file(base), std::ios::binary | std::ios::trunc) << older.dump(4, ' ', true);
-
-  miner().collect_all_project_information("42");
-  EXPECT_THAT(progress_.lines, ::testing::Contains("Issues re-fetched: 0, reused: 1"));
-  EXPECT_EQ(mined_json(base)["_issues"], older["_issues"]);
-  EXPECT_EQ(read_file(csv_file(base)), csv);
-  EXPECT_EQ(analysed_project()["_general_project_info"]["_total_issues"], 1);
-}
-
-TEST_F(GlProjectMinerTest, OlderServersWithoutResourceEventsGiveWhatTheyGaveBefore) {
-  Json data = dataset();
-  data["resource_events"] = false;
-  server_->set_dataset(data);
-  miner().collect_all_project_information("42");
-  const std::string base = "Event_Logs_Team Board_42";
-  const std::string row_time = "2021-05-02 10:00:00.000";
-  EXPECT_EQ(read_file(csv_file(base)), example_issue_csv(row_time));
-  const Json stored = mined_json(base)["_issues"][0];
-  EXPECT_EQ(stored["_issue_state_events"], nullptr);
-  EXPECT_EQ(stored["_issue_milestone_events"], nullptr);
-}
-
 TEST_F(GlProjectMinerTest, TakesEveryPageOfStateEvents) {
   Json many = issue(5);
   many["resource_state_events"] = Json::array();
@@ -473,11 +217,11 @@ TEST_F(GlProjectMinerTest, TakesEveryPageOfStateEvents) {
   }
   Json data = dataset();
   data["projects"][0]["issues"] = {many};
-  server_->set_dataset(data);
+  server_.set_dataset(data);
   miner().collect_all_project_information("42");
   EXPECT_EQ(mined_json("Event_Logs_Team Board_42")["_issues"][0]["_issue_state_events"],
             many["resource_state_events"]);
-  auto targets = server_->targets();
+  auto targets = server_.targets();
   EXPECT_NE(std::find(targets.begin(), targets.end(),
                       "/api/v4/projects/42/issues/5/resource_state_events?page=2&per_page=100"),
             targets.end());
@@ -487,7 +231,7 @@ TEST_F(GlProjectMinerTest, ProjectWithoutIssuesGivesEmptyLists) {
   miner().collect_all_project_information("7");
   EXPECT_EQ(read_file(csv_file("Event_Logs_empty_7")), "ID,Activity,Time,Actor\r\n");
   EXPECT_THAT(read_file(json_file("Event_Logs_empty_7")), HasSubstr("\"_issues\": [],"));
-  auto targets = server_->targets();
+  auto targets = server_.targets();
   EXPECT_EQ(std::count_if(targets.begin(), targets.end(),
                           [](const std::string& t) { return t.find("/labels") != std::string::npos; }),
             1);
@@ -499,72 +243,15 @@ TEST_F(GlProjectMinerTest, StoresEveryNoteOfALongIssueInOrder) {
   for (int i = 1; i <= 250; ++i) notes.push_back(note(i, false, "note " + std::to_string(i)));
   Json data = dataset();
   data["projects"][0]["issues"] = {issue(1, notes)};
-  server_->set_dataset(data);
+  server_.set_dataset(data);
   miner().collect_all_project_information("42");
   const Json stored = mined_json("Event_Logs_Team Board_42")["_issues"][0]["_issue_notes"];
   ASSERT_EQ(stored.size(), 250u);
   for (int i = 0; i < 250; ++i) EXPECT_EQ(stored[i]["_notes_id"], i + 1);
-  auto targets = server_->targets();
+  auto targets = server_.targets();
   EXPECT_EQ(std::count_if(targets.begin(), targets.end(),
                           [](const std::string& t) { return t.find("/notes?") != std::string::npos; }),
             3);
-}
-
-TEST_F(GlProjectMinerTest, ReadsFieldsOfOlderServersAndQuotesCsvFields) {
-  Json old_issue = issue(2, {note(9, true, "marked this issue as related to \"A, B\""),
-                             note(10, true, "moved\nto #5")});
-  for (const char* key : {"closed_at", "has_tasks", "task_completion_status"}) old_issue.erase(key);
-  Json data = dataset();
-  data["projects"][0]["issues"] = {old_issue};
-  server_->set_dataset(data);
-  miner().collect_all_project_information("42");
-  const std::string base = "Event_Logs_Team Board_42";
-  EXPECT_EQ(read_file(csv_file(base)),
-            "ID,Activity,Time,Actor\r\n"
-            "2,created,2021-05-01 10:30:45.678,Ann\r\n"
-            "2,\"marked this issue as related to \"\"A, B\"\"\",2021-05-02 10:00:00.000,Ann\r\n"
-            "2,movedto #5,2021-05-02 10:00:00.000,Ann\r\n");
-  const Json log = mined_json(base)["_issues"][0];
-  EXPECT_EQ(log["_general_info"]["_closing_time"], nullptr);
-  EXPECT_EQ(log["_general_info"]["_has_tasks"], false);
-  EXPECT_EQ(log["_general_info"]["_total_tasks"], 0);
-  EXPECT_EQ(log["_general_info"]["_completed_tasks"], 0);
-  EXPECT_EQ(log["_general_info"]["_assigne"], "No assigne");
-  EXPECT_EQ(log["_issue_notes"][1]["_content"], "moved\nto #5");
-}
-
-// gitlab.com on GitLab 16: its issue list, issue 2's notes and the milestones, as recorded.
-TEST_F(GlProjectMinerTest, MinesARecordedGitLab16ProjectWithItsMilestonesAndTasks) {
-  auto recorded = [](const std::string& name) {
-    return Json::parse(read_file(fs::path(QUARVEX_SOURCE_DIR) / "tests/fixtures/gitlab" / name));
-  };
-  Json issues = recorded("issues_list.gitea-migration.json");
-  for (Json& issue : issues) {
-    issue["participants"] = {issue["author"]};
-    issue["notes"] = Json::array();
-  }
-  for (const Json& discussion : recorded("issue_discussions.gitea-migration.json")) {
-    for (const Json& n : discussion["notes"]) issues[1]["notes"].push_back(n);
-  }
-  Json data = dataset();
-  data["projects"][0]["issues"] = issues;
-  data["projects"][0]["milestones"] = recorded("milestones.gitea-migration.json");
-  server_->set_dataset(data);
-  miner().collect_all_project_information("42");
-  const Json log = mined_json("Event_Logs_Team Board_42");
-
-  std::vector<Json> milestones;
-  for (const Json& m : log["_milestone_statistics"]) milestones.push_back(Json{m["_iid"], m["_title"]});
-  EXPECT_THAT(milestones, ElementsAre(Json{1, "1.0.0"}, Json{2, "1.1.0"}));
-  ASSERT_EQ(log["_issues"].size(), 2u);
-  for (const Json& issue : log["_issues"]) {
-    // has_tasks: true with no checklist item.
-    EXPECT_EQ(issue["_general_info"]["_has_tasks"], false);
-    EXPECT_EQ(issue["_general_info"]["_issue_type"], "issue");
-  }
-  const Json& second = log["_issues"][1];
-  EXPECT_EQ(second["_general_info"]["_milestone_title"], "1.1.0");
-  EXPECT_EQ(second["_issue_notes"][1]["_content"], "changed milestone to %2");
 }
 
 TEST_F(GlProjectMinerTest, SortsMilestonesByInstantAndKeepsTies) {
@@ -577,7 +264,7 @@ TEST_F(GlProjectMinerTest, SortsMilestonesByInstantAndKeepsTies) {
   data["projects"][0]["milestones"] = {milestone(1, "2020-03-05T09:30:00.000Z"),
                                        milestone(2, "2020-03-05T10:00:00.000+01:00"),
                                        milestone(3, "2020-03-05T09:00:00.000Z")};
-  server_->set_dataset(data);
+  server_.set_dataset(data);
   miner();
   ApiConnectionService::get_instance().set_project_id("42");
   std::vector<std::int64_t> ids, counts;
@@ -589,7 +276,7 @@ TEST_F(GlProjectMinerTest, SortsMilestonesByInstantAndKeepsTies) {
   EXPECT_THAT(counts, ElementsAre(2, 3, 1));
 
   data["projects"][0]["milestones"][1]["created_at"] = "5 March";
-  server_->set_dataset(data);
+  server_.set_dataset(data);
   EXPECT_THAT(error_of([&] { miner().collect_milestone_info(); }),
               HasSubstr("the milestones of project 42: field \"created_at\""));
 }
@@ -607,7 +294,7 @@ TEST_F(GlProjectMinerTest, BuildsUserEventsFromPushesAndComments) {
       event("pushed new", {{"push_data", {{"ref_type", "tag"}, {"ref", "v1"}, {"commit_count", 0}}}}),
       event("pushed to", {{"push_data", {{"ref_type", "branch"}, {"ref", "main"}, {"commit_count", 2}}}}),
       event("closed", {{"target_type", "Issue"}, {"note", {{"noteable_type", "Issue"}}}})};
-  server_->set_dataset(data);
+  server_.set_dataset(data);
   miner().collect_all_project_information("42");
   const Json events = mined_json("Event_Logs_Team Board_42")["_user_events_statistic"];
   auto record = [](const char* action, Json target, Json ref, Json noteable, Json branch, Json count) {
@@ -621,39 +308,13 @@ TEST_F(GlProjectMinerTest, BuildsUserEventsFromPushesAndComments) {
                                   record("closed", "Issue", nullptr, nullptr, nullptr, nullptr)})));
 }
 
-// As recorded from a self-managed server: push events without any target member, and a deleted author.
-TEST_F(GlProjectMinerTest, EventsWithoutATargetOrWithADeletedAuthorAreMined) {
-  Json push = {{"action_name", "pushed to"},
-               {"created_at", "2018-04-10T10:00:00.000Z"},
-               {"author", user("Ann")},
-               {"push_data", {{"ref_type", "branch"}, {"ref", "main"}, {"commit_count", 1}}}};
-  Json closed = {{"action_name", "closed"}, {"target_type", "Issue"},
-                 {"created_at", "2018-04-11T10:00:00.000Z"}, {"author", nullptr}};
-  Json created = {{"action_name", "pushed new"},
-                  {"created_at", "2018-04-12T10:00:00.000Z"},
-                  {"author", user("Ann")},
-                  {"push_data", {{"ref_type", "branch"}, {"commit_count", 0}, {"action", "created"}}}};
-  Json data = dataset();
-  data["projects"][0]["events"] = {push, closed, created};
-  server_->set_dataset(data);
-  miner().collect_all_project_information("42");
-  const Json events = mined_json("Event_Logs_Team Board_42")["_user_events_statistic"];
-  ASSERT_EQ(events.size(), 3u);
-  EXPECT_EQ(events[0]["_target_type"], nullptr);
-  EXPECT_EQ(events[0]["_branch"], "main");
-  EXPECT_EQ(events[0]["_commit_count"], 1);
-  EXPECT_EQ(events[1]["_author"], "Ghost User");
-  EXPECT_EQ(events[2]["_ref_type"], "branch");
-  EXPECT_EQ(events[2]["_branch"], nullptr);
-}
-
 TEST_F(GlProjectMinerTest, MiningTwiceReplacesTheFiles) {
   miner().collect_all_project_information("42");
   Json data = dataset();
   data["projects"][0]["issues"][0]["title"] = "Renamed";
   data["projects"][0]["issues"][0]["notes"] = Json::array();
   data["projects"][0]["issues"][0]["updated_at"] = "2021-06-01T00:00:00.000Z";
-  server_->set_dataset(data);
+  server_.set_dataset(data);
   miner().collect_all_project_information("42");
   const std::string base = "Event_Logs_Team Board_42";
   EXPECT_EQ(mined_json(base)["_issues"][0]["_general_info"]["_title"], "Renamed");
@@ -694,7 +355,7 @@ TEST_F(GlProjectMinerTest, AFailureHalfwayLeavesTheOldFilesAlone) {
     Json data = dataset();
     data["projects"][0]["issues"][0]["updated_at"] = "2021-06-01T00:00:00.000Z";
     b.change(data["projects"][0]);
-    server_->set_dataset(data);
+    server_.set_dataset(data);
     EXPECT_THAT(error_of([&] { miner().collect_all_project_information("42"); }),
                 HasSubstr(b.message));
     EXPECT_EQ(read_file(json_file(base)), old_json);
@@ -702,7 +363,7 @@ TEST_F(GlProjectMinerTest, AFailureHalfwayLeavesTheOldFilesAlone) {
   }
   // A project the server does not know: said so, nothing written.
   EXPECT_EQ(error_of([&] { miner().collect_all_project_information("99"); }),
-            "Project 99 was not found on " + server_->base_url() + ", or the token cannot see it");
+            "Project 99 was not found on " + server_.base_url() + ", or the token cannot see it");
   auto entries = fs::directory_iterator(dir_ / "AnalysisResults/Event_Logs/json");
   EXPECT_EQ(std::distance(fs::begin(entries), fs::end(entries)), 1);
 }
@@ -713,7 +374,7 @@ TEST_F(GlProjectMinerTest, ARunCutOffBetweenTheTwoFilesIsCompletedByTheNextStart
   Json data = dataset();
   data["projects"][0]["issues"][0]["title"] = "Renamed";
   data["projects"][0]["issues"][0]["updated_at"] = "2021-06-01T00:00:00.000Z";
-  server_->set_dataset(data);
+  server_.set_dataset(data);
   // The CSV log cannot be replaced: a folder with content holds its place.
   fs::remove(csv_file(base));
   fs::create_directories(csv_file(base) / "inside");
@@ -732,96 +393,6 @@ TEST_F(GlProjectMinerTest, ARunCutOffBetweenTheTwoFilesIsCompletedByTheNextStart
     }
     EXPECT_THAT(names, ::testing::Each(::testing::Not(::testing::StartsWith(".")))) << folder;
   }
-}
-
-// Moved or deleted between the listing and its requests: GitLab answers 404 for what it had.
-TEST_F(GlProjectMinerTest, AnIssueGoneWhileMiningIsSkippedAndTheRestKept) {
-  test_support::ScopedEnv one_connection("QUARVEX_CONNECTIONS", "1");
-  Json data = dataset();
-  for (int iid : {2, 3, 4}) data["projects"][0]["issues"].push_back(issue(iid, {note(iid * 10, false, "Hi")}));
-  server_->set_dataset(data);
-  server_->add_fault({.pattern = "issues/2/participants", .status = 404, .body = R"({"message":"404 Issue Not Found"})", .times = -1});
-  server_->add_fault({.pattern = "issues/4/notes", .status = 404, .body = R"({"message":"404 Not found"})", .times = -1});
-  miner().collect_all_project_information("42");
-  const std::string base = "Event_Logs_Team Board_42";
-  const Json log = mined_json(base);
-  std::vector<std::int64_t> iids;
-  for (const Json& stored : log["_issues"]) iids.push_back(stored["_issue_id"].get<std::int64_t>());
-  EXPECT_THAT(iids, ElementsAre(1, 3));
-  EXPECT_EQ(read_file(csv_file(base)), example_issue_csv("2021-05-02 10:00:00.000") +
-                                           "3,created,2021-05-01 10:30:45.678,Ann\r\n"
-                                           "3,commented on,2021-05-02 10:00:00.000,Ann\r\n");
-  EXPECT_EQ(xes_events(xes_file(base)), csv_rows(csv_file(base)));
-  EXPECT_THAT(progress_.lines,
-              ElementsAre("Skipped issue 2: it was moved or deleted while mining (404)",
-                          "Skipped issue 4: it was moved or deleted while mining (404)",
-                          HasSubstr(".json"), HasSubstr(".csv"), HasSubstr(".xes"), "Issues skipped: 2"));
-}
-
-Json statistics_counts(long long all) { return {{"all", all}, {"closed", 0}, {"opened", all}}; }
-
-// GitLab refuses the issues of a project whose issue tracker is off (403), as it refuses a token
-// without the rights: the project itself tells the two apart.
-TEST_F(GlProjectMinerTest, AProjectWithItsIssueTrackerOffIsMinedWithoutIssues) {
-  Json data = dataset();
-  data["projects"][1]["issues_enabled"] = false;
-  data["projects"][1]["issues_access_level"] = "disabled";
-  data["projects"][1]["issues"] = {issue(1)};
-  server_->set_dataset(data);
-  miner().mine_group("3");
-  EXPECT_THAT(progress_.lines,
-              ElementsAre("Start mining project: 7", "Project 7 has its issue tracker switched off: mined without issues",
-                          HasSubstr("Event_Logs_empty_7.json"), HasSubstr("Event_Logs_empty_7.csv"),
-                          HasSubstr("Event_Logs_empty_7.xes"), "Start mining project: 42", HasSubstr(".json"),
-                          HasSubstr(".csv"), HasSubstr(".xes")));
-  const Json without_issues = mined_json("Event_Logs_empty_7");
-  EXPECT_EQ(without_issues["_issues"], Json::array());
-  EXPECT_EQ(without_issues["_issue_statistics"], statistics_counts(0));
-  EXPECT_EQ(without_issues["_number_of_labels"], 3);
-  EXPECT_EQ(without_issues["_members"][0]["username"], "ann");
-  EXPECT_EQ(read_file(csv_file("Event_Logs_empty_7")), "ID,Activity,Time,Actor\r\n");
-  EXPECT_EQ(mined_json("Event_Logs_Team Board_42")["_issues"].size(), 1u);
-
-  // Only the statistics refused: the listing is still asked, and its issues mined.
-  server_->set_dataset(dataset());
-  server_->add_fault({.pattern = "issues_statistics", .status = 403, .times = -1});
-  miner().collect_all_project_information("42");
-  EXPECT_EQ(mined_json("Event_Logs_Team Board_42")["_issue_statistics"], statistics_counts(0));
-  EXPECT_EQ(mined_json("Event_Logs_Team Board_42")["_issues"].size(), 1u);
-}
-
-TEST_F(GlProjectMinerTest, AnIssueRefusalThatIsTheTokensStillStopsTheRun) {
-  miner().collect_all_project_information("42");
-  const std::string old_json = read_file(json_file("Event_Logs_Team Board_42"));
-  const std::string refused = "GitLab at " + server_->base_url() + " refused the access token for GET ";
-  const std::string rights = " (403 Forbidden): the token lacks the read_api scope or the rights for this project";
-  struct Case {
-    const char* what;
-    std::vector<std::string> refused_patterns;
-    std::string message;
-  };
-  const Case cases[] = {
-      {"the project refused too", {"projects/42/issues", "projects/42$"},
-       refused + "api/v4/projects/42/issues_statistics" + rights},
-      {"the listing refused, the project too", {"projects/42/issues/", "projects/42$"},
-       refused + "api/v4/projects/42/issues/?per_page=100" + rights},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    server_->clear_faults();
-    for (const std::string& pattern : c.refused_patterns) {
-      server_->add_fault({.pattern = pattern, .status = 403, .times = -1});
-    }
-    EXPECT_EQ(error_of([&] { miner().collect_all_project_information("42"); }), c.message);
-    EXPECT_EQ(read_file(json_file("Event_Logs_Team Board_42")), old_json);
-  }
-  // A group goes no further than the refused project.
-  server_->clear_faults();
-  server_->add_fault({.pattern = "projects/7/issues", .status = 403, .times = -1});
-  server_->add_fault({.pattern = "projects/7$", .status = 403, .times = -1});
-  progress_.lines.clear();
-  EXPECT_THAT(error_of([&] { miner().mine_group("3"); }), HasSubstr("403 Forbidden"));
-  EXPECT_THAT(progress_.lines, ElementsAre("Start mining project: 7"));
 }
 
 TEST_F(GlProjectMinerTest, MinesAGroupInTheServersOrder) {
@@ -843,14 +414,14 @@ TEST_F(GlProjectMinerTest, MinesIndividualProjectsAcrossServersWithTheirTokens) 
   other["token"] = "glpat-b";
   other["projects"][0]["name"] = "Other Board";
   FakeGitLab second(other);
-  const std::string first_url = server_->base_url();
+  const std::string first_url = server_.base_url();
   write_tokens({{{"url", first_url}, {"token", kToken}}, {{"url", second.base_url()}, {"token", "glpat-b"}}});
   auto& mining = miner();
   mining.collect_all_individual_project_infos(
       {{{"url", first_url}, {"projectId", 42}}, {{"url", second.base_url()}, {"projectId", "42"}}});
   EXPECT_TRUE(fs::exists(json_file("Event_Logs_Team Board_42")));
   EXPECT_TRUE(fs::exists(csv_file("Event_Logs_Other Board_42")));
-  for (const auto& request : server_->requests()) EXPECT_EQ(request.private_token, kToken);
+  for (const auto& request : server_.requests()) EXPECT_EQ(request.private_token, kToken);
   for (const auto& request : second.requests()) EXPECT_EQ(request.private_token, "glpat-b");
   EXPECT_FALSE(second.requests().empty());
   EXPECT_EQ(ApiConnectionService::get_instance().gl_home_url(), second.base_url());

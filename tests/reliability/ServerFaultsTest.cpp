@@ -17,7 +17,9 @@
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Platform/RetryingHttpClient.hpp"
 #include "Quarvex/Utils/Progress.hpp"
+#include "support/ConnectedFake.hpp"
 #include "support/FakeGitLab.hpp"
+#include "support/GitLabJson.hpp"
 #include "support/TempDir.hpp"
 #include "support/TestDoubles.hpp"
 
@@ -34,6 +36,10 @@ using test_support::TempDir;
 using test_support::FixedClock;
 using test_support::Fault;
 using test_support::FakeGitLab;
+using test_support::bare_note;
+using test_support::label_event;
+using test_support::project;
+using test_support::user;
 
 constexpr const char* kToken = "glpat-FAULTS-0123456789";
 constexpr int kAttempts = 4;
@@ -46,35 +52,16 @@ class QuietProgress : public ProgressSink {
   void detail(const std::string&) override {}
 };
 
-Json user(const std::string& name) { return {{"id", 1}, {"username", "ann"}, {"name", name}}; }
-
 Json issue(int iid, int notes) {
   Json list = Json::array();
   for (int n = 1; n <= notes; ++n) {
-    list.push_back({{"id", iid * 1000 + n}, {"body", n % 2 ? "closed" : "a comment"},
-                    {"system", n % 2 == 1}, {"created_at", "2021-05-02T10:00:00.000Z"},
-                    {"author", user("Ann")}});
+    list.push_back(bare_note(iid * 1000 + n, n % 2 == 1, n % 2 ? "closed" : "a comment", "Ann", "ann"));
   }
-  return {{"iid", iid},
-          {"project_id", 42},
-          {"title", "Issue " + std::to_string(iid)},
-          {"description", nullptr},
-          {"state", iid % 3 ? "opened" : "closed"},
-          {"created_at", "2021-05-01T12:30:45.678+02:00"},
-          {"updated_at", "2021-05-03T08:00:00.000Z"},
-          {"closed_at", nullptr},
-          {"author", user("Ann")},
-          {"user_notes_count", notes},
-          {"has_tasks", false},
-          {"task_completion_status", {{"count", 0}, {"completed_count", 0}}},
-          {"labels", Json::array()},
-          {"assignee", nullptr},
-          {"milestone", nullptr},
-          {"participants", {user("Ann")}},
-          {"notes", list},
-          {"resource_label_events",
-           {{{"id", iid}, {"user", user("Bo")}, {"created_at", "2021-05-04T00:00:00.000Z"},
-             {"label", {{"id", 1}, {"name", "Urgent"}}}, {"action", "add"}}}}};
+  Json result = test_support::issue(iid, list, {label_event("add", {{"id", 1}, {"name", "Urgent"}}, "Bo", iid, "ann")}, "ann");
+  result.erase("id");
+  result["state"] = iid % 3 ? "opened" : "closed";
+  result["user_notes_count"] = notes;
+  return result;
 }
 
 // Issue 2 has more than one page of notes, so page requests are in the run too.
@@ -83,27 +70,18 @@ Json dataset(int issues) {
   for (int iid = 1; iid <= issues; ++iid) list.push_back(issue(iid, iid == 2 ? 150 : 2));
   Json labels = Json::array();
   for (int id = 1; id <= 25; ++id) labels.push_back({{"id", id}, {"name", "L" + std::to_string(id)}});
-  return {{"token", kToken},
-          {"projects",
-           {{{"id", 42},
-             {"name", "Board"},
-             {"issues", list},
-             {"labels", labels},
-             {"members", {user("Ann")}},
-             {"events", Json::array()},
-             {"milestones", Json::array()},
-             {"branches", {{{"name", "main"}, {"merged", false}, {"default", true},
-                            {"commit", {{"committed_date", "2021-05-01T00:00:00.000+00:00"}}}}}},
-             {"commits", {{{"id", "c1"}, {"committed_date", "2021-05-01T00:00:00.000+00:00"}}}},
-             {"merge_requests", Json::array()}}}}};
+  Json board = project(42, "Board", list);
+  board["labels"] = labels;
+  board["members"] = {user("Ann", "ann")};
+  board["commits"] = {{{"id", "c1"}, {"committed_date", "2021-05-01T00:00:00.000+00:00"}}};
+  board["merge_requests"] = Json::array();
+  return {{"token", kToken}, {"projects", {board}}};
 }
 
 // Mines project 42 through the real client stack with short timeouts and recorded pauses.
-class MiningRun {
+class MiningRun : private test_support::ConnectedFake {
  public:
-  explicit MiningRun(Json data) : server_(std::move(data)) {
-    std::ofstream(dir_ / "token_info.json")
-        << Json::array({{{"url", server_.base_url()}, {"token", kToken}}}).dump();
+  explicit MiningRun(Json data) : ConnectedFake(std::move(data), kToken) {
     platform().clock = std::make_shared<FixedClock>("01/02/2024 10:00");
     RetryPolicy policy;
     policy.max_attempts = kAttempts;
@@ -116,11 +94,10 @@ class MiningRun {
     platform().http = std::make_shared<RetryingHttpClient>(
         std::make_shared<CurlHttpClient>(options), policy,
         [this](milliseconds pause) { sleeps.push_back(pause.count()); });
-    ApiConnectionService::get_instance().set_gitlab_url(server_.base_url());
+    connect();
     miner_ = std::make_unique<GlProjectMiner>();
     miner_->set_full_mining(true);  // the faulty run asks for everything the clean one did
   }
-  ~MiningRun() { platform().http.reset(); }
 
   // Empty when the run completed, else the error's message.
   std::string mine() {
@@ -154,9 +131,7 @@ class MiningRun {
   std::vector<long long> sleeps;
 
  private:
-  TempDir dir_{TempDir::Enter::yes};
   QuietProgress quiet_;
-  FakeGitLab server_;
   std::unique_ptr<GlProjectMiner> miner_;
 };
 

@@ -3,7 +3,7 @@
 // the shared folder of recordings (gitlab-samples). Each route of a replay project sends one
 // recording byte for byte, with its status and its X-* and Link headers (Link URLs pointed at
 // this server), or an answer built from recordings where none was kept; the table in
-// RecordedGitLab.cpp says which, and why.
+// RecordedGitLabRoutes.cpp says which, and why.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
