@@ -39,8 +39,8 @@ quarvex::DemoSession enter_demo(quarvex::UiOptions& options) {
   quarvex::PosixProcessRunner runner;
   quarvex::DemoSession session = quarvex::start_demo(folder, runner);
   std::filesystem::current_path(folder);
-  std::cout << "Demo mode: the sample GitLab serves " << session.server_url << ", working in "
-            << folder.string() << std::endl;
+  std::cout << "Demo mode: the sample GitLab serves " << session.server_url << ", working in " << folder.string()
+            << std::endl;
   return session;
 }
 

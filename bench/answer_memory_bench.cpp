@@ -22,8 +22,8 @@ std::string big_page() {
   std::string text = "[";
   for (int i = 0; i < 100; ++i) {
     if (i > 0) text += ',';
-    text += R"({"id": )" + std::to_string(i + 1) + R"(, "system": false, "body": ")" + std::string(1 << 20, 'x') +
-            R"("})";
+    text +=
+        R"({"id": )" + std::to_string(i + 1) + R"(, "system": false, "body": ")" + std::string(1 << 20, 'x') + R"("})";
   }
   return text + "]";
 }
@@ -48,7 +48,8 @@ Served serve_in_child() {
   if (served.pid == 0) {
     const std::string body = big_page();
     httplib::Server http;
-    http.Get("/api/v4/projects/7/issues/1/notes", [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "application/json"); });
+    http.Get("/api/v4/projects/7/issues/1/notes",
+             [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "application/json"); });
     http.Get("/api/v4/projects/7/issues/2/notes",
              [](const httplib::Request&, httplib::Response& res) { res.set_content("[]", "application/json"); });
     served.port = http.bind_to_any_port("127.0.0.1");
@@ -92,8 +93,9 @@ int main() {
   kill(served.pid, SIGTERM);
   waitpid(served.pid, nullptr, 0);
   const double size = static_cast<double>(served.size);
-  std::printf("answer_memory_bench: %.2f (target <= 2.5: peak memory growth per byte of one %.0f MB answer, "
-              "%.0f MB; %zu records)\n",
-              growth / size, size / 1e6, growth / 1e6, records);
+  std::printf(
+      "answer_memory_bench: %.2f (target <= 2.5: peak memory growth per byte of one %.0f MB answer, "
+      "%.0f MB; %zu records)\n",
+      growth / size, size / 1e6, growth / 1e6, records);
   return records == 100 ? 0 : 1;
 }

@@ -59,10 +59,10 @@ int main() {
   std::size_t requests = server.requests().size();
   double per_request = cpu / static_cast<double>(requests);
   const double target = 0.3;
-  std::printf("client_bench: %.2f (target <= 1: %.3f ms client CPU per request over %zu requests, "
-              "target %.1f ms; %zu TCP connection(s), target 1; %zu items listed)\n",
-              per_request / target, per_request, requests, target, server.connection_count(),
-              listed);
+  std::printf(
+      "client_bench: %.2f (target <= 1: %.3f ms client CPU per request over %zu requests, "
+      "target %.1f ms; %zu TCP connection(s), target 1; %zu items listed)\n",
+      per_request / target, per_request, requests, target, server.connection_count(), listed);
   fs::current_path(fs::temp_directory_path());
   fs::remove_all(dir);
   return listed == 10000 ? 0 : 1;

@@ -25,8 +25,8 @@ constexpr int kUsers = 40;
 struct Shape {
   const char* name;
   int issues;
-  int notes;            // per issue
-  std::size_t filler;   // characters of padding in each note and description
+  int notes;           // per issue
+  std::size_t filler;  // characters of padding in each note and description
 };
 
 // Each about 100 MB.
@@ -41,8 +41,9 @@ std::string stored_time(int month, int day, int minute) {
 }
 
 Json synthetic_issue(const Shape& shape, int i) {
-  static const char* activities[] = {"commented on", "assigned to", "unassigned", "time spent", "mentioned in commit",
-                                     "changed the description", "commented on", "mentioned in issue"};
+  static const char* activities[] = {"commented on", "assigned to",         "unassigned",
+                                     "time spent",   "mentioned in commit", "changed the description",
+                                     "commented on", "mentioned in issue"};
   const std::string filler(shape.filler, 'x');
   const int month = 1 + i % 12;
   const int day = 1 + i % 28;
@@ -76,7 +77,9 @@ Json synthetic_issue(const Shape& shape, int i) {
                   {"_participants", participants},
                   {"_assigne", i % 3 ? Json("No assigne") : Json{{"id", 1}, {"name", "User 1"}}},
                   {"_milestone_assigned", i % 5 == 0}};
-  return {{"_issue_id", 100000 + i}, {"_general_info", general}, {"_issue_notes", notes},
+  return {{"_issue_id", 100000 + i},
+          {"_general_info", general},
+          {"_issue_notes", notes},
           {"_issue_label_events", Json::array()}};
 }
 
@@ -100,8 +103,11 @@ Json synthetic_log_frame(const Shape& shape) {
   for (int m = 0; m < 24; ++m) {
     char stamp[40];
     std::snprintf(stamp, sizeof stamp, "2024-%02d-15T10:00:00.000Z", 1 + m % 12);
-    milestones.push_back({{"_title", "Milestone"}, {"_state", m % 2 ? "active" : "closed"},
-                          {"_start_date", Json()}, {"_due_date", "2024-12-31"}, {"_assigend_issues", m},
+    milestones.push_back({{"_title", "Milestone"},
+                          {"_state", m % 2 ? "active" : "closed"},
+                          {"_start_date", Json()},
+                          {"_due_date", "2024-12-31"},
+                          {"_assigend_issues", m},
                           {"_updated_at", stamp}});
   }
   Json members = Json::array();
@@ -119,8 +125,11 @@ Json synthetic_log_frame(const Shape& shape) {
           {"_user_events_statistic", events},
           {"_issues", Json::array()},
           {"_members", members},
-          {"_branch_info", Json::array({{{"_name", "main"}, {"_last_updated", "2024-12-01T00:00:00.000Z"},
-                                         {"_merged", false}, {"_default", true}, {"_commits", 2}}})}};
+          {"_branch_info", Json::array({{{"_name", "main"},
+                                         {"_last_updated", "2024-12-01T00:00:00.000Z"},
+                                         {"_merged", false},
+                                         {"_default", true},
+                                         {"_commits", 2}}})}};
 }
 
 void write_event_log(const Shape& shape, const fs::path& file) {
@@ -139,13 +148,17 @@ Json server_dataset() {
     members.push_back({{"id", u}, {"username", user(u)}, {"name", "User " + std::to_string(u)}});
   }
   return {{"token", "bench-token"},
-          {"projects", Json::array({{{"id", 7},
-                                     {"name", "bench"},
-                                     {"members", members},
-                                     {"branches", Json::array({{{"name", "main"}, {"default", true}, {"merged", false},
-                                                                {"commit", {{"committed_date", "2024-12-01T00:00:00.000Z"}}}}})},
-                                     {"commits", Json::array({{{"id", "c"}, {"committed_date", "2024-03-01T00:00:00.000Z"},
-                                                               {"author_name", "user1"}}})}}})},
+          {"projects",
+           Json::array({{{"id", 7},
+                         {"name", "bench"},
+                         {"members", members},
+                         {"branches", Json::array({{{"name", "main"},
+                                                    {"default", true},
+                                                    {"merged", false},
+                                                    {"commit", {{"committed_date", "2024-12-01T00:00:00.000Z"}}}}})},
+                         {"commits", Json::array({{{"id", "c"},
+                                                   {"committed_date", "2024-03-01T00:00:00.000Z"},
+                                                   {"author_name", "user1"}}})}}})},
           {"groups", Json::array({{{"id", 3}, {"name", "team"}, {"projects", {7}}}})}};
 }
 
@@ -201,15 +214,20 @@ void run_shape(const Shape& shape, quarvex::GitLabAnalyser& analyser) {
   const double twelve = seconds_of([&] { analyser.time_boxed_group_analysis(3, boxes); }, 2);
   const double read = seconds_of([&] { quarvex::GitLabAnalyser::load_project_data_file(file.string()); }, 3);
   const std::string python = "python3 -c \"import json; json.load(open('" + file.string() + "'))\"";
-  const double python_load = seconds_of([&] {
-    if (std::system(python.c_str()) != 0) throw std::runtime_error("python3 could not load the event log");
-  }, 3);
+  const double python_load = seconds_of(
+      [&] {
+        if (std::system(python.c_str()) != 0) throw std::runtime_error("python3 could not load the event log");
+      },
+      3);
 
   const char* name = shape.name;
-  std::printf("gitlab_analysis_time_boxes%s: %.2f (target <= 1.5: twelve-box group analysis over whole history, %.2f s / %.2f s, %.0f MB)\n",
-              name, twelve / whole, twelve, whole, file_size / 1e6);
-  std::printf("gitlab_analysis_vs_python%s: %.2f (target <= 1.0: whole history over python json.load, %.2f s / %.2f s)\n",
-              name, whole / python_load, whole, python_load);
+  std::printf(
+      "gitlab_analysis_time_boxes%s: %.2f (target <= 1.5: twelve-box group analysis over whole history, %.2f s / %.2f "
+      "s, %.0f MB)\n",
+      name, twelve / whole, twelve, whole, file_size / 1e6);
+  std::printf(
+      "gitlab_analysis_vs_python%s: %.2f (target <= 1.0: whole history over python json.load, %.2f s / %.2f s)\n", name,
+      whole / python_load, whole, python_load);
   std::printf("gitlab_analysis_memory%s: %.2f (target <= 3: peak resident over event-log size, peak %.0f MB)\n", name,
               peak / file_size, peak / 1e6);
   std::printf("gitlab_analysis_read_share%s: %.2f (reported: reading the log alone over the whole history, %.2f s)\n",

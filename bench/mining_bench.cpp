@@ -205,8 +205,7 @@ int main() {
   fs::remove_all(dir);
   fs::create_directories(dir);
   fs::current_path(dir);
-  std::ofstream(dir / "token_info.json")
-      << Json::array({{{"url", url}, {"token", "bench-token"}}}).dump();
+  std::ofstream(dir / "token_info.json") << Json::array({{{"url", url}, {"token", "bench-token"}}}).dump();
 
   auto client = std::make_shared<CountingHttpClient>();
   quarvex::platform().http = client;
@@ -233,28 +232,33 @@ int main() {
   miner.set_full_mining(true);
   const Run at_once = mine(miner, *client, "4");
 
-  std::printf("mining_bench: %.3f (target <= 0.3: full-mine wall time with 4 connections over 1, "
-              "%.1f s over %.1f s, %d ms per answer, %d issues)\n",
-              parallel.wall / sequential.wall, parallel.wall, sequential.wall, delay_ms, kIssues);
-  std::printf("mining_bench: %.3f (target <= 0.3: ms of CPU per request, %.2f s over %ld requests "
-              "with 4 connections and the server answering at once; %.3f ms at %d ms per answer)\n",
-              at_once.cpu * 1000.0 / static_cast<double>(at_once.requests), at_once.cpu,
-              at_once.requests, parallel.cpu * 1000.0 / static_cast<double>(parallel.requests),
-              delay_ms);
-  std::printf("mining_bench: %.2f (target <= 3: peak resident memory over JSON event log size, "
-              "%ld KiB over %ju KiB; %ld KiB of it before mining)\n",
-              static_cast<double>(full_peak_kib) * 1024.0 / static_cast<double>(json_size),
-              full_peak_kib, static_cast<std::uintmax_t>(json_size / 1024), baseline_kib);
-  std::printf("mining_bench: %.3f (target <= 0.05: re-mine requests over a full mine's, %ld over "
-              "%ld, %d of %d issues changed)\n",
-              static_cast<double>(remine.requests) / static_cast<double>(parallel.requests),
-              remine.requests, parallel.requests, kChanged, kIssues);
-  std::printf("mining_bench: re-mine wall time over a full mine's %.3f (%.2f s over %.2f s, report "
-              "only); peak memory after all runs %ld KiB\n",
-              remine.wall / parallel.wall, remine.wall, parallel.wall, peak_rss_kib());
-  std::printf("mining_bench: %.2f (target <= 6: requests per issue in a full mine, %ld requests, "
-              "%d issues)\n",
-              static_cast<double>(parallel.requests) / kIssues, parallel.requests, kIssues);
+  std::printf(
+      "mining_bench: %.3f (target <= 0.3: full-mine wall time with 4 connections over 1, "
+      "%.1f s over %.1f s, %d ms per answer, %d issues)\n",
+      parallel.wall / sequential.wall, parallel.wall, sequential.wall, delay_ms, kIssues);
+  std::printf(
+      "mining_bench: %.3f (target <= 0.3: ms of CPU per request, %.2f s over %ld requests "
+      "with 4 connections and the server answering at once; %.3f ms at %d ms per answer)\n",
+      at_once.cpu * 1000.0 / static_cast<double>(at_once.requests), at_once.cpu, at_once.requests,
+      parallel.cpu * 1000.0 / static_cast<double>(parallel.requests), delay_ms);
+  std::printf(
+      "mining_bench: %.2f (target <= 3: peak resident memory over JSON event log size, "
+      "%ld KiB over %ju KiB; %ld KiB of it before mining)\n",
+      static_cast<double>(full_peak_kib) * 1024.0 / static_cast<double>(json_size), full_peak_kib,
+      static_cast<std::uintmax_t>(json_size / 1024), baseline_kib);
+  std::printf(
+      "mining_bench: %.3f (target <= 0.05: re-mine requests over a full mine's, %ld over "
+      "%ld, %d of %d issues changed)\n",
+      static_cast<double>(remine.requests) / static_cast<double>(parallel.requests), remine.requests, parallel.requests,
+      kChanged, kIssues);
+  std::printf(
+      "mining_bench: re-mine wall time over a full mine's %.3f (%.2f s over %.2f s, report "
+      "only); peak memory after all runs %ld KiB\n",
+      remine.wall / parallel.wall, remine.wall, parallel.wall, peak_rss_kib());
+  std::printf(
+      "mining_bench: %.2f (target <= 6: requests per issue in a full mine, %ld requests, "
+      "%d issues)\n",
+      static_cast<double>(parallel.requests) / kIssues, parallel.requests, kIssues);
 
   quarvex::platform().http.reset();
   server.stop();

@@ -171,8 +171,8 @@ int main(int argc, char** argv) {
       bench_clone(*runner, "clone", std::filesystem::absolute(argv[1]), work);
     } else {
       // 6,000 commits spread over a year; 20,000 an hour apart.
-      for (const Synthetic& shape : {Synthetic{"800_authors", 6000, 800, 1000, 5256},
-                                     Synthetic{"50_authors", 20000, 50, 2000, 3600}}) {
+      for (const Synthetic& shape :
+           {Synthetic{"800_authors", 6000, 800, 1000, 5256}, Synthetic{"50_authors", 20000, 50, 2000, 3600}}) {
         bench_clone(*runner, shape.name, synthetic_clone(work, shape), work);
       }
     }

@@ -10,7 +10,10 @@ namespace quarvex::test_support {
 
 inline Json note(const std::string& activity, const std::string& timestamp = "2024-01-01 00:00:00.000",
                  const std::string& content = "") {
-  return {{"_content", content}, {"_notes_id", 1}, {"_timestamp", timestamp}, {"_author", "Someone"},
+  return {{"_content", content},
+          {"_notes_id", 1},
+          {"_timestamp", timestamp},
+          {"_author", "Someone"},
           {"_activity", activity}};
 }
 
@@ -34,8 +37,8 @@ inline Json issue(const std::map<std::string, Json>& changes = {}, const std::ve
                   {"_assigne", "No assigne"},
                   {"_milestone_assigned", false}};
   for (const auto& [key, value] : changes) general[key] = value;
-  return {{"_issue_id", 10}, {"_general_info", general}, {"_issue_notes", notes},
-          {"_issue_label_events", Json::array()}};
+  return {
+      {"_issue_id", 10}, {"_general_info", general}, {"_issue_notes", notes}, {"_issue_label_events", Json::array()}};
 }
 
 inline Json assignee(const std::string& name) { return {{"id", 5}, {"name", name}, {"username", "u"}}; }
@@ -43,32 +46,41 @@ inline Json assignee(const std::string& name) { return {{"id", 5}, {"name", name
 inline Json event(const std::string& action, const Json& target, const std::string& author,
                   const Json& noteable = nullptr, const Json& branch = nullptr, const Json& commits = nullptr,
                   const std::string& timestamp = "2024-01-01T00:00:00.000Z") {
-  return {{"_action_name", action}, {"_target_type", target}, {"_ref_type", branch.is_null() ? Json() : Json("branch")},
-          {"_timestamp", timestamp}, {"_author", author}, {"_noteable_type", noteable}, {"_branch", branch},
-          {"_commit_count", commits}};
+  return {
+      {"_action_name", action},  {"_target_type", target},  {"_ref_type", branch.is_null() ? Json() : Json("branch")},
+      {"_timestamp", timestamp}, {"_author", author},       {"_noteable_type", noteable},
+      {"_branch", branch},       {"_commit_count", commits}};
 }
 
 inline Json milestone(const std::string& state, const Json& start, const Json& due, int issues,
                       const std::string& updated = "2024-01-01T00:00:00.000Z") {
-  return {{"_id", 1}, {"_project_id", 1}, {"_title", "m"}, {"_state", state},
-          {"_created_at", "2023-12-01T00:00:00.000Z"}, {"_updated_at", updated}, {"_due_date", due},
-          {"_start_date", start}, {"_assigend_issues", issues}};
+  return {{"_id", 1},
+          {"_project_id", 1},
+          {"_title", "m"},
+          {"_state", state},
+          {"_created_at", "2023-12-01T00:00:00.000Z"},
+          {"_updated_at", updated},
+          {"_due_date", due},
+          {"_start_date", start},
+          {"_assigend_issues", issues}};
 }
 
 inline Json branch(const std::string& name, int commits, const std::string& last_updated = "2024-01-01T00:00:00.000Z",
                    bool is_default = false, const Json& merged = false) {
-  return {{"_name", name}, {"_last_updated", last_updated}, {"_merged", merged}, {"_default", is_default},
+  return {{"_name", name},
+          {"_last_updated", last_updated},
+          {"_merged", merged},
+          {"_default", is_default},
           {"_commits", commits}};
 }
 
 // Ties keep the earlier branch: b over c on commits, e over f on the same instant; d is the
 // default, a the merged one.
 inline Json tied_branches() {
-  return Json::array({branch("a", 5, "2024-01-02T00:00:00.000Z", false, true),
-                      branch("b", 9, "2024-01-03T01:00:00.000+01:00"),
-                      branch("c", 9, "2024-01-03T00:00:00.000Z", true, nullptr),
-                      branch("d", 0, "2024-01-01T00:00:00.000Z", true), branch("e", 3, "2024-01-04T00:00:00.000Z"),
-                      branch("f", 1, "2024-01-04T01:00:00.000+01:00")});
+  return Json::array(
+      {branch("a", 5, "2024-01-02T00:00:00.000Z", false, true), branch("b", 9, "2024-01-03T01:00:00.000+01:00"),
+       branch("c", 9, "2024-01-03T00:00:00.000Z", true, nullptr), branch("d", 0, "2024-01-01T00:00:00.000Z", true),
+       branch("e", 3, "2024-01-04T00:00:00.000Z"), branch("f", 1, "2024-01-04T01:00:00.000+01:00")});
 }
 
 // A whole event log around the given issues, events and milestones.

@@ -7,8 +7,8 @@ namespace quarvex {
 using namespace test_support;
 
 TEST(BranchFigures, CommitsPerUserAndBranch) {
-  UserBranchCommitHelper helper({BranchModel("main", std::nullopt, false, true, 9),
-                                 BranchModel("feature%23x", std::nullopt, false, false, 1)});
+  UserBranchCommitHelper helper(
+      {BranchModel("main", std::nullopt, false, true, 9), BranchModel("feature%23x", std::nullopt, false, false, 1)});
   Json events = Json::array({
       event("pushed to", nullptr, "Zed", nullptr, "main", 3),
       event("pushed to", nullptr, "Zed", nullptr, "main", 2),

@@ -40,7 +40,9 @@ TEST(GitLineDecoding, EscapesLatin1AndUtf8) {
       {"a\\N{LATIN", "a"},
       {"end\\", "end"},
       {"a\xff", "a" + kReplacement},
-      {"\xe2\x82" "A", kReplacement + "A"},  // one replacement for the broken sequence
+      {"\xe2\x82"
+       "A",
+       kReplacement + "A"},  // one replacement for the broken sequence
   };
   for (const auto& c : cases) EXPECT_EQ(git_log::decode_line(c.raw), c.text) << c.raw;
 }
@@ -84,10 +86,8 @@ TEST(ChangeListParser, SummaryLinesCompleteTheLatestMarker) {
       "timestamp,2020-03-09 10:00:00 +0000\n\n"
       " 12 files changed, 1 insertion(+), 1 deletion(-)";
   EXPECT_EQ(ChangeAnalyser::parse_change_list(output, std::nullopt),
-            (std::vector<ChangeRecord>{{"2020-03-04", 1, 0, 5},
-                                       {"2020-03-08", 2, 7, 0},
-                                       {"2020-03-08", 1, 0, 0},
-                                       {"2020-03-09", 12, 1, 1}}));
+            (std::vector<ChangeRecord>{
+                {"2020-03-04", 1, 0, 5}, {"2020-03-08", 2, 7, 0}, {"2020-03-08", 1, 0, 0}, {"2020-03-09", 12, 1, 1}}));
 }
 
 TEST(ChangeListParser, OneAuthorFormKeepsOnlyTheExactName) {
@@ -153,8 +153,9 @@ TEST_F(SampleRepository, ChangeListHasUtcDatesAndNoEmptyCommit) {
 }
 
 TEST_F(SampleRepository, AuthorsUseTheMailmapAndCountMerges) {
-  EXPECT_EQ(commits.get_repo_users(repo.folder(), Json::array()),
-            (std::vector<AuthorEntry>{{"Alice", 4}, {"bob", 2}, {"Doe, Jane", 1}, {"Bob [bot]", 1}, {kJuergen.name, 1}}));
+  EXPECT_EQ(
+      commits.get_repo_users(repo.folder(), Json::array()),
+      (std::vector<AuthorEntry>{{"Alice", 4}, {"bob", 2}, {"Doe, Jane", 1}, {"Bob [bot]", 1}, {kJuergen.name, 1}}));
 }
 
 TEST_F(SampleRepository, OneAuthorListsMatchTheNameExactly) {
@@ -169,8 +170,7 @@ TEST_F(SampleRepository, OneAuthorListsMatchTheNameExactly) {
       {"Alice", 2, 2},      // %an is not mailmapped: Ally's commit is not Alice's
       {"Ally", 0, 0},       // and git's filter matches the mailmapped name only
       {"Doe, Jane", 0, 0},  // the comma cuts the name
-      {kJuergen.name, 1, 1},
-      {"BOB", 0, 0},
+      {kJuergen.name, 1, 1}, {"BOB", 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.author);

@@ -11,8 +11,8 @@ TEST(FeatureFigures, DescriptionsCountCodePointsOverAllIssues) {
       {issue({{"_description", "abc"}}), issue({{"_description", ""}}), issue({{"_description", nullptr}})}));
   EXPECT_EQ(three.descr_count(), 1);
   EXPECT_EQ(Json(three.avg_descr()).dump(), "1.0");
-  auto four = feature_figures::description_analysis(Json::array(
-      {issue({{"_description", "0123456789"}}), issue({{"_description", "fünf"}}), issue(), issue()}));
+  auto four = feature_figures::description_analysis(
+      Json::array({issue({{"_description", "0123456789"}}), issue({{"_description", "fünf"}}), issue(), issue()}));
   EXPECT_EQ(four.avg_descr(), 3.5);  // "fünf" is 4 code points, 5 bytes
   auto rounded = feature_figures::description_analysis(
       Json::array({issue({{"_description", "Jürgen"}}), issue(), issue()}));  // 6 / 3

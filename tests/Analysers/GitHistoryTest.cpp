@@ -55,13 +55,12 @@ void commit_as(const GitRepo& repo, const Author& author, const std::string& aut
     write_file(repo.path() / name, content);
     repo.git({"add", "--", name});
   }
-  repo.git({"commit", "-q", "--allow-empty", "-m", message},
-           {{"GIT_AUTHOR_NAME", author.name},
-            {"GIT_AUTHOR_EMAIL", author.email},
-            {"GIT_AUTHOR_DATE", author_date},
-            {"GIT_COMMITTER_NAME", "Committer"},
-            {"GIT_COMMITTER_EMAIL", "committer@example.com"},
-            {"GIT_COMMITTER_DATE", committer_date}});
+  repo.git({"commit", "-q", "--allow-empty", "-m", message}, {{"GIT_AUTHOR_NAME", author.name},
+                                                              {"GIT_AUTHOR_EMAIL", author.email},
+                                                              {"GIT_AUTHOR_DATE", author_date},
+                                                              {"GIT_COMMITTER_NAME", "Committer"},
+                                                              {"GIT_COMMITTER_EMAIL", "committer@example.com"},
+                                                              {"GIT_COMMITTER_DATE", committer_date}});
 }
 
 void commit(const GitRepo& repo, const Author& author, const std::string& date,
@@ -78,7 +77,7 @@ void build_awkward_history(const GitRepo& repo) {
   const Author dots{"J.R", "jr@example.com"}, jxr{"JxR", "jxr@example.com"};
   const Author regex{"a.b*c[d]^$\\x", "regex@example.com"}, caret{"^Ann", "caret@example.com"};
   const Author sam_work{"Sam", "sam@work.example"}, sam_home{"Sam", "sam@home.example"};
-  const Author old_nick{"Old Nick", "nick@old.example"};  // the .mailmap gives it Nick New's name and address
+  const Author old_nick{"Old Nick", "nick@old.example"};         // the .mailmap gives it Nick New's name and address
   const Author other_old_nick{"Old Nick", "other@old.example"};  // not in the .mailmap
   const Author juergen{"J\xc3\xbcrgen", "j@example.com"}, jue{"J\xc3\xbc", "ju@example.com"};
   const Author nomail{"Nomail", ""}, mailed_ann{"Bob", "Ann@example.com"};
@@ -102,8 +101,10 @@ void build_awkward_history(const GitRepo& repo) {
   commit(repo, sam_home, "2020-01-12 10:00:00 +0000", {{"e.txt", "e\n"}});
   commit(repo, other_old_nick, "2020-01-12 11:00:00 +0000", {{"e.txt", "e\nf\n"}});
   repo.git({"merge", "-q", "--no-ff", "-m", "merge side", "side"},
-           {{"GIT_AUTHOR_NAME", ann.name}, {"GIT_AUTHOR_EMAIL", ann.email},
-            {"GIT_AUTHOR_DATE", "2020-01-13 10:00:00 +0000"}, {"GIT_COMMITTER_DATE", "2020-01-13 10:00:00 +0000"}});
+           {{"GIT_AUTHOR_NAME", ann.name},
+            {"GIT_AUTHOR_EMAIL", ann.email},
+            {"GIT_AUTHOR_DATE", "2020-01-13 10:00:00 +0000"},
+            {"GIT_COMMITTER_DATE", "2020-01-13 10:00:00 +0000"}});
   commit(repo, juergen, "2020-02-01 10:00:00 +0000", {{"f.txt", "f\n"}});
   commit(repo, jue, "2020-02-02 10:00:00 +0000", {{"bin.dat", std::string("\x00\x01\xff", 3)}});
   commit(repo, nomail, "2020-02-03 10:00:00 +0000", {{"f.txt", "g\n"}});
@@ -159,14 +160,15 @@ TEST_F(AwkwardHistory, OnePassFollowsLogMailmapOff) {
 // The cases above would pass vacuously if the history did not hold them.
 TEST_F(AwkwardHistory, TheHistoryHoldsTheCasesThatMatter) {
   const GitHistory whole = GitHistory::read(repo.folder(), Json::array());
-  EXPECT_EQ(whole.lists_of("Ann").commits.size(), 2u);  // not Anna's, Ann Lee's, ^Ann's or Bob's
-  EXPECT_EQ(whole.lists_of("Sam").commits.size(), 2u);  // both addresses
+  EXPECT_EQ(whole.lists_of("Ann").commits.size(), 2u);       // not Anna's, Ann Lee's, ^Ann's or Bob's
+  EXPECT_EQ(whole.lists_of("Sam").commits.size(), 2u);       // both addresses
   EXPECT_EQ(whole.lists_of("Nick New").commits.size(), 0u);  // the list prints the unmapped name
   EXPECT_EQ(whole.lists_of("Old Nick").commits.size(), 1u);  // the filter sees the mapped one
   EXPECT_TRUE(whole.lists_of("Tab\tName").commits.empty());  // decoded, no longer in the raw name
-  EXPECT_EQ(whole.lists_of("Lee").commits.size(), 2u);  // "Lee, Ann" prints as "Lee"
+  EXPECT_EQ(whole.lists_of("Lee").commits.size(), 2u);       // "Lee, Ann" prints as "Lee"
   EXPECT_EQ(whole.lists_of("J.R").commits.size(), 1u);
-  const GitHistory after_rebase = GitHistory::read(repo.folder(), box("2020-01-25T00:00:00.000Z", "2020-04-01T00:00:00.000Z"));
+  const GitHistory after_rebase =
+      GitHistory::read(repo.folder(), box("2020-01-25T00:00:00.000Z", "2020-04-01T00:00:00.000Z"));
   // Jürgen's February commit is inside the box but behind the rebased one, so git never reaches it.
   EXPECT_EQ(after_rebase.commits().size(), 3u);
   EXPECT_TRUE(after_rebase.lists_of("J\xc3\xbcrgen").commits.empty());

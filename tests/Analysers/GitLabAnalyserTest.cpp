@@ -17,8 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace test_support;
-using ::testing::HasSubstr;
 using test_support::FakeGitLab;
+using ::testing::HasSubstr;
 
 const Json kFeb = {{"fromVal", "2024-02-01T00:00:00.000+01:00"}, {"toVal", "2024-02-29T23:59:59.999+01:00"}};
 const Json kMar = {{"fromVal", "2024-03-01T00:00:00.000Z"}, {"toVal", "2024-03-31T23:59:59.999Z"}};
@@ -32,14 +32,22 @@ Json server_project(int id, const std::string& name) {
   return {{"id", id},
           {"name", name},
           {"members", Json::array({{{"id", 1}, {"username", "ann"}, {"name", "Ann A"}}})},
-          {"branches", Json::array({{{"name", "main"}, {"default", true}, {"merged", false},
+          {"branches", Json::array({{{"name", "main"},
+                                     {"default", true},
+                                     {"merged", false},
                                      {"commit", {{"committed_date", "2024-03-01T00:00:00.000+00:00"}}}}})},
-          {"commits", Json::array({{{"id", "c1"}, {"committed_date", "2024-02-05T10:00:00.000+00:00"},
-                                    {"author_name", "live-feb"}, {"refs", {"main"}}},
-                                   {{"id", "c2"}, {"committed_date", "2024-03-05T10:00:00.000+00:00"},
-                                    {"author_name", "live-mar"}, {"refs", {"main"}}},
-                                   {{"id", "c3"}, {"committed_date", "2024-03-06T10:00:00.000+00:00"},
-                                    {"author_name", "live-mar"}, {"refs", {"main"}}}})},
+          {"commits", Json::array({{{"id", "c1"},
+                                    {"committed_date", "2024-02-05T10:00:00.000+00:00"},
+                                    {"author_name", "live-feb"},
+                                    {"refs", {"main"}}},
+                                   {{"id", "c2"},
+                                    {"committed_date", "2024-03-05T10:00:00.000+00:00"},
+                                    {"author_name", "live-mar"},
+                                    {"refs", {"main"}}},
+                                   {{"id", "c3"},
+                                    {"committed_date", "2024-03-06T10:00:00.000+00:00"},
+                                    {"author_name", "live-mar"},
+                                    {"refs", {"main"}}}})},
           {"merge_requests", Json::array({{{"iid", 1}, {"state", "merged"}, {"updated_at", "2024-02-10T00:00:00Z"}},
                                           {{"iid", 2}, {"state", "opened"}, {"updated_at", "2024-03-10T00:00:00Z"}}})},
           {"issues_statistics", {{"statistics", {{"counts", {{"all", 9}, {"closed", 5}, {"opened", 4}}}}}}}};
@@ -47,16 +55,19 @@ Json server_project(int id, const std::string& name) {
 
 // Issue 1 changed in February, issue 2 in March; stored commits by "stored".
 Json stored_log() {
-  Json log = event_log(
-      Json::array({issue({{"_iid", 1}, {"_update_time", "2024-02-10 00:00:00.000"},
-                          {"_participants", Json::array({"Ann A"})}, {"_description", "feb"}},
-                         {note("commented on", "2024-02-10 00:00:00.000", "@ann")}),
-                   issue({{"_iid", 2}, {"_update_time", "2024-03-10 00:00:00.000"},
-                          {"_closing_time", "2024-01-01 00:01:00.000"}})}),
-      Json::array({event("opened", "Issue", "Ann A", nullptr, nullptr, nullptr, "2024-02-10T00:00:00.000Z"),
-                   event("pushed to", nullptr, "Ann A", nullptr, "main", 2, "2024-03-10T00:00:00.000Z")}),
-      Json::array({milestone("active", nullptr, nullptr, 2, "2024-03-02T00:00:00.000Z")}),
-      Json::array({branch("main", 3, "2024-03-01T00:00:00.000Z", true)}));
+  Json log =
+      event_log(Json::array({issue({{"_iid", 1},
+                                    {"_update_time", "2024-02-10 00:00:00.000"},
+                                    {"_participants", Json::array({"Ann A"})},
+                                    {"_description", "feb"}},
+                                   {note("commented on", "2024-02-10 00:00:00.000", "@ann")}),
+                             issue({{"_iid", 2},
+                                    {"_update_time", "2024-03-10 00:00:00.000"},
+                                    {"_closing_time", "2024-01-01 00:01:00.000"}})}),
+                Json::array({event("opened", "Issue", "Ann A", nullptr, nullptr, nullptr, "2024-02-10T00:00:00.000Z"),
+                             event("pushed to", nullptr, "Ann A", nullptr, "main", 2, "2024-03-10T00:00:00.000Z")}),
+                Json::array({milestone("active", nullptr, nullptr, 2, "2024-03-02T00:00:00.000Z")}),
+                Json::array({branch("main", 3, "2024-03-01T00:00:00.000Z", true)}));
   log["_project_commits"] = Json::array({{{"author_name", "stored"}}});
   return log;
 }
@@ -114,7 +125,8 @@ TEST_F(GitLabAnalyserDriver, WholeHistoryTakesStoredFiguresAndCountsTheChosenBra
   EXPECT_EQ(general["_members"], stored_log()["_members"]);
   EXPECT_EQ(general["_statistic_pushed_commit"][0]["name"], "stored");
   EXPECT_EQ(general["_statistic_assignment_mentioned"][0]["name"], "Ann A");
-  EXPECT_EQ(general["_user_branch_commit_stat"].dump(), R"([{"user":"Ann A","branches":[{"branch_name":"main","commits":2}]}])");
+  EXPECT_EQ(general["_user_branch_commit_stat"].dump(),
+            R"([{"user":"Ann A","branches":[{"branch_name":"main","commits":2}]}])");
   EXPECT_EQ(raw["_used_features"]["_total_commits"], 3);  // live, on "main"
   EXPECT_EQ(raw["_used_features"]["_merge_requests"], 4);
   EXPECT_EQ(raw["_used_features"]["_labels"], 3);
@@ -129,7 +141,8 @@ TEST_F(GitLabAnalyserDriver, TimeBoxTakesLiveFiguresAndCutsTheStoredLists) {
   auto [raw, chart] = analyser.get_time_boxed_project_statistics(7, checked_box(kFeb));
   const Json& general = raw["_general_project_info"];
   EXPECT_EQ(general["_total_issues"], 9);  // live counts
-  EXPECT_EQ(general["_statistic_pushed_commit"].dump(), R"([{"name":"live-feb","series":[{"name":"committed","value":1}]}])");
+  EXPECT_EQ(general["_statistic_pushed_commit"].dump(),
+            R"([{"name":"live-feb","series":[{"name":"committed","value":1}]}])");
   EXPECT_EQ(general["_user_participation"].dump(), R"([{"name":"Ann A","value":1}])");
   EXPECT_EQ(general["_user_branch_commit_stat"], Json::array());  // the push was in March
   EXPECT_EQ(raw["_milestones"], Json::array());
@@ -191,8 +204,8 @@ TEST_F(GitLabAnalyserDriver, IndividualProjectsUseEachServersTokenAndStayOnTheLa
   second_ = std::make_unique<FakeGitLab>(dataset("tok-b"));
   write_tokens({{server_->base_url(), "tok-a"}, {second_->base_url(), "tok-b"}});
   GitLabAnalyser analyser;
-  Json infos = Json::array({{{"url", server_->base_url()}, {"projectId", 7}},
-                            {{"url", second_->base_url()}, {"projectId", "8"}}});
+  Json infos = Json::array(
+      {{{"url", server_->base_url()}, {"projectId", 7}}, {{"url", second_->base_url()}, {"projectId", "8"}}});
   auto [raw, chart] = analyser.individual_projects_analysis(checked_projects(infos));
   ASSERT_EQ(raw.size(), 1u);
   EXPECT_EQ(raw[0][0]["_general_project_info"]["_project_name"], "alpha");
@@ -202,8 +215,8 @@ TEST_F(GitLabAnalyserDriver, IndividualProjectsUseEachServersTokenAndStayOnTheLa
   EXPECT_FALSE(second_->requests().empty());
   for (const auto& request : second_->requests()) EXPECT_EQ(request.private_token, "tok-b");
 
-  auto [boxed, boxed_chart] =
-      analyser.time_boxed_individual_projects_analysis(checked_projects(infos), checked_boxes(Json::array({kFeb, kMar})));
+  auto [boxed, boxed_chart] = analyser.time_boxed_individual_projects_analysis(
+      checked_projects(infos), checked_boxes(Json::array({kFeb, kMar})));
   ASSERT_EQ(boxed.size(), 2u);
   EXPECT_EQ(boxed[1].size(), 2u);
   EXPECT_EQ(boxed[0][0]["_general_project_info"]["_total_issues"], 9);

@@ -116,7 +116,7 @@ TEST(IssueTable, DurationsAreTheAnalysisOwn) {
     EXPECT_EQ(duration_text(median_of(c.seconds)), c.figures.median_time());
     EXPECT_EQ(duration_text(mean_of(c.seconds)), c.figures.mean_time());
   }
-  EXPECT_EQ(closing.median_time(), "1.0 day(s)");   // (60 h + 90 s) / 2
+  EXPECT_EQ(closing.median_time(), "1.0 day(s)");       // (60 h + 90 s) / 2
   EXPECT_EQ(assignment.mean_time(), "50.0 minute(s)");  // (2.5 h + 0 + 0) / 3
 }
 
@@ -131,12 +131,27 @@ TEST(IssueTable, MilestoneTitleComesFromTheEventsThenTheNotes) {
   const Case cases[] = {
       {"in none", false, Json::array({milestone_event("add", "v1")}), {}, nullptr},
       {"the last added", true, Json::array({milestone_event("add", "v1"), milestone_event("add", "v2")}), {}, "v2"},
-      {"removing another keeps it", true, Json::array({milestone_event("add", "v1"), milestone_event("remove", "v0")}), {}, "v1"},
-      {"a bare reference", true, nullptr, {note("changed milestone", "2024-01-01 00:00:00.000", "changed milestone to %v1.0 and more")}, "v1.0"},
-      {"the last note", true, nullptr,
+      {"removing another keeps it",
+       true,
+       Json::array({milestone_event("add", "v1"), milestone_event("remove", "v0")}),
+       {},
+       "v1"},
+      {"a bare reference",
+       true,
+       nullptr,
+       {note("changed milestone", "2024-01-01 00:00:00.000", "changed milestone to %v1.0 and more")},
+       "v1.0"},
+      {"the last note",
+       true,
+       nullptr,
        {note("changed milestone", "2024-01-01 00:00:00.000", "changed milestone to %\"A B\""),
-        note("changed milestone", "2024-01-02 00:00:00.000", "changed milestone to %\"C\"")}, "C"},
-      {"events all removed, no note", true, Json::array({milestone_event("add", "v1"), milestone_event("remove", "v1")}), {}, ""},
+        note("changed milestone", "2024-01-02 00:00:00.000", "changed milestone to %\"C\"")},
+       "C"},
+      {"events all removed, no note",
+       true,
+       Json::array({milestone_event("add", "v1"), milestone_event("remove", "v1")}),
+       {},
+       ""},
       {"told nowhere", true, nullptr, {note("commented on")}, ""},
   };
   for (const auto& c : cases) {
@@ -179,15 +194,20 @@ TEST(IssueTable, MilestoneNotesNamingAnIidReadTheStoredMilestones) {
   const Case cases[] = {
       {"by iid", recorded, "changed milestone to %2", Json::object(), "1.1.0"},
       {"a log from before the iids", before_iids, "changed milestone to %2", Json::object(), ""},
-      {"a number that is a title", Json::array({stored_milestone(7, "2024")}), "changed milestone to %2024", Json::object(), "2024"},
+      {"a number that is a title", Json::array({stored_milestone(7, "2024")}), "changed milestone to %2024",
+       Json::object(), "2024"},
       {"a quoted number is a title", recorded, "changed milestone to %\"2\"", Json::object(), "2"},
       {"the issue's own title wins", recorded, "changed milestone to %2", {{"_milestone_title", "1.0.0"}}, "1.0.0"},
   };
   for (const Case& c : cases) {
-    Json stored = issue({{"_milestone_assigned", true}}, {note("changed milestone", "2019-11-28 08:45:02.329", c.note)});
+    Json stored =
+        issue({{"_milestone_assigned", true}}, {note("changed milestone", "2019-11-28 08:45:02.329", c.note)});
     for (const auto& [key, value] : c.general.items()) stored["_general_info"][key] = value;
     EXPECT_EQ(IssueTable::milestone(stored, c.milestones), c.title) << c.what;
-    EXPECT_EQ(IssueTable::rows(event_log(Json::array({stored}), Json::array(), c.milestones), kAddresses)[0]["milestone"], c.title) << c.what;
+    EXPECT_EQ(
+        IssueTable::rows(event_log(Json::array({stored}), Json::array(), c.milestones), kAddresses)[0]["milestone"],
+        c.title)
+        << c.what;
   }
   // Named by the issue, over its events too.
   Json both = issue({{"_milestone_assigned", true}, {"_milestone_title", "1.0.0"}});
@@ -204,7 +224,10 @@ TEST(IssueTable, OnlyWebAddressesBecomeLinks) {
   };
   const Case cases[] = {
       {"built", nullptr, {"https://git.example.org/", "a/b"}, "https://git.example.org/a/b/-/issues/7"},
-      {"server without its slash", nullptr, {"https://git.example.org", "a/b"}, "https://git.example.org/a/b/-/issues/7"},
+      {"server without its slash",
+       nullptr,
+       {"https://git.example.org", "a/b"},
+       "https://git.example.org/a/b/-/issues/7"},
       {"odd path characters encoded", nullptr, {"http://h/", "a b/c\"d"}, "http://h/a%20b/c%22d/-/issues/7"},
       {"no project path", nullptr, {"https://git.example.org/", std::nullopt}, nullptr},
       {"a server that is no web address", nullptr, {"ftp://h/", "a/b"}, nullptr},
@@ -232,8 +255,8 @@ class IssueTableCommand : public ::testing::Test {
 
   static Json dataset() {
     return {{"token", "tok"},
-            {"projects", {{{"id", 7}, {"name", "board"}, {"path_with_namespace", "team/board"}},
-                          {{"id", 8}, {"name", "plain"}}}}};
+            {"projects",
+             {{{"id", 7}, {"name", "board"}, {"path_with_namespace", "team/board"}}, {{"id", 8}, {"name", "plain"}}}}};
   }
   static std::string log_path(const std::string& name, int id) {
     return "AnalysisResults/Event_Logs/json/Event_Logs_" + name + "_" + std::to_string(id) + ".json";

@@ -45,8 +45,8 @@ TEST(PeopleFigures, ParticipationCountsIssuesPerNameWithNumberForms) {
                    issue({{"_participants", Json::array({"a", "b", "c", "d"})}})}));
   EXPECT_EQ(three["_median_participation"].dump(), "2");
   EXPECT_EQ(three["_mean_participation"].dump(), "2.33");
-  Json even = people_figures::issue_participation_analysis(
-      Json::array({issue({{"_participants", Json::array({"a", "b"})}}), issue({{"_participants", Json::array({"a", "b"})}})}));
+  Json even = people_figures::issue_participation_analysis(Json::array(
+      {issue({{"_participants", Json::array({"a", "b"})}}), issue({{"_participants", Json::array({"a", "b"})}})}));
   EXPECT_EQ(even["_median_participation"].dump(), "2.0");
   EXPECT_EQ(even["_mean_participation"].dump(), "2");
 }
@@ -91,25 +91,34 @@ TEST(PeopleFigures, AssignmentCreditsFollowTheFirstAssignmentFlag) {
   };
   const Json bob_known = Json::array({event("opened", "Issue", "Bob B")});
   const Case cases[] = {
-      {"assignee credited at creation when already known", bob_known,
+      {"assignee credited at creation when already known",
+       bob_known,
        issue({{"_assigne", assignee("Bob B")}}, {note("commented on", "2024-01-01 00:00:00.000", "hi")}),
        {{"Bob B", Json::array({1, 0, 0})}}},
-      {"an assignee not known yet is not credited", Json::array(),
-       issue({{"_assigne", assignee("Bob B")}}, {note("commented on")}), {{"Bob B", nullptr}}},
-      {"an assigned issue without notes credits nobody", bob_known, issue({{"_assigne", assignee("Bob B")}}),
+      {"an assignee not known yet is not credited",
+       Json::array(),
+       issue({{"_assigne", assignee("Bob B")}}, {note("commented on")}),
+       {{"Bob B", nullptr}}},
+      {"an assigned issue without notes credits nobody",
+       bob_known,
+       issue({{"_assigne", assignee("Bob B")}}),
        {{"Bob B", Json::array({0, 0, 0})}}},
-      {"assigned to a non-member clears the flag in an assigned issue", bob_known,
+      {"assigned to a non-member clears the flag in an assigned issue",
+       bob_known,
        issue({{"_assigne", assignee("Bob B")}}, {note("assigned to", "2024-01-01 00:00:00.000", "@nobody")}),
        {{"Bob B", Json::array({0, 0, 0})}}},
-      {"a non-member leaves the flag alone in an unassigned issue", bob_known,
+      {"a non-member leaves the flag alone in an unassigned issue",
+       bob_known,
        issue({}, {note("assigned to", "2024-01-01 00:00:00.000", "@nobody"),
                   note("unassigned", "2024-01-01 00:00:00.000", "@ann")}),
        {{"Ann A", Json::array({1, 1, 0})}}},
-      {"a first unassignment credits both", Json::array(),
+      {"a first unassignment credits both",
+       Json::array(),
        issue({}, {note("unassigned", "2024-01-01 00:00:00.000", "@ann"),
                   note("assigned to", "2024-01-01 00:00:00.000", "@bob")}),
        {{"Ann A", Json::array({1, 1, 0})}, {"Bob B", Json::array({1, 0, 0})}}},
-      {"after an assignment the assignee is not credited again", bob_known,
+      {"after an assignment the assignee is not credited again",
+       bob_known,
        issue({{"_assigne", assignee("Bob B")}}, {note("assigned to", "2024-01-01 00:00:00.000", "@ann")}),
        {{"Ann A", Json::array({1, 0, 0})}, {"Bob B", Json::array({0, 0, 0})}}},
   };
@@ -129,18 +138,17 @@ TEST(PeopleFigures, AssignmentCreditsFollowTheFirstAssignmentFlag) {
 TEST(PeopleFigures, CommitsCountUnderTheGitAuthorName) {
   Json commits = Json::array({{{"author_name", "ann"}}, {{"author_name", "Ann A"}}, {{"author_name", "ann"}}});
   Json result = user_events(Json::array({event("opened", "Issue", "Ann A")}), Json::array(), commits);
-  EXPECT_EQ(result["_statistic_pushed_commit"].dump(),
-            R"([{"name":"Ann A","series":[{"name":"committed","value":1}]},)"
-            R"({"name":"ann","series":[{"name":"committed","value":2}]}])");
+  EXPECT_EQ(result["_statistic_pushed_commit"].dump(), R"([{"name":"Ann A","series":[{"name":"committed","value":1}]},)"
+                                                       R"({"name":"ann","series":[{"name":"committed","value":2}]}])");
 }
 
 TEST(PeopleFigures, AssignmentCounts) {
   Json issues = Json::array({
-      issue({{"_assigne", assignee("Bob")}}),                              // still assigned
-      issue({}, {note("unassigned"), note("assigned to")}),                // were and were un-assigned
-      issue({}, {note("assigned to"), note("unassigned")}),                // were assigned only
-      issue(),                                                             // never
-      issue({}, {note("commented on")}),                                   // never
+      issue({{"_assigne", assignee("Bob")}}),                // still assigned
+      issue({}, {note("unassigned"), note("assigned to")}),  // were and were un-assigned
+      issue({}, {note("assigned to"), note("unassigned")}),  // were assigned only
+      issue(),                                               // never
+      issue({}, {note("commented on")}),                     // never
   });
   EXPECT_EQ(Json(people_figures::assignment_analysis(issues)).dump(),
             R"({"_are_still_assigned":1,"_were_assigned":3,"_were_unassigned":1,"_never_assigned":2})");

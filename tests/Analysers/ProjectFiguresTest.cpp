@@ -7,8 +7,10 @@ namespace quarvex {
 using namespace test_support;
 
 TEST(ProjectFigures, GeneralStatisticGathersTheFiguresInWireOrder) {
-  Json issues = Json::array({issue({{"_assigne", assignee("Bob")}, {"_participants", Json::array({"A", "B"})},
-                                    {"_description", "xy"}, {"_milestone_assigned", true}}),
+  Json issues = Json::array({issue({{"_assigne", assignee("Bob")},
+                                    {"_participants", Json::array({"A", "B"})},
+                                    {"_description", "xy"},
+                                    {"_milestone_assigned", true}}),
                              issue({{"_participants", Json::array({"A"})}})});
   SeriesEntry ann("Ann", {NameValueEntry("opened", 1), NameValueEntry("closed", 0), NameValueEntry("commented on", 0)});
   IssueUserEventStatisticModel events({ann}, {}, {}, std::vector<std::string>{"carl"});
@@ -34,21 +36,21 @@ TEST(ProjectFigures, GeneralStatisticGathersTheFiguresInWireOrder) {
 TEST(ProjectFigures, WithoutIssuesOnlyTheNameAndTheStoredMilestonesShow) {
   Json milestones = Json::array({milestone("active", nullptr, nullptr, 2)});
   Json data = event_log(Json::array(), Json::array(), milestones);
-  const auto figures = project_figures::project_figures({.project_name = "Empty",
-                                                         .issues = data["_issues"],
-                                                         .events = data["_user_events_statistic"],
-                                                         .milestones = data["_milestone_statistics"],
-                                                         .labels = 3,
-                                                         .members = data["_members"],
-                                                         .issue_statistics = data["_issue_statistics"],
-                                                         .commit_count = 17,
-                                                         .commits = Json::array(),
-                                                         .merge_requests_total = 3,
-                                                         .merge_requests_merged = 1,
-                                                         .branch_statistics = BranchStatisticsModel(
-                                                             1, "main", 17, 0, "main", 17, "main", 17),
-                                                         .server_members = nullptr,
-                                                         .server_branches = nullptr});
+  const auto figures = project_figures::project_figures(
+      {.project_name = "Empty",
+       .issues = data["_issues"],
+       .events = data["_user_events_statistic"],
+       .milestones = data["_milestone_statistics"],
+       .labels = 3,
+       .members = data["_members"],
+       .issue_statistics = data["_issue_statistics"],
+       .commit_count = 17,
+       .commits = Json::array(),
+       .merge_requests_total = 3,
+       .merge_requests_merged = 1,
+       .branch_statistics = BranchStatisticsModel(1, "main", 17, 0, "main", 17, "main", 17),
+       .server_members = nullptr,
+       .server_branches = nullptr});
   const Json raw = figures.raw;
   EXPECT_EQ(Json(raw["_general_project_info"]), Json(GeneralProjectStatistic("Empty")));
   EXPECT_TRUE(raw["_general_project_info"]["_members"].is_null());

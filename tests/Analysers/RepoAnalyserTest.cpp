@@ -19,11 +19,20 @@ const Json kReport = Json::parse(R"({"gitinspector": {
     "extensions": {"used": ["txt"], "unused": []}, "blame": {"authors": []}}})");
 const Json kFailedReport = Json::parse(R"({"gitinspector": {"exception": "no repository"}})");
 
-const std::vector<std::string> kPayloadKeys = {
-    "_commit_pi_chart_data", "_commit_line_chart_data", "_insertions_coding_related_pi_chart",
-    "_deletions_coding_related_pi_chart", "_inserts_and_deltions_total_data",
-    "_inserts_and_deltions_coding_related_data", "_changes_line_chart_data", "_total_commits", "_coding_related",
-    "_only_files", "_merged_mrs", "_manual_merges", "_insert_delete_stat", "_commit_stat"};
+const std::vector<std::string> kPayloadKeys = {"_commit_pi_chart_data",
+                                               "_commit_line_chart_data",
+                                               "_insertions_coding_related_pi_chart",
+                                               "_deletions_coding_related_pi_chart",
+                                               "_inserts_and_deltions_total_data",
+                                               "_inserts_and_deltions_coding_related_data",
+                                               "_changes_line_chart_data",
+                                               "_total_commits",
+                                               "_coding_related",
+                                               "_only_files",
+                                               "_merged_mrs",
+                                               "_manual_merges",
+                                               "_insert_delete_stat",
+                                               "_commit_stat"};
 
 std::vector<std::string> keys_of(const Json& object) {
   std::vector<std::string> keys;
@@ -46,8 +55,8 @@ TEST(RepoAnalyserFigures, CommitFiguresAreNotClamped) {
     std::vector<CommitRecord> commits(c.local_commits, {"2020-03-05 10:00:00 +0000", "a"});
     std::vector<ChangeRecord> changes(c.local_commits - c.binary_changes, {"2020-03-05", 1, 2, 1});
     changes.insert(changes.end(), c.binary_changes, ChangeRecord{"2020-03-05", 1, 0, 0});
-    Json payload = plain_json(analyser.get_all_repository_data("p", project_stats(c.total, c.merged), kReport,
-                                                               commits, changes));
+    Json payload =
+        plain_json(analyser.get_all_repository_data("p", project_stats(c.total, c.merged), kReport, commits, changes));
     SCOPED_TRACE(payload.dump());
     EXPECT_EQ(payload["_total_commits"], c.total);
     EXPECT_EQ(payload["_coding_related"], c.coding_related);
@@ -70,8 +79,9 @@ TEST(RepoAnalyserFigures, NoCommitsGiveZeroStatistics) {
 TEST(RepoAnalyserFigures, MissingFiguresAreErrors) {
   RepoAnalyser analyser;
   EXPECT_THROW(analyser.get_all_repository_data("p", Json::object(), kReport, {}, {}), Json::out_of_range);
-  EXPECT_THROW(analyser.get_all_repository_data("p", project_stats(1, 0), Json::parse(R"({"gitinspector": {}})"), {}, {}),
-               Json::out_of_range);
+  EXPECT_THROW(
+      analyser.get_all_repository_data("p", project_stats(1, 0), Json::parse(R"({"gitinspector": {}})"), {}, {}),
+      Json::out_of_range);
 }
 
 class RepoAnalyserOnSample : public ::testing::Test {

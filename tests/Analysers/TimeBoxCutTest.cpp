@@ -20,8 +20,7 @@ TEST(TimeBoxCut, TimeBoxCutKeepsWhatChangedWithinTheDatesAsWritten) {
       Json::array({milestone("active", nullptr, nullptr, 1, "2024-01-15T00:00:00.000Z"),
                    milestone("active", nullptr, nullptr, 2, "2024-01-16T00:00:00.000Z"),
                    milestone("active", nullptr, nullptr, 3, "2024-02-29T23:00:00.000-05:00")}));
-  Json& cut = get_data_within_time_box(data, "2024-02-01T00:00:00.000+01:00",
-                                                       "2024-02-29T23:59:59.999+01:00");
+  Json& cut = get_data_within_time_box(data, "2024-02-01T00:00:00.000+01:00", "2024-02-29T23:59:59.999+01:00");
   EXPECT_EQ(&cut, &data);
   std::vector<int> iids;
   for (const auto& i : data["_issues"]) iids.push_back(i["_general_info"]["_iid"].get<int>());

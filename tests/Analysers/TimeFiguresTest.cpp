@@ -31,8 +31,8 @@ TEST(TimeFigures, ClosingTimesSkipOpenIssuesAndIgnoreTheLocalZone) {
   // 23 wall-clock hours in Berlin, still one whole UTC day apart.
   setenv("TZ", "Europe/Berlin", 1);
   tzset();
-  Json across_dst = Json::array({issue({{"_creation_time", "2024-03-30 12:00:00.000"},
-                                        {"_closing_time", "2024-03-31 12:00:00.000"}})});
+  Json across_dst = Json::array(
+      {issue({{"_creation_time", "2024-03-30 12:00:00.000"}, {"_closing_time", "2024-03-31 12:00:00.000"}})});
   EXPECT_EQ(time_figures::closing_time_analysis(across_dst).median_time(), "1.0 day(s)");
 }
 

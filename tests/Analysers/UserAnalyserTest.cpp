@@ -43,11 +43,10 @@ TEST_F(UserAnalyserOnSample, PerAuthorCountsAndOrder) {
     int total, coding_related, binary_files, merges;
   };
   const std::vector<Case> cases = {
-      {"Alice", 4, 2, 0, 2},      // a merge, and Ally's commit that the mailmap gives Alice
-      {"Bob [bot]", 1, 0, 1, 0},  // a binary-file commit
-      {"Doe, Jane", 1, 0, 0, 1},  // the comma hides the commit from the one-author lists
-      {kJuergen.name, 1, 1, 0, 0},
-      {"bob", 2, 2, 0, 0},        // an empty commit counts as coding related
+      {"Alice", 4, 2, 0, 2},                             // a merge, and Ally's commit that the mailmap gives Alice
+      {"Bob [bot]", 1, 0, 1, 0},                         // a binary-file commit
+      {"Doe, Jane", 1, 0, 0, 1},                         // the comma hides the commit from the one-author lists
+      {kJuergen.name, 1, 1, 0, 0}, {"bob", 2, 2, 0, 0},  // an empty commit counts as coding related
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

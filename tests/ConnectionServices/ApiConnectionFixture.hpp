@@ -31,8 +31,10 @@ inline Json numbered(int count, const std::function<Json(int)>& make) {
 
 inline Json dataset() {
   Json issues = numbered(25, [](int i) {
-    Json issue = {{"iid", i}, {"title", "issue " + std::to_string(i)},
-                  {"state", i <= 10 ? "closed" : "opened"}, {"updated_at", "2021-01-15T00:00:00Z"}};
+    Json issue = {{"iid", i},
+                  {"title", "issue " + std::to_string(i)},
+                  {"state", i <= 10 ? "closed" : "opened"},
+                  {"updated_at", "2021-01-15T00:00:00Z"}};
     if (i == 1) {
       issue["participants"] = Json::array({{{"id", 5}, {"username", "ann"}}});
       issue["notes"] = numbered(250, [](int n) { return Json{{"id", n}, {"body", "note"}}; });
@@ -41,10 +43,14 @@ inline Json dataset() {
     return issue;
   });
   Json branches = numbered(130, [](int i) {
-    return Json{{"name", "b" + std::to_string(i)}, {"merged", false}, {"default", false},
+    return Json{{"name", "b" + std::to_string(i)},
+                {"merged", false},
+                {"default", false},
                 {"commit", {{"committed_date", "2021-04-27T07:18:37.000+00:00"}}}};
   });
-  branches[0] = {{"name", "feat#1 x/y"}, {"merged", true}, {"default", true},
+  branches[0] = {{"name", "feat#1 x/y"},
+                 {"merged", true},
+                 {"default", true},
                  {"commit", {{"committed_date", "2020-01-01T00:00:00.000+00:00"}}}};
   Json commits = numbered(250, [](int i) {
     char date[32];
@@ -58,9 +64,18 @@ inline Json dataset() {
            {{{"id", 7},
              {"name", "alpha"},
              {"issues", issues},
-             {"labels", numbered(45, [](int i) { return Json{{"id", i}}; })},
-             {"members", numbered(3, [](int i) { return Json{{"id", i}}; })},
-             {"events", numbered(41, [](int i) { return Json{{"id", i}}; })},
+             {"labels", numbered(45,
+                                 [](int i) {
+                                   return Json{{"id", i}};
+                                 })},
+             {"members", numbered(3,
+                                  [](int i) {
+                                    return Json{{"id", i}};
+                                  })},
+             {"events", numbered(41,
+                                 [](int i) {
+                                   return Json{{"id", i}};
+                                 })},
              {"milestones", {{{"id", 11}, {"issues_count", 4}}}},
              {"wikis", {{{"slug", "home"}}, {{"slug", "faq"}}}},
              {"merge_requests",

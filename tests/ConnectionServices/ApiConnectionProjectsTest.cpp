@@ -12,14 +12,14 @@
 namespace quarvex {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
-using ::testing::Not;
 using test_support::ApiConnectionServiceTest;
 using test_support::dataset;
 using test_support::error_of;
 using test_support::kToken;
 using test_support::numbered;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 TEST_F(ApiConnectionServiceTest, GroupProjectsComeInKeysetPages) {
   Json data = dataset();
@@ -63,8 +63,8 @@ TEST_F(ApiConnectionServiceTest, ListingsOfAnotherServerGoOutWithoutTheToken) {
 
 Json search_dataset() {
   auto project = [](int id, const std::string& name, const std::string& path, const char* active, bool member) {
-    return Json{{"id", id}, {"name", name}, {"path_with_namespace", path}, {"last_activity_at", active},
-                {"member", member}};
+    return Json{
+        {"id", id}, {"name", name}, {"path_with_namespace", path}, {"last_activity_at", active}, {"member", member}};
   };
   return {{"token", kToken},
           {"projects",
@@ -95,12 +95,19 @@ TEST_F(ApiConnectionServiceTest, SearchesAskTheServerWithTheTextEncodedAndTheSco
     std::vector<std::int64_t> ids;  // newest activity first
   };
   const std::vector<Case> cases = {
-      {"beta", SearchScope::MyProjects, p + "search=beta&per_page=100&order_by=last_activity_at&membership=true", {2, 1}},
+      {"beta",
+       SearchScope::MyProjects,
+       p + "search=beta&per_page=100&order_by=last_activity_at&membership=true",
+       {2, 1}},
       {"beta", SearchScope::AllProjects, p + "search=beta&per_page=100&order_by=last_activity_at", {3, 2, 1}},
-      {"Übersicht Beta", SearchScope::MyProjects,
-       p + "search=%C3%9Cbersicht%20Beta&per_page=100&order_by=last_activity_at&membership=true", {2}},
-      {"team/beta", SearchScope::AllProjects,
-       p + "search=team%2Fbeta&per_page=100&search_namespaces=true&order_by=last_activity_at", {1}},
+      {"Übersicht Beta",
+       SearchScope::MyProjects,
+       p + "search=%C3%9Cbersicht%20Beta&per_page=100&order_by=last_activity_at&membership=true",
+       {2}},
+      {"team/beta",
+       SearchScope::AllProjects,
+       p + "search=team%2Fbeta&per_page=100&search_namespaces=true&order_by=last_activity_at",
+       {1}},
       {"a&b=c", SearchScope::AllProjects, p + "search=a%26b%3Dc&per_page=100&order_by=last_activity_at", {}},
       {"", SearchScope::AllProjects, p + "per_page=100&order_by=last_activity_at&membership=true", {2, 1, 4}},
       {"team", SearchScope::MyGroups, g + "search=team&per_page=100&min_access_level=10", {5}},
@@ -143,8 +150,8 @@ TEST_F(ApiConnectionServiceTest, SearchPagesStopAtTheBound) {
 
   // Without totals (GitLab leaves them out of long lists) the next-page header leads.
   server_->clear_log();
-  server_->add_fault({.pattern = "search=app", .times = -1, .keep_answer = true,
-                      .drop_headers = {"x-total", "x-total-pages"}});
+  server_->add_fault(
+      {.pattern = "search=app", .times = -1, .keep_answer = true, .drop_headers = {"x-total", "x-total-pages"}});
   found = api.search_projects(url_, "app 1", SearchScope::MyProjects);  // 1, 10-19, 100-199, 1000-1250
   EXPECT_EQ(found.items.size(), 362u);
   EXPECT_EQ(found.total, std::nullopt);

@@ -18,13 +18,13 @@ namespace quarvex {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
-using ::testing::Not;
 using test_support::ApiConnectionServiceTest;
 using test_support::dataset;
 using test_support::error_of;
 using test_support::kToken;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 TEST(ApiConnectionServiceSetup, BuildsTheBaseUrlsFromServerAndProject) {
   // A folder without token_info.json.
@@ -47,8 +47,7 @@ TEST(ApiConnectionServiceSetup, BuildsTheBaseUrlsFromServerAndProject) {
   };
   const Step steps[] = {
       {[&] { api.set_project_id("7"); }, "api/v4/projects/7", "api/v4/projects/7/issues/"},
-      {[&] { api.set_project_id(std::int64_t{12}); }, "api/v4/projects/12",
-       "api/v4/projects/12/issues/"},
+      {[&] { api.set_project_id(std::int64_t{12}); }, "api/v4/projects/12", "api/v4/projects/12/issues/"},
       {[&] { api.set_project_id(std::int64_t{7}); }, "api/v4/projects/7", "api/v4/projects/7/issues/"},
   };
   // Switched before the failed token look-up: no project yet gives the empty id.
@@ -80,19 +79,23 @@ TEST_F(ApiConnectionServiceTest, EveryOperationSendsItsRequestsAndReadsTheAnswer
   auto size = [](const Json& j) { return Json(j.size()); };
   const std::vector<Case> cases = {
       {"issue", [&] { return api.get_single_issue_info(3)["title"]; }, "issue 3", {p + "/issues/3"}},
-      {"participants", [&] { return api.get_issue_participants(1)[0]["username"]; }, "ann",
+      {"participants",
+       [&] { return api.get_issue_participants(1)[0]["username"]; },
+       "ann",
        {p + "/issues/1/participants"}},
-      {"issue ids", [&] { return Json(api.get_all_issue_ids()).back(); }, 25,
-       {p + "/issues/?per_page=100"}},
+      {"issue ids", [&] { return Json(api.get_all_issue_ids()).back(); }, 25, {p + "/issues/?per_page=100"}},
       {"labels", [&] { return size(api.get_project_labels()); }, 45, {p + "/labels?per_page=100"}},
       {"members", [&] { return size(api.get_project_members()); }, 3, {p + "/members/all?per_page=100"}},
-      {"milestones", [&] { return size(api.get_current_project_milestones()); }, 1,
-       {p + "/milestones?per_page=100"}},
-      {"milestone issues", [&] { return Json(api.get_number_of_issues_assigned_to_milestone(11)); },
-       4, {p + "/milestones/11/issues"}},
+      {"milestones", [&] { return size(api.get_current_project_milestones()); }, 1, {p + "/milestones?per_page=100"}},
+      {"milestone issues",
+       [&] { return Json(api.get_number_of_issues_assigned_to_milestone(11)); },
+       4,
+       {p + "/milestones/11/issues"}},
       {"events", [&] { return size(api.get_events_of_current_project()); }, 41, {p + "/events?per_page=100"}},
-      {"statistics", [&] { return api.get_current_project_issue_statistics(); },
-       {{"all", 25}, {"closed", 10}, {"opened", 15}}, {p + "/issues_statistics"}},
+      {"statistics",
+       [&] { return api.get_current_project_issue_statistics(); },
+       {{"all", 25}, {"closed", 10}, {"opened", 15}},
+       {p + "/issues_statistics"}},
       {"time-boxed statistics",
        [&] {
          return api.get_current_project_issue_timeboxed_statistics("2021-01-01T00:00:00.000+01:00",
@@ -101,9 +104,10 @@ TEST_F(ApiConnectionServiceTest, EveryOperationSendsItsRequestsAndReadsTheAnswer
        {{"all", 25}, {"closed", 10}, {"opened", 15}},
        {p + "/issues_statistics?updated_after=2021-01-01T00%3A00%3A00.000%2B01%3A00"
             "&updated_before=2021-02-01T00%3A00%3A00Z"}},
-      {"commit count", [&] { return Json(api.get_number_of_project_commits()); }, 250,
-       {p + "/repository/commits"}},
-      {"all commits", [&] { return size(api.get_all_current_project_commits()); }, 250,
+      {"commit count", [&] { return Json(api.get_number_of_project_commits()); }, 250, {p + "/repository/commits"}},
+      {"all commits",
+       [&] { return size(api.get_all_current_project_commits()); },
+       250,
        {p + "/repository/commits?per_page=100", p + "/repository/commits?page=2&per_page=100",
         p + "/repository/commits?page=3&per_page=100"}},
       {"counted commits",
@@ -119,32 +123,46 @@ TEST_F(ApiConnectionServiceTest, EveryOperationSendsItsRequestsAndReadsTheAnswer
        18,
        {p + "/repository/commits?per_page=100&since=2021-01-05&until=2021-01-06T23%3A59%3A59%2B00%3A00"}},
       // Commits without refs are on every branch; 3 are only on feat#1 (247 if it were missed).
-      {"commits on a branch", [&] { return Json(api.get_commits_on_branch("feat%231 x/y")); }, 250,
+      {"commits on a branch",
+       [&] { return Json(api.get_commits_on_branch("feat%231 x/y")); },
+       250,
        {p + "/repository/commits?ref_name=feat%231%20x%2Fy"}},
       {"time-boxed commits on a branch",
        [&] { return Json(api.get_timeboxed_commits_on_branch("feat%231 x/y", "2021-01-03", "2021-01-04")); },
-       9, {p + "/repository/commits?ref_name=feat%231%20x%2Fy&since=2021-01-03&until=2021-01-04"}},
-      {"merge requests", [&] { return Json(api.get_number_of_current_project_total_merge_requests()); },
-       3, {p + "/merge_requests?state=all"}},
-      {"merged", [&] { return Json(api.get_number_of_current_project_merged_merge_requests()); }, 2,
+       9,
+       {p + "/repository/commits?ref_name=feat%231%20x%2Fy&since=2021-01-03&until=2021-01-04"}},
+      {"merge requests",
+       [&] { return Json(api.get_number_of_current_project_total_merge_requests()); },
+       3,
+       {p + "/merge_requests?state=all"}},
+      {"merged",
+       [&] { return Json(api.get_number_of_current_project_merged_merge_requests()); },
+       2,
        {p + "/merge_requests?state=merged"}},
       {"time-boxed merge requests",
        [&] { return Json(api.get_number_of_current_project_timeboxed_merge_requests("2021-02-15", "2021-03-31")); },
-       2, {p + "/merge_requests?state=all&updated_after=2021-02-15&updated_before=2021-03-31"}},
+       2,
+       {p + "/merge_requests?state=all&updated_after=2021-02-15&updated_before=2021-03-31"}},
       {"time-boxed merged",
        [&] {
          return Json(api.get_number_of_current_project_timeboxed_merged_merge_requests("2021-02-15", "2021-03-31"));
        },
-       1, {p + "/merge_requests?state=merged&updated_after=2021-02-15&updated_before=2021-03-31"}},
+       1,
+       {p + "/merge_requests?state=merged&updated_after=2021-02-15&updated_before=2021-03-31"}},
       {"wiki pages", [&] { return Json(api.get_number_of_wiki_pages()); }, 2, {p + "/wikis"}},
-      {"group projects", [&] { return Json(api.get_all_project_ids_of_group("3")); }, {7, 9},
+      {"group projects",
+       [&] { return Json(api.get_all_project_ids_of_group("3")); },
+       {7, 9},
        {"/api/v4/groups/3/projects?pagination=keyset&order_by=id&sort=asc&per_page=100"}},
-      {"issues with attributes", [&] { return size(api.get_issues_with_attributes("?state=closed")); },
-       20, {p + "/issues/?state=closed"}},
-      {"issue pages", [&] { return Json(api.get_number_of_issue_pages("?per_page=10")); }, 3,
+      {"issues with attributes",
+       [&] { return size(api.get_issues_with_attributes("?state=closed")); },
+       20,
+       {p + "/issues/?state=closed"}},
+      {"issue pages",
+       [&] { return Json(api.get_number_of_issue_pages("?per_page=10")); },
+       3,
        {p + "/issues/?per_page=10"}},
-      {"pages", [&] { return Json(api.get_number_of_pages("/labels?per_page=100")); }, 1,
-       {p + "/labels?per_page=100"}},
+      {"pages", [&] { return Json(api.get_number_of_pages("/labels?per_page=100")); }, 1, {p + "/labels?per_page=100"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,8 +180,8 @@ TEST_F(ApiConnectionServiceTest, NamesAreAskedOfTheCurrentProject) {
   api.set_project_id("9");
   EXPECT_EQ(api.get_project_name_of_project_id("7"), "beta");
   EXPECT_EQ(api.get_number_of_wiki_pages(), 0);  // wiki switched off: 403 with an object
-  EXPECT_THAT(targets(), ElementsAre("/api/v4/projects/7", "/api/v4/projects/7",
-                                     "/api/v4/projects/9", "/api/v4/projects/9/wikis"));
+  EXPECT_THAT(targets(), ElementsAre("/api/v4/projects/7", "/api/v4/projects/7", "/api/v4/projects/9",
+                                     "/api/v4/projects/9/wikis"));
 }
 
 TEST_F(ApiConnectionServiceTest, NotesLabelEventsAndBranchesComeFromAllPages) {
@@ -174,10 +192,8 @@ TEST_F(ApiConnectionServiceTest, NotesLabelEventsAndBranchesComeFromAllPages) {
   EXPECT_EQ(notes.front()["id"], 1);  // oldest first across the pages
   EXPECT_EQ(notes.back()["id"], 250);
   EXPECT_EQ(api.get_issue_label_events(1).size(), 120u);
-  EXPECT_THAT(targets(), ElementsAre(i + "notes?per_page=100&sort=asc",
-                                     i + "notes?sort=asc&page=2&per_page=100",
-                                     i + "notes?sort=asc&page=3&per_page=100",
-                                     i + "resource_label_events?per_page=100",
+  EXPECT_THAT(targets(), ElementsAre(i + "notes?per_page=100&sort=asc", i + "notes?sort=asc&page=2&per_page=100",
+                                     i + "notes?sort=asc&page=3&per_page=100", i + "resource_label_events?per_page=100",
                                      i + "resource_label_events?page=2&per_page=100"));
   server_->clear_log();
   EXPECT_EQ(api.get_issue_notes(2), Json::array());  // no notes: one request
@@ -186,8 +202,8 @@ TEST_F(ApiConnectionServiceTest, NotesLabelEventsAndBranchesComeFromAllPages) {
   server_->clear_log();
   std::vector<BranchModel> branches = api.get_branch_info_of_current_project();
   ASSERT_EQ(branches.size(), 130u);
-  EXPECT_EQ(Json(branches.front()), Json(BranchModel(
-      "feat%231 x/y", "2020-01-01T00:00:00.000+00:00", true, true, 250)));
+  EXPECT_EQ(Json(branches.front()),
+            Json(BranchModel("feat%231 x/y", "2020-01-01T00:00:00.000+00:00", true, true, 250)));
   EXPECT_EQ(branches.back().name(), "b130");
   EXPECT_EQ(branches.back().commits(), 247);  // the 250 commits less the 3 only on feat#1
   auto sent = targets();
@@ -204,20 +220,17 @@ TEST_F(ApiConnectionServiceTest, WithoutTotalsPagesFollowNextPageAndCountsAreCou
   auto& api = api_on_project();
   const std::string c = "/api/v4/projects/7/repository/commits";
   EXPECT_EQ(api.get_number_of_project_commits(), 250);
-  EXPECT_THAT(targets(), ElementsAre(c, c + "?per_page=100", c + "?page=2&per_page=100",
-                                     c + "?page=3&per_page=100"));
+  EXPECT_THAT(targets(), ElementsAre(c, c + "?per_page=100", c + "?page=2&per_page=100", c + "?page=3&per_page=100"));
   server_->clear_log();
   EXPECT_EQ(api.get_all_current_project_commits().size(), 250u);
-  EXPECT_THAT(targets(), ElementsAre(c + "?per_page=100", c + "?page=2&per_page=100",
-                                     c + "?page=3&per_page=100"));
+  EXPECT_THAT(targets(), ElementsAre(c + "?per_page=100", c + "?page=2&per_page=100", c + "?page=3&per_page=100"));
   server_->clear_log();
   EXPECT_EQ(api.get_counted_project_commits().total, 250);  // counted over the listing itself
   EXPECT_EQ(targets().size(), 3u);
   server_->clear_log();
   EXPECT_EQ(api.get_commits_on_branch("b7"), 247);
   EXPECT_THAT(targets(), ElementsAre(c + "?ref_name=b7", c + "?ref_name=b7&per_page=100",
-                                     c + "?ref_name=b7&page=2&per_page=100",
-                                     c + "?ref_name=b7&page=3&per_page=100"));
+                                     c + "?ref_name=b7&page=2&per_page=100", c + "?ref_name=b7&page=3&per_page=100"));
   // Without any count, the public page counter has nothing to read.
   EXPECT_THAT(error_of([&] { api.get_number_of_pages("/repository/commits"); }),
               AllOf(HasSubstr("X-Total-Pages"), HasSubstr(url_ + "api/v4/projects/7/repository/commits")));
@@ -229,9 +242,11 @@ TEST_F(ApiConnectionServiceTest, ListingsFollowTheNextLinkWhenThePageHeadersAreG
   Json& issues = data["projects"][0]["issues"];
   for (int i = 26; i <= 250; ++i) issues.push_back({{"iid", i}, {"updated_at", "2021-01-15T00:00:00Z"}});
   server_->set_dataset(data);
-  server_->add_fault({.pattern = ".", .times = -1, .keep_answer = true,
-                      .drop_headers = {"x-next-page", "x-prev-page", "x-page", "x-per-page", "x-total",
-                                       "x-total-pages"}});
+  server_->add_fault(
+      {.pattern = ".",
+       .times = -1,
+       .keep_answer = true,
+       .drop_headers = {"x-next-page", "x-prev-page", "x-page", "x-per-page", "x-total", "x-total-pages"}});
   auto& api = api_on_project();
   const std::string i = "/api/v4/projects/7/issues/";
   const auto listing = api.get_issue_listing();
@@ -249,16 +264,18 @@ TEST_F(ApiConnectionServiceTest, ListingsFollowTheNextLinkWhenThePageHeadersAreG
 // The user's own membership and the inherited one of a group above both come in members/all.
 TEST_F(ApiConnectionServiceTest, MembersIncludeInheritedOnesOncePerUser) {
   auto member = [](int id, int level, const char* source) {
-    return Json{{"id", id}, {"username", "u" + std::to_string(id)}, {"access_level", level},
-                {"membership_state", "active"}, {"source", source}};
+    return Json{{"id", id},
+                {"username", "u" + std::to_string(id)},
+                {"access_level", level},
+                {"membership_state", "active"},
+                {"source", source}};
   };
   Json direct = Json::array();
   for (int id = 1; id <= 99; ++id) direct.push_back(member(id, 30, "project"));
   Json data = dataset();
   data["projects"][0]["members"] = direct;
   // On page 2: user 5 again with a higher level, user 6 again with the same one.
-  data["projects"][0]["inherited_members"] = {member(5, 50, "group"), member(6, 30, "group"),
-                                              member(200, 10, "group")};
+  data["projects"][0]["inherited_members"] = {member(5, 50, "group"), member(6, 30, "group"), member(200, 10, "group")};
   server_->set_dataset(data);
   auto& api = api_on_project();
   Json members = api.get_project_members();
@@ -299,9 +316,8 @@ TEST_F(ApiConnectionServiceTest, AFailedTokenLookUpEmptiesTheTokenAfterSwitching
 
   api.set_token("wrong");
   for (const auto& call : std::vector<std::function<void()>>{
-           [&] { api.get_projects(other); }, [&] { api.get_issue_notes(1); },
-           [&] { api.get_current_project_name(); }, [&] { api.get_project_labels(); },
-           [&] { api.get_number_of_project_commits(); }}) {
+           [&] { api.get_projects(other); }, [&] { api.get_issue_notes(1); }, [&] { api.get_current_project_name(); },
+           [&] { api.get_project_labels(); }, [&] { api.get_number_of_project_commits(); }}) {
     EXPECT_THAT(error_of(call), HasSubstr("GitLab at " + other + " refused the access token (401 Unauthorized)"));
   }
 }
@@ -324,8 +340,8 @@ TEST_F(ApiConnectionServiceTest, RetriesThenAnswersAndNeverShowsTheToken) {
   const std::string gone = "http://127.0.0.1:" + std::to_string(server_->port()) + "/";
   platform().http.reset();
   server_.reset();
-  platform().http = std::make_shared<RetryingHttpClient>(
-      std::make_shared<CurlHttpClient>(), RetryPolicy{}, [](std::chrono::milliseconds) {});
+  platform().http = std::make_shared<RetryingHttpClient>(std::make_shared<CurlHttpClient>(), RetryPolicy{},
+                                                         [](std::chrono::milliseconds) {});
   message = error_of([&] { api.get_current_project_name(); });
   EXPECT_THAT(message, AllOf(HasSubstr(gone + "api/v4/projects/7"), Not(HasSubstr(kToken))));
 }

@@ -14,8 +14,8 @@
 namespace quarvex {
 namespace {
 
-using ::testing::HasSubstr;
 using test_support::error_of;
+using ::testing::HasSubstr;
 
 // Answers by URL; a client that keeps asking is stopped rather than left to loop.
 struct ScriptedHttp : HttpClient {
@@ -40,26 +40,38 @@ TEST(ApiConnectionServicePaging, ListingsEndAtTheFirstEmptyPageAndRefuseImpossib
     const char* what;
     std::function<HttpResponse(const std::string&)> answer;
     std::size_t requests;
-    std::size_t items;   // when it succeeds
-    const char* error;   // else a part of the message
+    std::size_t items;  // when it succeeds
+    const char* error;  // else a part of the message
   };
   auto page = [](long n, Headers headers) {
     return HttpResponse{200, n == 1 ? R"([{"id": 1}])" : "[]", std::move(headers)};
   };
   const Case cases[] = {
-      {"a total no listing reaches", [&](const std::string& url) { return page(page_of(url), {{"X-Total-Pages", "999999999"}}); },
+      {"a total no listing reaches",
+       [&](const std::string& url) {
+         return page(page_of(url), {{"X-Total-Pages", "999999999"}});
+       },
        1, 0, "X-Total-Pages: 999999999, more pages than any real listing has"},
-      {"a 20-digit total", [&](const std::string& url) { return page(page_of(url), {{"X-Total-Pages", "99999999999999999999"}}); },
+      {"a 20-digit total",
+       [&](const std::string& url) {
+         return page(page_of(url), {{"X-Total-Pages", "99999999999999999999"}});
+       },
        1, 0, "X-Total-Pages: 99999999999999999999"},
       {"a total of 50 with empty pages after the first",
-       [&](const std::string& url) { return page(page_of(url), {{"X-Total-Pages", "50"}}); }, 2, 1, nullptr},
+       [&](const std::string& url) {
+         return page(page_of(url), {{"X-Total-Pages", "50"}});
+       },
+       2, 1, nullptr},
       {"a next page that always says one more",
        [&](const std::string& url) {
          const long n = page_of(url);
          return page(n, {{"X-Page", std::to_string(n)}, {"X-Next-Page", std::to_string(n + 1)}});
        },
        2, 1, nullptr},
-      {"a next page no listing reaches", [&](const std::string& url) { return page(page_of(url), {{"X-Next-Page", "100001"}}); },
+      {"a next page no listing reaches",
+       [&](const std::string& url) {
+         return page(page_of(url), {{"X-Next-Page", "100001"}});
+       },
        1, 0, "X-Next-Page: 100001"},
   };
   auto scripted = std::make_shared<ScriptedHttp>();
@@ -96,9 +108,9 @@ TEST(ApiConnectionServicePaging, ListingsEndAtTheFirstEmptyPageAndRefuseImpossib
 TEST(ApiConnectionServicePaging, NextLinksAreFollowedAsGivenOnTheSameServerOnly) {
   const std::string s = "http://scripted/";
   const std::string first = s + "api/v4/projects/7/labels?per_page=100";
-  const std::string offset_page_2 =
-      s + "api/v4/projects/7/labels?id=7&page=2&per_page=100&with_counts=false";
-  const std::string keyset_page_2 = s + "api/v4/projects/7/labels?id_after=1&order_by=id&pagination=keyset&per_page=100";
+  const std::string offset_page_2 = s + "api/v4/projects/7/labels?id=7&page=2&per_page=100&with_counts=false";
+  const std::string keyset_page_2 =
+      s + "api/v4/projects/7/labels?id_after=1&order_by=id&pagination=keyset&per_page=100";
   auto link = [](const std::string& url, const char* rel) { return "<" + url + ">; rel=\"" + rel + "\""; };
   struct Case {
     const char* what;
@@ -109,15 +121,23 @@ TEST(ApiConnectionServicePaging, NextLinksAreFollowedAsGivenOnTheSameServerOnly)
   const Case cases[] = {
       {"offset pages", {{"Link", link(offset_page_2, "next") + ", " + link(first, "first")}}, {offset_page_2}, nullptr},
       {"keyset pages", {{"link", link(keyset_page_2, "next")}}, {keyset_page_2}, nullptr},
-      {"several relations in one", {{"link", "<" + keyset_page_2 + ">; title=\"x, y\"; rel=\"last next\""}},
-       {keyset_page_2}, nullptr},
+      {"several relations in one",
+       {{"link", "<" + keyset_page_2 + ">; title=\"x, y\"; rel=\"last next\""}},
+       {keyset_page_2},
+       nullptr},
       {"only a first link", {{"link", link(first, "first")}, {"x-next-page", ""}}, {}, nullptr},
       {"never past X-Total-Pages", {{"Link", link(offset_page_2, "next")}, {"X-Total-Pages", "1"}}, {}, nullptr},
-      {"another host", {{"Link", link("https://elsewhere.example/api/v4/projects/7/labels?page=2", "next")}}, {},
+      {"another host",
+       {{"Link", link("https://elsewhere.example/api/v4/projects/7/labels?page=2", "next")}},
+       {},
        "gives its next page on another server: https://elsewhere.example/"},
-      {"another port", {{"Link", link("http://scripted:8080/api/v4/projects/7/labels?page=2", "next")}}, {},
+      {"another port",
+       {{"Link", link("http://scripted:8080/api/v4/projects/7/labels?page=2", "next")}},
+       {},
        "on another server"},
-      {"another scheme", {{"Link", link("https://scripted/api/v4/projects/7/labels?page=2", "next")}}, {},
+      {"another scheme",
+       {{"Link", link("https://scripted/api/v4/projects/7/labels?page=2", "next")}},
+       {},
        "on another server"},
       {"a relative link", {{"Link", link("/api/v4/projects/7/labels?page=2", "next")}}, {}, "on another server"},
       {"the first page again", {{"Link", link(first, "next")}}, {}, "gives as its next page one asked before"},
@@ -136,7 +156,8 @@ TEST(ApiConnectionServicePaging, NextLinksAreFollowedAsGivenOnTheSameServerOnly)
     std::vector<std::string> expected = {first};
     expected.insert(expected.end(), c.asked.begin(), c.asked.end());
     if (c.error) {
-      EXPECT_THAT(error_of([&] { api.get_project_labels(); }), AllOf(HasSubstr("the answer of " + first), HasSubstr(c.error)))
+      EXPECT_THAT(error_of([&] { api.get_project_labels(); }),
+                  AllOf(HasSubstr("the answer of " + first), HasSubstr(c.error)))
           << c.what;
     } else {
       EXPECT_EQ(api.get_project_labels().size(), 1 + c.asked.size()) << c.what;

@@ -32,7 +32,8 @@ TEST(CommandRegistry, IdsAreNumbersOrTextsOfDigits) {
   try {
     id_argument(Json(-42), "p_id");
   } catch (const CommandError& e) {
-    EXPECT_STREQ(e.what(), "p_id must be a GitLab id, a whole number from 1 up (as a number or a text of digits), got -42");
+    EXPECT_STREQ(e.what(),
+                 "p_id must be a GitLab id, a whole number from 1 up (as a number or a text of digits), got -42");
   }
 }
 
@@ -41,15 +42,17 @@ TEST(CommandRegistry, TimeBoxesAndProjectListsAreChecked) {
   EXPECT_THROW(times_argument(Json::parse(R"([{"fromVal": "a"}])"), "times"), CommandError);
   EXPECT_THROW(times_argument(Json::parse(R"({"fromVal": "a", "toVal": "b"})"), "times"), CommandError);
   EXPECT_NO_THROW(project_infos_argument(Json::parse(R"([{"url": "u/", "projectId": "3"}])"), "p"));
-  EXPECT_THROW(project_infos_argument(Json::parse(R"([{"url": "u/", "projectId": "x"}])"), "p"),
-               CommandError);
+  EXPECT_THROW(project_infos_argument(Json::parse(R"([{"url": "u/", "projectId": "x"}])"), "p"), CommandError);
 }
 
 // Leading zeros never change the id, whatever the length of the text; the value must still fit.
 TEST(CommandRegistry, AnIdIsAWholeNumberWithOrWithoutLeadingZeros) {
-  const std::pair<Json, std::int64_t> same[] = {
-      {Json("042"), 42}, {Json("42"), 42}, {Json(42), 42}, {Json("0000000000000000000000042"), 42},
-      {Json("9223372036854775807"), INT64_MAX}, {Json("09223372036854775807"), INT64_MAX}};
+  const std::pair<Json, std::int64_t> same[] = {{Json("042"), 42},
+                                                {Json("42"), 42},
+                                                {Json(42), 42},
+                                                {Json("0000000000000000000000042"), 42},
+                                                {Json("9223372036854775807"), INT64_MAX},
+                                                {Json("09223372036854775807"), INT64_MAX}};
   for (const auto& [value, id] : same) {
     EXPECT_EQ(gitlab_id_argument(value, "p_id"), id) << value.dump();
     EXPECT_EQ(id_argument(value, "p_id"), std::to_string(id)) << value.dump();
@@ -65,9 +68,9 @@ TEST(CommandRegistry, CheckedTimeBoxesAndProjectsComeTyped) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].from_val, "2024-02-01T00:00:00.000+01:00");
   EXPECT_EQ(boxes[0].to_val, "2024-02-29T23:59:59.999Z");
-  EXPECT_THROW(time_boxes_argument(Json::parse(R"([{"fromVal": "2024-02-01", "toVal": "2024-02-29T00:00:00Z"}])"),
-                                   "times"),
-               TimeFormatError);
+  EXPECT_THROW(
+      time_boxes_argument(Json::parse(R"([{"fromVal": "2024-02-01", "toVal": "2024-02-29T00:00:00Z"}])"), "times"),
+      TimeFormatError);
   EXPECT_THROW(time_boxes_argument(Json::parse(R"([{"fromVal": "2024-02-01T00:00:00Z"}])"), "times"), CommandError);
 
   const auto projects =
@@ -83,10 +86,20 @@ TEST(CommandRegistry, CheckedTimeBoxesAndProjectsComeTyped) {
 // event log's name and the answers all use 42.
 TEST(CommandRegistry, AnIdWithLeadingZerosNamesTheSameProjectInEveryCommand) {
   test_support::TempDir dir(test_support::TempDir::Enter::yes);
-  Json issue = {{"iid", 1}, {"project_id", 42}, {"title", "t"}, {"description", "d"}, {"state", "opened"},
-                {"created_at", "2024-02-01T10:00:00.000Z"}, {"updated_at", "2024-02-02T10:00:00.000Z"},
-                {"closed_at", nullptr}, {"author", {{"name", "Ann"}}}, {"user_notes_count", 0},
-                {"labels", Json::array()}, {"assignee", nullptr}, {"milestone", nullptr}, {"notes", Json::array()}};
+  Json issue = {{"iid", 1},
+                {"project_id", 42},
+                {"title", "t"},
+                {"description", "d"},
+                {"state", "opened"},
+                {"created_at", "2024-02-01T10:00:00.000Z"},
+                {"updated_at", "2024-02-02T10:00:00.000Z"},
+                {"closed_at", nullptr},
+                {"author", {{"name", "Ann"}}},
+                {"user_notes_count", 0},
+                {"labels", Json::array()},
+                {"assignee", nullptr},
+                {"milestone", nullptr},
+                {"notes", Json::array()}};
   test_support::FakeGitLab server(
       {{"token", "tok"}, {"projects", {{{"id", 42}, {"name", "board"}, {"issues", {issue}}}}}});
   const std::string url = server.base_url();
@@ -102,8 +115,7 @@ TEST(CommandRegistry, AnIdWithLeadingZerosNamesTheSameProjectInEveryCommand) {
   EXPECT_TRUE(std::filesystem::exists("AnalysisResults/Event_Logs/json/Event_Logs_board_42.json"));
   registry.call("start_individual_projects_analysis", Json::array({zero_padded}), sink);
   const Json box = {{"fromVal", "2024-02-01T00:00:00.000Z"}, {"toVal", "2024-02-29T23:59:59.999Z"}};
-  registry.call("start_time_boxed_individual_projects_analysis", Json::array({zero_padded, Json::array({box})}),
-                sink);
+  registry.call("start_time_boxed_individual_projects_analysis", Json::array({zero_padded, Json::array({box})}), sink);
   registry.call("get_issue_table", Json::array({"0042"}), sink);
 
   ASSERT_EQ(sink.calls.size(), 3u);
@@ -153,7 +165,8 @@ TEST(ScriptMode, BadLinesAreNamedWithTheirStartCutShort) {
   };
   const std::vector<Case> cases = {
       {"[\"echo\", \"" + filler, "error: line 1: line 1 is not JSON (parse error at line 1, column "},
-      {"{\"echo\": \"" + filler + "\"}", "error: line 1: line 1 is not a JSON array [\"commandName\", arg1, ...]: {\"echo\""},
+      {"{\"echo\": \"" + filler + "\"}",
+       "error: line 1: line 1 is not a JSON array [\"commandName\", arg1, ...]: {\"echo\""},
       {"[\"" + filler + "\"]", "error: xxxx"},
       {"[\"open\", \"" + filler + "\"]", "error: open: p_id must be a GitLab id"},
       {deep, "error: line 1: line 1 nests deeper than 256 levels: [[[["},

@@ -80,8 +80,8 @@ TEST(UiMode, ServesCommandsToTheOpenedPageAndEndsWhenItCloses) {
   std::ofstream(temp.dir / "index.html") << "<html></html>";
   fs::path seen = temp.dir / "url.txt";
   fs::path browser = temp.dir / "browser";
-  std::ofstream(browser) << "#!/bin/sh\nprintf '%s' \"$1\" > \"" << seen.string() << ".tmp\"\nmv \""
-                         << seen.string() << ".tmp\" \"" << seen.string() << "\"\n";
+  std::ofstream(browser) << "#!/bin/sh\nprintf '%s' \"$1\" > \"" << seen.string() << ".tmp\"\nmv \"" << seen.string()
+                         << ".tmp\" \"" << seen.string() << "\"\n";
   fs::permissions(browser, fs::perms::owner_all);
   ::setenv("QUARVEX_BROWSER", browser.c_str(), 1);
 
@@ -93,14 +93,14 @@ TEST(UiMode, ServesCommandsToTheOpenedPageAndEndsWhenItCloses) {
   });
 
   ::testing::internal::CaptureStdout();
-  auto ended = std::async(std::launch::async, [&] {
-    return run_ui_mode(registry, {.web_dir = temp.dir, .close_grace = 300ms});
-  });
+  auto ended = std::async(std::launch::async,
+                          [&] { return run_ui_mode(registry, {.web_dir = temp.dir, .close_grace = 300ms}); });
   for (int i = 0; i < 500 && !fs::exists(seen); ++i) std::this_thread::sleep_for(20ms);
   std::ifstream in(seen);
   std::string url((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::smatch parts;
-  ASSERT_TRUE(std::regex_match(url, parts, std::regex(R"(http://127\.0\.0\.1:(\d+)(/index\.html\?ticket=([0-9a-f]{32})))")))
+  ASSERT_TRUE(
+      std::regex_match(url, parts, std::regex(R"(http://127\.0\.0\.1:(\d+)(/index\.html\?ticket=([0-9a-f]{32})))")))
       << url;
   int port = std::stoi(parts[1]);
   std::string ticket = parts[3];

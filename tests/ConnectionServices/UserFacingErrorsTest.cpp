@@ -23,24 +23,36 @@
 namespace quarvex {
 namespace {
 
+using test_support::error_of;
+using test_support::FakeGitLab;
+using test_support::Fault;
+using test_support::TempDir;
 using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
-using test_support::error_of;
-using test_support::Fault;
-using test_support::FakeGitLab;
-using test_support::TempDir;
 
 constexpr const char* kToken = "glpat-WORDS-0123456789";
 
 Json dataset() {
-  Json note = {{"id", 5}, {"body", "hi"}, {"system", false}, {"created_at", "2021-05-02T10:00:00.000Z"},
+  Json note = {{"id", 5},
+               {"body", "hi"},
+               {"system", false},
+               {"created_at", "2021-05-02T10:00:00.000Z"},
                {"author", {{"name", "Ann"}}}};
-  Json issue = {{"iid", 1}, {"project_id", 42}, {"title", "t"}, {"description", nullptr}, {"state", "opened"},
-                {"created_at", "2021-05-01T10:00:00.000Z"}, {"updated_at", "2021-05-01T10:00:00.000Z"},
-                {"closed_at", nullptr}, {"author", {{"name", "Ann"}}}, {"user_notes_count", 1},
-                {"labels", Json::array()}, {"assignee", nullptr}, {"milestone", nullptr},
+  Json issue = {{"iid", 1},
+                {"project_id", 42},
+                {"title", "t"},
+                {"description", nullptr},
+                {"state", "opened"},
+                {"created_at", "2021-05-01T10:00:00.000Z"},
+                {"updated_at", "2021-05-01T10:00:00.000Z"},
+                {"closed_at", nullptr},
+                {"author", {{"name", "Ann"}}},
+                {"user_notes_count", 1},
+                {"labels", Json::array()},
+                {"assignee", nullptr},
+                {"milestone", nullptr},
                 {"notes", {note}}};
   return {{"token", kToken},
           {"user", {{"id", 9}, {"username", "ann"}, {"name", "Ann A"}}},
@@ -81,30 +93,55 @@ TEST_F(UserFacingErrorsTest, EveryFailureNamesWhatHappenedAndWhatToDo) {
   Json broken_time = dataset();
   broken_time["projects"][0]["issues"][0]["notes"][0]["created_at"] = "yesterday";
   const Case cases[] = {
-      {"mining before connecting", [] {}, "start_mining_project", {42},
+      {"mining before connecting",
+       [] {},
+       "start_mining_project",
+       {42},
        "Not connected to a GitLab server yet: connect to one first"},
-      {"unknown project", [&] { run("setupApi", {url_, "most"}); }, "start_mining_project", {999},
+      {"unknown project",
+       [&] {
+         run("setupApi", {url_, "most"});
+       },
+       "start_mining_project",
+       {999},
        "Project 999 was not found on " + url_ + ", or the token cannot see it"},
-      {"unknown group", [] {}, "start_mining_group", {77},
+      {"unknown group",
+       [] {},
+       "start_mining_group",
+       {77},
        "Group 77 was not found on " + url_ + ", or the token cannot see it"},
-      {"analysis of an unknown project", [] {}, "start_single_project_analysis", {999},
+      {"analysis of an unknown project",
+       [] {},
+       "start_single_project_analysis",
+       {999},
        "Project 999 was not found on " + url_ + ", or the token cannot see it"},
-      {"token refused", [&] { write_tokens("glpat-OLD"); run("setupApi", {url_, "most"}); }, "start_mining_project",
-       {42}, "GitLab at " + url_ + " refused the access token (401 Unauthorized): it is wrong, expired or revoked."},
+      {"token refused",
+       [&] {
+         write_tokens("glpat-OLD");
+         run("setupApi", {url_, "most"});
+       },
+       "start_mining_project",
+       {42},
+       "GitLab at " + url_ + " refused the access token (401 Unauthorized): it is wrong, expired or revoked."},
       {"token without the rights",
        [&] {
          write_tokens(kToken);
          run("setupApi", {url_, "most"});
          server_.add_fault(Fault{.pattern = "/labels", .status = 403});
        },
-       "start_mining_project", {42},
-       "GitLab at " + url_ + " refused the access token for GET api/v4/projects/42/labels?per_page=100 (403 Forbidden): "
-       "the token lacks the read_api scope or the rights for this project"},
+       "start_mining_project",
+       {42},
+       "GitLab at " + url_ +
+           " refused the access token for GET api/v4/projects/42/labels?per_page=100 (403 Forbidden): "
+           "the token lacks the read_api scope or the rights for this project"},
       {"server error after the retries",
        [&] { server_.add_fault(Fault{.pattern = "/notes", .status = 503, .times = RetryPolicy{}.max_attempts}); },
-       "start_mining_project", {42},
+       "start_mining_project",
+       {42},
        "GET api/v4/projects/42/issues/1/notes?per_page=100&sort=asc answered 503 Service Unavailable"},
-      {"time text in an unexpected form", [&] { server_.set_dataset(broken_time); }, "start_mining_project",
+      {"time text in an unexpected form",
+       [&] { server_.set_dataset(broken_time); },
+       "start_mining_project",
        {42},
        "the notes of issue 1 of project 42: field \"created_at\" of the record with id 5 holds \"yesterday\", "
        "which is not a GitLab time such as 2024-09-03T14:43:10.947Z"},

@@ -22,9 +22,9 @@ void write_at(const fs::path& file, const std::string& text, std::int64_t second
 
 TEST(EventLogCatalogue, ListsEventLogsNewestFirstWithNameIdTimeAndSize) {
   TempDir dir;
-  write_at(dir / "Event_Logs_alpha_7.json", "{}", 951782400);               // 2000-02-29
+  write_at(dir / "Event_Logs_alpha_7.json", "{}", 951782400);                  // 2000-02-29
   write_at(dir / "Event_Logs_team_beta tools_12.json", "[1, 2]", 1798761599);  // name holds '_'
-  write_at(dir / "Event_Logs_alpha_7.csv", "ID\r\n", 1798761599);            // the CSV twin
+  write_at(dir / "Event_Logs_alpha_7.csv", "ID\r\n", 1798761599);              // the CSV twin
   write_at(dir / "Event_Logs_noid.json", "{}", 0);
   write_at(dir / "Event_Logs_alpha_7.json.tmp", "{", 0);
   write_at(dir / "notes.json", "{}", 0);
@@ -45,9 +45,8 @@ TEST(EventLogCatalogue, MissingFolderListsNothing) {
 
 TEST(EventLogCatalogue, UtcTextAcrossYearsAndLeapDays) {
   const std::pair<std::int64_t, const char*> cases[] = {
-      {0, "1970-01-01T00:00:00Z"},          {946684799, "1999-12-31T23:59:59Z"},
-      {951782400, "2000-02-29T00:00:00Z"},  {1798761599, "2026-12-31T23:59:59Z"},
-      {-1, "1969-12-31T23:59:59Z"},
+      {0, "1970-01-01T00:00:00Z"},          {946684799, "1999-12-31T23:59:59Z"}, {951782400, "2000-02-29T00:00:00Z"},
+      {1798761599, "2026-12-31T23:59:59Z"}, {-1, "1969-12-31T23:59:59Z"},
   };
   for (const auto& [seconds, text] : cases) EXPECT_EQ(utc_text(seconds), text) << seconds;
 }

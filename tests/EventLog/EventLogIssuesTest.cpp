@@ -13,12 +13,15 @@ using Field = EventLogIssues::Field;
 // the same failure.
 TEST(EventLogIssues, AFieldReadsAsThePlainLookupReadsIt) {
   const Json issues = Json::array({
-      {{"_general_info", {{"_title", "kept in any order"}, {"_assigne", "No assigne"}, {"_description", nullptr},
-                          {"_creation_time", "2024-01-01 00:00:00.000"}}},
+      {{"_general_info",
+        {{"_title", "kept in any order"},
+         {"_assigne", "No assigne"},
+         {"_description", nullptr},
+         {"_creation_time", "2024-01-01 00:00:00.000"}}},
        {"_issue_notes", Json::array()}},
-      {{"_issue_notes", Json::array()}},       // no general info
-      {{"_general_info", "a text"}},           // general info that is no object
-      Json::array({1, 2}),                     // an issue that is no object
+      {{"_issue_notes", Json::array()}},  // no general info
+      {{"_general_info", "a text"}},      // general info that is no object
+      Json::array({1, 2}),                // an issue that is no object
   });
   const EventLogIssues list(issues);
   ASSERT_EQ(list.size(), issues.size());

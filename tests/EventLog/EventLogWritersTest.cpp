@@ -30,11 +30,11 @@ namespace quarvex {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::HasSubstr;
 using test_support::error_of;
 using test_support::read_file;
-using test_support::TempDir;
 using test_support::RecordingProgress;
+using test_support::TempDir;
+using ::testing::HasSubstr;
 
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
@@ -85,9 +85,9 @@ TEST(NestedObjectJsonConverter, AStreamedProjectGraphIsTheWholeText) {
   TempDir dir;
   auto full = [](std::int64_t id) {
     GlIssue issue(id);
-    issue.set_general_info(GlGeneralIssueInfo(id, 42, "T \"q\" \U0001F600", "d\n", "closed",
-                                              "2020-03-05 10:00:00.000", "2020-03-05 10:00:00.000",
-                                              "2020-03-06 10:00:00.000", "J\u00fcrgen", 2, true));
+    issue.set_general_info(GlGeneralIssueInfo(id, 42, "T \"q\" \U0001F600", "d\n", "closed", "2020-03-05 10:00:00.000",
+                                              "2020-03-05 10:00:00.000", "2020-03-06 10:00:00.000", "J\u00fcrgen", 2,
+                                              true));
     issue.set_issue_notes({GlNote("a", 1, "2020-03-05 10:00:00.000", "Ann", "commented on", "ann", false),
                            GlNote("b", 2, "2020-03-05 10:00:00.000", "Bo", "closed", "bo", true)});
     issue.set_issue_label_events({GlLabelEvent("bug", 5, "Ann", "2020-03-05 10:00:00.000", "add")});
@@ -95,9 +95,10 @@ TEST(NestedObjectJsonConverter, AStreamedProjectGraphIsTheWholeText) {
   };
   const std::vector<GlProjectInfos> graphs = {
       GlProjectInfos("05/03/2020 09:07"),
-      GlProjectInfos("31/12/2019 23:59", Json{{"all", 2}, {"ratio", 1.0}}, std::vector<GlIssue>{full(1), GlIssue(2), full(3)}, 7,
-                     Json::array({{{"id", "c1"}, {"empty", Json::object()}}}), 3, 1, 4,
-                     std::vector<GlMilestoneInfo>{}, std::nullopt, Json::array(),
+      GlProjectInfos("31/12/2019 23:59", Json{{"all", 2}, {"ratio", 1.0}},
+                     std::vector<GlIssue>{full(1), GlIssue(2), full(3)}, 7,
+                     Json::array({{{"id", "c1"}, {"empty", Json::object()}}}), 3, 1, 4, std::vector<GlMilestoneInfo>{},
+                     std::nullopt, Json::array(),
                      {BranchModel("f%23x", "2020-03-05T10:00:00.000Z", true, false, 2), BranchModel()}),
   };
   for (const auto& graph : graphs) {
@@ -160,15 +161,14 @@ class JsonEventLog : public ::testing::Test {
 TEST_F(JsonEventLog, SavesReplacesAndLoadsTheProjectGraph) {
   GlIssue issue(1);
   issue.set_general_info(GlGeneralIssueInfo(1, 42, "T", std::nullopt, "opened", "2020-03-05 10:00:00.000",
-                                            "2020-03-05 10:00:00.000", std::nullopt,
-                                            "J\u00fcrgen", 0, false));
+                                            "2020-03-05 10:00:00.000", std::nullopt, "J\u00fcrgen", 0, false));
   const std::string name = event_log_base_name("Team Board", 42);
   json.save_event_log_json(name, GlProjectInfos("05/03/2020 09:07", Json{{"all", 9}}));
   json.save_event_log_json(name, GlProjectInfos("05/03/2020 09:07", Json{{"all", 1}}, std::vector<GlIssue>{issue}));
 
   const fs::path path = json.path_dir() / "Event_Logs_Team Board_42.json";
-  EXPECT_EQ(progress.lines, (std::vector<std::string>{"saving json file at " + path.string(),
-                                                      "saving json file at " + path.string()}));
+  EXPECT_EQ(progress.lines,
+            (std::vector<std::string>{"saving json file at " + path.string(), "saving json file at " + path.string()}));
   EXPECT_EQ(names_in(json.path_dir()), (std::vector<std::string>{"Event_Logs_Team Board_42.json"}));
   const std::string text = read_file(path);
   EXPECT_NE(text.find(R"("_author": "J\u00fcrgen")"), std::string::npos);
@@ -192,13 +192,15 @@ TEST_F(JsonEventLog, LoadingAMissingOrBrokenLogFails) {
   EXPECT_ANY_THROW(json.load_json("Event_Logs_missing_1"));
   write_file_atomically(json.path_dir() / "Event_Logs_broken_1.json", "{\"_issues\": [");
   EXPECT_THROW(json.load_json("Event_Logs_broken_1"), JsonInputError);
-  write_file_atomically(json.path_dir() / "Event_Logs_deep_1.json", std::string(100000, '[') + std::string(100000, ']'));
+  write_file_atomically(json.path_dir() / "Event_Logs_deep_1.json",
+                        std::string(100000, '[') + std::string(100000, ']'));
   try {
     json.load_json("Event_Logs_deep_1");
     ADD_FAILURE() << "a log nested 100000 levels deep was read";
   } catch (const JsonInputError& e) {
     EXPECT_TRUE(e.too_deep());
-    EXPECT_NE(std::string(e.what()).find("Event_Logs_deep_1.json nests deeper than 256 levels"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("Event_Logs_deep_1.json nests deeper than 256 levels"), std::string::npos)
+        << e.what();
   }
 }
 
@@ -240,8 +242,7 @@ TEST_F(CsvEventLog, QuotesOnlyWhereNeeded) {
   };
   for (const auto& c : cases) {
     csv.create_event_log_csv("one", {{{7, c.activity, "2020-03-05 10:00:00.000", "J\u00fcrgen"}}});
-    EXPECT_EQ(written("one"), "ID,Activity,Time,Actor\r\n7," + c.field +
-                                  ",2020-03-05 10:00:00.000,J\u00fcrgen\r\n")
+    EXPECT_EQ(written("one"), "ID,Activity,Time,Actor\r\n7," + c.field + ",2020-03-05 10:00:00.000,J\u00fcrgen\r\n")
         << c.activity;
   }
 }
@@ -273,9 +274,9 @@ TEST(CsvLines, ReadBackAreTheRowsThatWereWritten) {
 }
 
 TEST(CsvLines, TextTheWriterCannotHaveWrittenIsAnError) {
-  for (const std::string text : {"1,created,t,Ann", "1,created,t\r\n", "1,created,t,Ann,x\r\n",
-                                 "1,\"open,t,Ann\r\n", "1,\"a\"b,t,Ann\r\n", "one,created,t,Ann\r\n",
-                                 ",created,t,Ann\r\n", "1,created,t,Ann\n"}) {
+  for (const std::string text :
+       {"1,created,t,Ann", "1,created,t\r\n", "1,created,t,Ann,x\r\n", "1,\"open,t,Ann\r\n", "1,\"a\"b,t,Ann\r\n",
+        "one,created,t,Ann\r\n", ",created,t,Ann\r\n", "1,created,t,Ann\n"}) {
     EXPECT_THAT(error_of([&] { CsvCreator::rows_of_lines(text); }), HasSubstr("CSV lines")) << text;
   }
 }
@@ -362,14 +363,15 @@ TEST(AtomicFile, StartUpRemovesOnlyTheTemporariesOfEndedWriters) {
   waitpid(ended, nullptr, 0);
   const std::string mine = std::to_string(getpid());
   fs::create_directory(dir / "csv");
-  for (const std::string& name : std::vector<std::string>{"log.json", ".log.json.tmp-7781239912", "notes.tmp-1", ".hidden",
-                                 ".log.json.tmp-" + std::to_string(ended) + "-0", ".log.json.tmp-" + mine + "-3",
-                                 "csv/log.csv", "csv/.log.csv.tmp-55"}) {
+  for (const std::string& name :
+       std::vector<std::string>{"log.json", ".log.json.tmp-7781239912", "notes.tmp-1", ".hidden",
+                                ".log.json.tmp-" + std::to_string(ended) + "-0", ".log.json.tmp-" + mine + "-3",
+                                "csv/log.csv", "csv/.log.csv.tmp-55"}) {
     std::ofstream(dir / name) << "x";
   }
   EXPECT_TRUE(repair_after_crash(dir.path(), ".replacing").empty());
-  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{".hidden", ".log.json.tmp-" + mine + "-3", "csv",
-                                                            "log.json", "notes.tmp-1"}));
+  EXPECT_EQ(names_in(dir.path()),
+            (std::vector<std::string>{".hidden", ".log.json.tmp-" + mine + "-3", "csv", "log.json", "notes.tmp-1"}));
   EXPECT_EQ(names_in(dir / "csv"), (std::vector<std::string>{"log.csv"}));
 }
 
@@ -398,13 +400,12 @@ TEST(FilesReplacedTogether, ARenameFailureIsReportedAndTheNextStartCompletesTheS
   fs::remove(dir / "c.xes");
   fs::rename(dir / "c.xes.blocked", dir / "c.xes");  // a folder with content: rename(2) refuses
   const std::string message = error_of([&] {
-    replace_files_together({{dir / "a.json", text("new a")}, {dir / "b.csv", text("new b")},
-                            {dir / "c.xes", text("new c")}},
-                           dir / ".set.replacing");
+    replace_files_together(
+        {{dir / "a.json", text("new a")}, {dir / "b.csv", text("new b")}, {dir / "c.xes", text("new c")}},
+        dir / ".set.replacing");
   });
   EXPECT_THAT(message, HasSubstr("Cannot replace file " + (dir / "c.xes").string() + ": "));
-  EXPECT_THAT(message, HasSubstr("replaced already: " + (dir / "a.json").string() + ", " +
-                                 (dir / "b.csv").string()));
+  EXPECT_THAT(message, HasSubstr("replaced already: " + (dir / "a.json").string() + ", " + (dir / "b.csv").string()));
   EXPECT_EQ(read_file(dir / "a.json"), "new a");
 
   fs::remove_all(dir / "c.xes");

@@ -52,7 +52,7 @@ std::vector<std::string> member_names(const JsonShape& shape) {
 TEST(RecordShape, AFieldAddedToARecordIsWrittenReadAndKept) {
   const Json written = After{};
   EXPECT_EQ(written.dump(), R"({"_id":7,"_added":3,"_name":"seven"})");
-  EXPECT_TRUE(matches_fields<After>(written));  // a stored record is reused on re-mining
+  EXPECT_TRUE(matches_fields<After>(written));          // a stored record is reused on re-mining
   EXPECT_FALSE(matches_fields<After>(Json(Before{})));  // one from before it is not: no later field
   EXPECT_FALSE(matches_fields<Before>(written));
 
@@ -65,8 +65,7 @@ TEST(RecordShape, AFieldAddedToARecordIsWrittenReadAndKept) {
 
 TEST(RecordShape, MembersFollowTheRecordAndRepeatedKeysMerge) {
   const JsonShape id_only{{{"_x", {}}}};
-  const JsonShape shape =
-      record_shape<After>({{key::name}, {key::id, id_only}, {key::id, JsonShape{{{"_y", {}}}}}});
+  const JsonShape shape = record_shape<After>({{key::name}, {key::id, id_only}, {key::id, JsonShape{{{"_y", {}}}}}});
   EXPECT_EQ(member_names(shape), (std::vector<std::string>{"_id", "_name"}));
   EXPECT_EQ(member_names(shape.members[0].shape), (std::vector<std::string>{"_x", "_y"}));
   // Kept whole by one reader: kept whole.

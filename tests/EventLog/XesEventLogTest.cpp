@@ -19,9 +19,9 @@ namespace quarvex {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::TempDir;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using test_support::TempDir;
 
 const fs::path kSchema = fs::path(QUARVEX_SOURCE_DIR) / "tests/support/xes.xsd";
 
@@ -55,7 +55,7 @@ TEST(XesEventLog, OneTracePerIssueWithItsRowsInCsvOrderAndValidForReaders) {
       {{2, "created", "2021-05-03 00:00:00.000", "Bob"},
        {2, "closed", "2024-09-03 14:43:10.947", "Moritz"},
        {2, "changed milestone", "2024-09-01 00:00:00.000", "Ann"}},  // kept in row order, not time
-      {},                                                              // an issue without rows
+      {},                                                            // an issue without rows
       {{1, "created", "2021-05-01 10:30:45.678", "J\u00fcrgen"},
        {1, "marked this issue as related to \"A & <B>\", 'x'", "2021-05-02 10:00:00.000", "Ann, Bo"}},
   };
@@ -64,22 +64,24 @@ TEST(XesEventLog, OneTracePerIssueWithItsRowsInCsvOrderAndValidForReaders) {
   const ProcessResult checked = schema_check(dir / "log.xes");
   EXPECT_EQ(checked.exit_code, 0) << checked.err;
 
-  EXPECT_THAT(text, HasSubstr(
-      "<log xes.version=\"1849-2016\" xmlns=\"http://www.xes-standard.org/\">\n"
-      "  <extension name=\"Concept\" prefix=\"concept\" uri=\"http://www.xes-standard.org/concept.xesext\"/>\n"
-      "  <extension name=\"Time\" prefix=\"time\" uri=\"http://www.xes-standard.org/time.xesext\"/>\n"
-      "  <extension name=\"Organizational\" prefix=\"org\" uri=\"http://www.xes-standard.org/org.xesext\"/>\n"));
+  EXPECT_THAT(
+      text,
+      HasSubstr(
+          "<log xes.version=\"1849-2016\" xmlns=\"http://www.xes-standard.org/\">\n"
+          "  <extension name=\"Concept\" prefix=\"concept\" uri=\"http://www.xes-standard.org/concept.xesext\"/>\n"
+          "  <extension name=\"Time\" prefix=\"time\" uri=\"http://www.xes-standard.org/time.xesext\"/>\n"
+          "  <extension name=\"Organizational\" prefix=\"org\" uri=\"http://www.xes-standard.org/org.xesext\"/>\n"));
   EXPECT_THAT(text, HasSubstr("\n  <string key=\"concept:name\" value=\"Team &amp; &lt;Board&gt;\"/>\n  <trace>\n"));
-  EXPECT_THAT(text, HasSubstr(
-      "  <trace>\n"
-      "    <string key=\"concept:name\" value=\"1\"/>\n"
-      "    <event>\n"
-      "      <string key=\"concept:name\" value=\"created\"/>\n"
-      "      <date key=\"time:timestamp\" value=\"2021-05-01T10:30:45.678+00:00\"/>\n"
-      "      <string key=\"org:resource\" value=\"J\u00fcrgen\"/>\n"
-      "    </event>\n"
-      "    <event>\n"
-      "      <string key=\"concept:name\" value=\"marked this issue as related to &quot;A &amp; &lt;B&gt;&quot;, 'x'\"/>\n"));
+  EXPECT_THAT(text, HasSubstr("  <trace>\n"
+                              "    <string key=\"concept:name\" value=\"1\"/>\n"
+                              "    <event>\n"
+                              "      <string key=\"concept:name\" value=\"created\"/>\n"
+                              "      <date key=\"time:timestamp\" value=\"2021-05-01T10:30:45.678+00:00\"/>\n"
+                              "      <string key=\"org:resource\" value=\"J\u00fcrgen\"/>\n"
+                              "    </event>\n"
+                              "    <event>\n"
+                              "      <string key=\"concept:name\" value=\"marked this issue as related to &quot;A "
+                              "&amp; &lt;B&gt;&quot;, 'x'\"/>\n"));
   std::vector<ActivityRow> rows = issues[0];
   rows.insert(rows.end(), issues[2].begin(), issues[2].end());
   EXPECT_EQ(test_support::xes_events(dir / "log.xes"), rows);

@@ -32,20 +32,20 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
+using test_support::bare_note;
+using test_support::error_of;
+using test_support::FakeGitLab;
+using test_support::FixedClock;
+using test_support::label_event;
+using test_support::project;
+using test_support::read_file;
+using test_support::RecordingProgress;
+using test_support::ScopedEnv;
+using test_support::TempDir;
+using test_support::user;
 using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using test_support::error_of;
-using test_support::FakeGitLab;
-using test_support::read_file;
-using test_support::ScopedEnv;
-using test_support::TempDir;
-using test_support::RecordingProgress;
-using test_support::FixedClock;
-using test_support::bare_note;
-using test_support::label_event;
-using test_support::project;
-using test_support::user;
 
 constexpr const char* kToken = "glpat-pool";
 
@@ -171,7 +171,7 @@ TEST_F(ConcurrentMiningTest, FilesAndRequestsAreTheSequentialRunsWhateverTheConn
 }
 
 TEST_F(ConcurrentMiningTest, TheConnectionSettingIsBroughtIntoRange) {
-  const std::pair<const char*, int> cases[] = {{"", 4}, {"7", 7}, {"0", 1}, {"-3", 1},
+  const std::pair<const char*, int> cases[] = {{"", 4},    {"7", 7},    {"0", 1}, {"-3", 1},
                                                {"99", 16}, {"four", 4}, {"4x", 4}};
   for (const auto& [text, expected] : cases) {
     ScopedEnv setting("QUARVEX_CONNECTIONS", text);
@@ -189,23 +189,20 @@ TEST_F(ConcurrentMiningTest, ARetryAfterOnOneConnectionHoldsThemAll) {
   EXPECT_EQ(files(), clean);
 
   const auto log = server_.requests();
-  auto refused = std::find_if(log.begin(), log.end(), [](const auto& r) {
-    return r.target.ends_with("issues/5/participants");
-  });
+  auto refused =
+      std::find_if(log.begin(), log.end(), [](const auto& r) { return r.target.ends_with("issues/5/participants"); });
   ASSERT_NE(refused, log.end());
   const auto quiet_from = refused->at + milliseconds(100);
   const auto quiet_until = refused->at + milliseconds(900);
   for (const auto& request : log) {
-    EXPECT_FALSE(request.at > quiet_from && request.at < quiet_until)
-        << request.target << " came during the pause";
+    EXPECT_FALSE(request.at > quiet_from && request.at < quiet_until) << request.target << " came during the pause";
   }
   // Other connections went on after the pause, and the refused request was asked again.
-  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const auto& r) {
-    return r.at >= quiet_until && r.connection != refused->connection;
-  }));
-  EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                          [](const auto& r) { return r.target.ends_with("issues/5/participants"); }),
-            2);
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                          [&](const auto& r) { return r.at >= quiet_until && r.connection != refused->connection; }));
+  EXPECT_EQ(
+      std::count_if(log.begin(), log.end(), [](const auto& r) { return r.target.ends_with("issues/5/participants"); }),
+      2);
 }
 
 TEST_F(ConcurrentMiningTest, TheFirstFailureStopsTheRunAndLeavesTheOldFiles) {

@@ -11,10 +11,10 @@
 namespace quarvex {
 namespace {
 
+using test_support::read_text;
 using test_support::recorded_arguments;
 using test_support::write_fake_gitinspector;
 using test_support::write_file;
-using test_support::read_text;
 
 const Json kTimeBox = {{"fromVal", "2020-03-01T00:00:00.000Z"}, {"toVal", "2020-03-31T23:59:59.999+01:00"}};
 
@@ -53,17 +53,30 @@ TEST_F(MinerTest, ArgumentVectorsAndReportFilesFollowTheRunKind) {
   const std::string since = "--since=2020-03-01T00:00:00.000Z";
   const std::string until = "--until=2020-03-31T23:59:59.999+01:00";
   const std::vector<Case> cases = {
-      {false, Json::array(), "C:/work/alpha", {"--format=json", "-m", "-r", "-l", "-T", "-w", "C:/work/alpha"},
+      {false,
+       Json::array(),
+       "C:/work/alpha",
+       {"--format=json", "-m", "-r", "-l", "-T", "-w", "C:/work/alpha"},
        "AnalysisResults/Git_Infos/alpha.json"},
-      {false, kTimeBox, "/srv/beta", {"--format=json", "-m", since, until, "-l", "-r", "-T", "-w", "/srv/beta"},
+      {false,
+       kTimeBox,
+       "/srv/beta",
+       {"--format=json", "-m", since, until, "-l", "-r", "-T", "-w", "/srv/beta"},
        "AnalysisResults/Git_Infos/beta.json"},
-      {true, Json::array(), "C:/work/alpha",
+      {true,
+       Json::array(),
+       "C:/work/alpha",
        {"--format=json", "-m", "--file-types=md", "-r", "-l", "-T", "-w", "C:/work/alpha"},
        "AnalysisResults/Wiki_Infos/alpha.json"},
-      {true, kTimeBox, "wiki with blank",
+      {true,
+       kTimeBox,
+       "wiki with blank",
        {"--format=json", "-m", "--file-types=md", since, until, "-l", "-r", "-T", "-w", "wiki with blank"},
        "AnalysisResults/Wiki_Infos/wiki with blank.json"},
-      {false, Json::array(), "/srv/gamma/", {"--format=json", "-m", "-r", "-l", "-T", "-w", "/srv/gamma/"},
+      {false,
+       Json::array(),
+       "/srv/gamma/",
+       {"--format=json", "-m", "-r", "-l", "-T", "-w", "/srv/gamma/"},
        "AnalysisResults/Git_Infos/.json"},
   };
   GitQuarvex git;
@@ -117,8 +130,8 @@ TEST_F(MinerTest, ReportsKeepTheirMemberOrderAndLineEnds) {
 TEST_F(MinerTest, GitReportsAreReadStrictly) {
   GitQuarvex git;
   // The last one: a number beyond double range (found by fuzzing; it escaped as a library error).
-  for (const std::string bad : {"", "{\"name\": \"a\xff\"}", "{\"name\": \"tab\there\"}", "{\"a\": 1",
-                                "{\"a\": 8e8888}"}) {
+  for (const std::string bad :
+       {"", "{\"name\": \"a\xff\"}", "{\"name\": \"tab\there\"}", "{\"a\": 1", "{\"a\": 8e8888}"}) {
     SCOPED_TRACE(bad);
     use_report(bad);
     std::string message = error_of([&] { git.mine_repo(Json::array(), "/r/alpha"); });
@@ -135,8 +148,9 @@ TEST_F(MinerTest, AToolThatCannotStartIsAnErrorNamingItAndTheReport) {
 }
 
 TEST_F(MinerTest, WikiReportsAreRepairedAndReadLeniently) {
-  use_report("{\"files\": [\"Home \"beta\" page\", \"caf\xc3\xa9\xff\xfe\", \"line\tone\x01\"],\n"
-             " \"used\": [ \"md\" ]}");
+  use_report(
+      "{\"files\": [\"Home \"beta\" page\", \"caf\xc3\xa9\xff\xfe\", \"line\tone\x01\"],\n"
+      " \"used\": [ \"md\" ]}");
   auto report = WikiMiner{}.mine_wiki(Json::array(), "/w/alpha");
   ASSERT_TRUE(report);
   EXPECT_EQ((*report)["files"], Json({"Home 'beta' page", "caf\xc3\xa9", "line\tone\x01"}));
@@ -162,13 +176,13 @@ TEST(WikiQuoteRepair, ChangesOnlySingleQuotedWordsInsideValues) {
   const std::vector<Case> cases = {
       {R"({"name": "a "beta" page"})", R"({"name": "a 'beta' page"})"},
       {R"(["x", "y" ])", R"(["x", "y" ])"},              // values before ',' and the last before " ]"
-      {R"({"key": 1})", R"({"key": 1})"},                 // keys
-      {R"(""double"")", R"(''double'")"},                 // all opening quotes, then exactly one closing
-      {R"("t "Größe1_x" e")", R"("t 'Größe1_x' e")"},     // letters of any script
-      {R"("a "two words" b")", R"("a "two words" b")"},   // no blank inside the word
-      {R"("end "word")", R"("end 'word')"},               // text ends after the closing quote
+      {R"({"key": 1})", R"({"key": 1})"},                // keys
+      {R"(""double"")", R"(''double'")"},                // all opening quotes, then exactly one closing
+      {R"("t "Größe1_x" e")", R"("t 'Größe1_x' e")"},    // letters of any script
+      {R"("a "two words" b")", R"("a "two words" b")"},  // no blank inside the word
+      {R"("end "word")", R"("end 'word')"},              // text ends after the closing quote
       {"\"v \"w\"\t]", "\"v \"w\"\t]"},
-      {R"("p"q"r" x)", R"('p'q'r' x)"},                   // occurrences never overlap
+      {R"("p"q"r" x)", R"('p'q'r' x)"},  // occurrences never overlap
       {"", ""},
   };
   for (const auto& c : cases) {

@@ -29,14 +29,14 @@ namespace quarvex {
 namespace {
 
 using namespace miner_test;
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using test_support::csv_rows;
 using test_support::error_of;
 using test_support::FakeGitLab;
 using test_support::milestone_event;
 using test_support::state_event;
 using test_support::xes_events;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 // The analysis of the project's stored log, which must take whatever the miner wrote.
 Json analysed_project() {
@@ -52,12 +52,12 @@ TEST_F(GlProjectMinerTest, GhostActorsOlderWordingsAndDeletedLabelsReachEveryFil
   ghost_comment["author"] = nullptr;
   Json internal_comment = note(2, false, "Members only");
   internal_comment["internal"] = true;
-  Json old = issue(6, {ghost_comment, internal_comment,
-                       note(3, true, "Added ~12 label", "Ann", "2016-10-04T16:18:57.786-04:00"),
-                       note(4, true, "Removed ~15 label", "Ann", "2016-10-04T16:20:00.000-04:00"),
-                       note(5, true, "Mentioned in commit 47d475d8625424bd37efd27f7097354306842b93", "Ann",
-                            "2016-10-05T00:00:00.000Z"),
-                       note(6, true, "Status changed to closed", "Ann", "2016-10-06T00:00:00.000Z")});
+  Json old = issue(
+      6,
+      {ghost_comment, internal_comment, note(3, true, "Added ~12 label", "Ann", "2016-10-04T16:18:57.786-04:00"),
+       note(4, true, "Removed ~15 label", "Ann", "2016-10-04T16:20:00.000-04:00"),
+       note(5, true, "Mentioned in commit 47d475d8625424bd37efd27f7097354306842b93", "Ann", "2016-10-05T00:00:00.000Z"),
+       note(6, true, "Status changed to closed", "Ann", "2016-10-06T00:00:00.000Z")});
   Json by_ghost = label_event("add", {{"id", 12}, {"name", "Urgent"}});
   by_ghost["user"] = nullptr;
   Json removed_deleted = label_event("remove", nullptr);
@@ -97,8 +97,7 @@ TEST_F(GlProjectMinerTest, GhostActorsOlderWordingsAndDeletedLabelsReachEveryFil
     notes.push_back(n["_author"].get<std::string>() + "|" + n["_author_username"].get<std::string>() + "|" +
                     (n["_internal"].get<bool>() ? "internal" : "open"));
   }
-  EXPECT_THAT(notes, ElementsAre("Ghost User|ghost|open", "Ann|u|internal", "Ann|u|open", "Ann|u|open",
-                                 "Ann|u|open"));
+  EXPECT_THAT(notes, ElementsAre("Ghost User|ghost|open", "Ann|u|internal", "Ann|u|open", "Ann|u|open", "Ann|u|open"));
   EXPECT_EQ(stored["_issue_label_events"][0]["_author"], "Ghost User");
   EXPECT_EQ(stored["_issue_label_events"][1]["_label_id"], nullptr);
   // The events as GitLab sent them, nulls and removals included.
@@ -143,8 +142,8 @@ TEST_F(GlProjectMinerTest, OlderServersWithoutResourceEventsGiveWhatTheyGaveBefo
 }
 
 TEST_F(GlProjectMinerTest, ReadsFieldsOfOlderServersAndQuotesCsvFields) {
-  Json old_issue = issue(2, {note(9, true, "marked this issue as related to \"A, B\""),
-                             note(10, true, "moved\nto #5")});
+  Json old_issue =
+      issue(2, {note(9, true, "marked this issue as related to \"A, B\""), note(10, true, "moved\nto #5")});
   for (const char* key : {"closed_at", "has_tasks", "task_completion_status"}) old_issue.erase(key);
   Json data = dataset();
   data["projects"][0]["issues"] = {old_issue};
@@ -205,8 +204,10 @@ TEST_F(GlProjectMinerTest, EventsWithoutATargetOrWithADeletedAuthorAreMined) {
                {"created_at", "2018-04-10T10:00:00.000Z"},
                {"author", user("Ann")},
                {"push_data", {{"ref_type", "branch"}, {"ref", "main"}, {"commit_count", 1}}}};
-  Json closed = {{"action_name", "closed"}, {"target_type", "Issue"},
-                 {"created_at", "2018-04-11T10:00:00.000Z"}, {"author", nullptr}};
+  Json closed = {{"action_name", "closed"},
+                 {"target_type", "Issue"},
+                 {"created_at", "2018-04-11T10:00:00.000Z"},
+                 {"author", nullptr}};
   Json created = {{"action_name", "pushed new"},
                   {"created_at", "2018-04-12T10:00:00.000Z"},
                   {"author", user("Ann")},
@@ -231,8 +232,10 @@ TEST_F(GlProjectMinerTest, AnIssueGoneWhileMiningIsSkippedAndTheRestKept) {
   Json data = dataset();
   for (int iid : {2, 3, 4}) data["projects"][0]["issues"].push_back(issue(iid, {note(iid * 10, false, "Hi")}));
   server_.set_dataset(data);
-  server_.add_fault({.pattern = "issues/2/participants", .status = 404, .body = R"({"message":"404 Issue Not Found"})", .times = -1});
-  server_.add_fault({.pattern = "issues/4/notes", .status = 404, .body = R"({"message":"404 Not found"})", .times = -1});
+  server_.add_fault(
+      {.pattern = "issues/2/participants", .status = 404, .body = R"({"message":"404 Issue Not Found"})", .times = -1});
+  server_.add_fault(
+      {.pattern = "issues/4/notes", .status = 404, .body = R"({"message":"404 Not found"})", .times = -1});
   miner().collect_all_project_information("42");
   const std::string base = "Event_Logs_Team Board_42";
   const Json log = mined_json(base);
@@ -245,8 +248,8 @@ TEST_F(GlProjectMinerTest, AnIssueGoneWhileMiningIsSkippedAndTheRestKept) {
   EXPECT_EQ(xes_events(xes_file(base)), csv_rows(csv_file(base)));
   EXPECT_THAT(progress_.lines,
               ElementsAre("Skipped issue 2: it was moved or deleted while mining (404)",
-                          "Skipped issue 4: it was moved or deleted while mining (404)",
-                          HasSubstr(".json"), HasSubstr(".csv"), HasSubstr(".xes"), "Issues skipped: 2"));
+                          "Skipped issue 4: it was moved or deleted while mining (404)", HasSubstr(".json"),
+                          HasSubstr(".csv"), HasSubstr(".xes"), "Issues skipped: 2"));
 }
 
 Json statistics_counts(long long all) { return {{"all", all}, {"closed", 0}, {"opened", all}}; }
@@ -260,11 +263,11 @@ TEST_F(GlProjectMinerTest, AProjectWithItsIssueTrackerOffIsMinedWithoutIssues) {
   data["projects"][1]["issues"] = {issue(1)};
   server_.set_dataset(data);
   miner().mine_group("3");
-  EXPECT_THAT(progress_.lines,
-              ElementsAre("Start mining project: 7", "Project 7 has its issue tracker switched off: mined without issues",
-                          HasSubstr("Event_Logs_empty_7.json"), HasSubstr("Event_Logs_empty_7.csv"),
-                          HasSubstr("Event_Logs_empty_7.xes"), "Start mining project: 42", HasSubstr(".json"),
-                          HasSubstr(".csv"), HasSubstr(".xes")));
+  EXPECT_THAT(progress_.lines, ElementsAre("Start mining project: 7",
+                                           "Project 7 has its issue tracker switched off: mined without issues",
+                                           HasSubstr("Event_Logs_empty_7.json"), HasSubstr("Event_Logs_empty_7.csv"),
+                                           HasSubstr("Event_Logs_empty_7.xes"), "Start mining project: 42",
+                                           HasSubstr(".json"), HasSubstr(".csv"), HasSubstr(".xes")));
   const Json without_issues = mined_json("Event_Logs_empty_7");
   EXPECT_EQ(without_issues["_issues"], Json::array());
   EXPECT_EQ(without_issues["_issue_statistics"], statistics_counts(0));
@@ -292,9 +295,11 @@ TEST_F(GlProjectMinerTest, AnIssueRefusalThatIsTheTokensStillStopsTheRun) {
     std::string message;
   };
   const Case cases[] = {
-      {"the project refused too", {"projects/42/issues", "projects/42$"},
+      {"the project refused too",
+       {"projects/42/issues", "projects/42$"},
        refused + "api/v4/projects/42/issues_statistics" + rights},
-      {"the listing refused, the project too", {"projects/42/issues/", "projects/42$"},
+      {"the listing refused, the project too",
+       {"projects/42/issues/", "projects/42$"},
        refused + "api/v4/projects/42/issues/?per_page=100" + rights},
   };
   for (const Case& c : cases) {

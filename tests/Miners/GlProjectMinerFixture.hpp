@@ -27,12 +27,10 @@ inline constexpr const char* kToken = "glpat-a";
 // The example issue: a comment and four system notes that make six records.
 inline Json example_issue() {
   Json notes = {note(1, false, "Looks good @bob", "J\u00fcrgen"),
-                note(2, true, "assigned to @alice and unassigned @bob"),
-                note(3, true, "added ~12 ~15 labels"), note(4, true, "removed ~12 label"),
-                note(5, true, "closed")};
+                note(2, true, "assigned to @alice and unassigned @bob"), note(3, true, "added ~12 ~15 labels"),
+                note(4, true, "removed ~12 label"), note(5, true, "closed")};
   Json events = {label_event("add", {{"id", 12}, {"name", "Urgent"}}),
-                 label_event("remove", {{"id", 15}, {"name", "Doing"}}),
-                 label_event("add", nullptr)};
+                 label_event("remove", {{"id", 15}, {"name", "Doing"}}), label_event("add", nullptr)};
   Json result = issue(1, notes, events);
   result["closed_at"] = "2021-05-05T00:00:00.000Z";
   result["assignee"] = user("Alice");
@@ -45,12 +43,24 @@ inline Json example_issue() {
 inline std::string example_issue_csv(const std::string& row_time) {
   return "ID,Activity,Time,Actor\r\n"
          "1,created,2021-05-01 10:30:45.678,Ann\r\n"
-         "1,commented on," + row_time + ",J\u00fcrgen\r\n"
-         "1,unassigned," + row_time + ",Ann\r\n"
-         "1,assigned to," + row_time + ",Ann\r\n"
-         "1,Urgent," + row_time + ",Ann\r\n"
-         "1,Doing," + row_time + ",Ann\r\n"
-         "1,closed," + row_time + ",Ann\r\n"
+         "1,commented on," +
+         row_time +
+         ",J\u00fcrgen\r\n"
+         "1,unassigned," +
+         row_time +
+         ",Ann\r\n"
+         "1,assigned to," +
+         row_time +
+         ",Ann\r\n"
+         "1,Urgent," +
+         row_time +
+         ",Ann\r\n"
+         "1,Doing," +
+         row_time +
+         ",Ann\r\n"
+         "1,closed," +
+         row_time +
+         ",Ann\r\n"
          "1,Urgent,2021-05-04 00:00:00.000,Ann\r\n"
          "1,(deleted label),2021-05-04 00:00:00.000,Ann\r\n";
 }
@@ -58,8 +68,9 @@ inline std::string example_issue_csv(const std::string& row_time) {
 inline Json dataset() {
   return {{"token", kToken},
           {"projects", {project(42, "Team Board", {example_issue()}), project(7, "empty", Json::array())}},
-          {"groups", {{{"id", 3}, {"name", "team"}, {"projects", {7, 42}}},
-                      {{"id", 4}, {"name", "none"}, {"projects", Json::array()}}}}};
+          {"groups",
+           {{{"id", 3}, {"name", "team"}, {"projects", {7, 42}}},
+            {{"id", 4}, {"name", "none"}, {"projects", Json::array()}}}}};
 }
 
 class GlProjectMinerTest : public ::testing::Test, protected test_support::ConnectedFake {
@@ -77,12 +88,8 @@ class GlProjectMinerTest : public ::testing::Test, protected test_support::Conne
   fs::path json_file(const std::string& base) const {
     return dir_ / "AnalysisResults/Event_Logs/json" / (base + ".json");
   }
-  fs::path csv_file(const std::string& base) const {
-    return dir_ / "AnalysisResults/Event_Logs/csv" / (base + ".csv");
-  }
-  fs::path xes_file(const std::string& base) const {
-    return dir_ / "AnalysisResults/Event_Logs/xes" / (base + ".xes");
-  }
+  fs::path csv_file(const std::string& base) const { return dir_ / "AnalysisResults/Event_Logs/csv" / (base + ".csv"); }
+  fs::path xes_file(const std::string& base) const { return dir_ / "AnalysisResults/Event_Logs/xes" / (base + ".xes"); }
   Json mined_json(const std::string& base) const { return Json::parse(read_file(json_file(base))); }
 
   test_support::RecordingProgress progress_;

@@ -26,14 +26,14 @@ namespace quarvex {
 namespace {
 
 using namespace miner_test;
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using test_support::csv_rows;
 using test_support::error_of;
 using test_support::FakeGitLab;
 using test_support::milestone_event;
 using test_support::state_event;
 using test_support::xes_events;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 TEST_F(GlProjectMinerTest, MinesTheExampleIssueIntoItsFiles) {
   miner().collect_all_project_information("42");
@@ -47,11 +47,10 @@ TEST_F(GlProjectMinerTest, MinesTheExampleIssueIntoItsFiles) {
   Json log = Json::parse(text);
   std::vector<std::string> keys;
   for (const auto& [key, value] : log.items()) keys.push_back(key);
-  EXPECT_THAT(keys, ElementsAre("_analysis_date", "_issue_statistics", "_total_commits",
-                                "_project_commits", "_merge_requests_total",
-                                "_merge_requests_merged", "_number_of_labels",
-                                "_milestone_statistics", "_user_events_statistic", "_issues",
-                                "_members", "_branch_info", "_gitlab_url"));
+  EXPECT_THAT(
+      keys, ElementsAre("_analysis_date", "_issue_statistics", "_total_commits", "_project_commits",
+                        "_merge_requests_total", "_merge_requests_merged", "_number_of_labels", "_milestone_statistics",
+                        "_user_events_statistic", "_issues", "_members", "_branch_info", "_gitlab_url"));
   EXPECT_EQ(log["_gitlab_url"], server_.base_url());
   EXPECT_EQ(log["_issue_statistics"], (Json{{"all", 1}, {"closed", 0}, {"opened", 1}}));
   EXPECT_EQ(log["_total_commits"], 1);
@@ -64,45 +63,68 @@ TEST_F(GlProjectMinerTest, MinesTheExampleIssueIntoItsFiles) {
 
   const Json& issue = log["_issues"][0];
   EXPECT_EQ(issue["_issue_id"], 1);
-  EXPECT_EQ(issue["_general_info"],
-            (Json{{"_iid", 1}, {"_project_id", 42}, {"_title", "Issue 1"}, {"_description", "Text"},
-                  {"_state", "opened"}, {"_creation_time", "2021-05-01 10:30:45.678"},
-                  {"_update_time", "2021-05-03 08:00:00.000"},
-                  {"_closing_time", "2021-05-05 00:00:00.000"}, {"_author", "Ann"},
-                  {"_notes_count", 1}, {"_has_tasks", false}, {"_total_tasks", 0},
-                  {"_completed_tasks", 0}, {"_labels", Json::array()}, {"_participants", {"Ann"}},
-                  {"_assigne", user("Alice")}, {"_milestone_assigned", true},
-                  // This server is an old one: it sends none of the newer fields.
-                  {"_issue_type", "issue"}, {"_confidential", false}, {"_weight", nullptr},
-                  {"_time_stats", nullptr}, {"_assignees", {user("Alice")}}, {"_closed_by", nullptr},
-                  {"_due_date", nullptr}, {"_milestone_title", nullptr}, {"_author_username", "u"},
-                  {"_author_id", 1}, {"_assignee_usernames", {"u"}}, {"_assignee_ids", {1}},
-                  {"_web_url", nullptr}}));
+  EXPECT_EQ(issue["_general_info"], (Json{{"_iid", 1},
+                                          {"_project_id", 42},
+                                          {"_title", "Issue 1"},
+                                          {"_description", "Text"},
+                                          {"_state", "opened"},
+                                          {"_creation_time", "2021-05-01 10:30:45.678"},
+                                          {"_update_time", "2021-05-03 08:00:00.000"},
+                                          {"_closing_time", "2021-05-05 00:00:00.000"},
+                                          {"_author", "Ann"},
+                                          {"_notes_count", 1},
+                                          {"_has_tasks", false},
+                                          {"_total_tasks", 0},
+                                          {"_completed_tasks", 0},
+                                          {"_labels", Json::array()},
+                                          {"_participants", {"Ann"}},
+                                          {"_assigne", user("Alice")},
+                                          {"_milestone_assigned", true},
+                                          // This server is an old one: it sends none of the newer fields.
+                                          {"_issue_type", "issue"},
+                                          {"_confidential", false},
+                                          {"_weight", nullptr},
+                                          {"_time_stats", nullptr},
+                                          {"_assignees", {user("Alice")}},
+                                          {"_closed_by", nullptr},
+                                          {"_due_date", nullptr},
+                                          {"_milestone_title", nullptr},
+                                          {"_author_username", "u"},
+                                          {"_author_id", 1},
+                                          {"_assignee_usernames", {"u"}},
+                                          {"_assignee_ids", {1}},
+                                          {"_web_url", nullptr}}));
   std::vector<std::string> activities, contents;
   for (const Json& n : issue["_issue_notes"]) {
     activities.push_back(n["_activity"]);
     contents.push_back(n["_content"]);
   }
-  EXPECT_THAT(activities,
-              ElementsAre("commented on", "unassigned", "assigned to", "Urgent", "Doing", "closed"));
-  EXPECT_THAT(contents, ElementsAre("Looks good @bob", "unassigned @bob", "assigned to @alice",
-                                    "added ~12 ~15 labels", "added ~12 ~15 labels", "closed"));
-  EXPECT_EQ(issue["_issue_notes"][2],
-            (Json{{"_content", "assigned to @alice"}, {"_notes_id", 2},
-                  {"_timestamp", row_time}, {"_author", "Ann"}, {"_activity", "assigned to"},
-                  {"_author_username", "u"}, {"_internal", false}}));
-  EXPECT_EQ(issue["_issue_label_events"],
-            (Json::array({{{"_label_name", "Urgent"}, {"_label_id", 12}, {"_author", "Ann"},
-                           {"_timestamp", "2021-05-04 00:00:00.000"}, {"_action", "add"}},
-                          {{"_label_name", "(deleted label)"}, {"_label_id", nullptr}, {"_author", "Ann"},
-                           {"_timestamp", "2021-05-04 00:00:00.000"}, {"_action", "add"}}})));
+  EXPECT_THAT(activities, ElementsAre("commented on", "unassigned", "assigned to", "Urgent", "Doing", "closed"));
+  EXPECT_THAT(contents, ElementsAre("Looks good @bob", "unassigned @bob", "assigned to @alice", "added ~12 ~15 labels",
+                                    "added ~12 ~15 labels", "closed"));
+  EXPECT_EQ(issue["_issue_notes"][2], (Json{{"_content", "assigned to @alice"},
+                                            {"_notes_id", 2},
+                                            {"_timestamp", row_time},
+                                            {"_author", "Ann"},
+                                            {"_activity", "assigned to"},
+                                            {"_author_username", "u"},
+                                            {"_internal", false}}));
+  EXPECT_EQ(issue["_issue_label_events"], (Json::array({{{"_label_name", "Urgent"},
+                                                         {"_label_id", 12},
+                                                         {"_author", "Ann"},
+                                                         {"_timestamp", "2021-05-04 00:00:00.000"},
+                                                         {"_action", "add"}},
+                                                        {{"_label_name", "(deleted label)"},
+                                                         {"_label_id", nullptr},
+                                                         {"_author", "Ann"},
+                                                         {"_timestamp", "2021-05-04 00:00:00.000"},
+                                                         {"_action", "add"}}})));
   EXPECT_EQ(issue["_issue_label_changes"], example_issue()["resource_label_events"]);
   EXPECT_EQ(xes_events(xes_file(base)), csv_rows(csv_file(base)));
   EXPECT_THAT(read_file(xes_file(base)), HasSubstr("\n  <string key=\"concept:name\" value=\"Team Board\"/>\n"));
-  EXPECT_THAT(progress_.lines,
-              ElementsAre("saving json file at " + json_file(base).string(),
-                          "saving csv file at " + csv_file(base).string(),
-                          "saving xes file at " + xes_file(base).string()));
+  EXPECT_THAT(progress_.lines, ElementsAre("saving json file at " + json_file(base).string(),
+                                           "saving csv file at " + csv_file(base).string(),
+                                           "saving xes file at " + xes_file(base).string()));
   EXPECT_THAT(progress_.details, ElementsAre("issue 1 of 1"));
 }
 
@@ -110,9 +132,13 @@ TEST_F(GlProjectMinerTest, AsksGitLabInTheContractOrder) {
   test_support::ScopedEnv one_connection("QUARVEX_CONNECTIONS", "1");
   Json data = dataset();
   data["projects"][0]["issues"].push_back(issue(2));
-  data["projects"][0]["milestones"] = {{{"id", 5}, {"project_id", 42}, {"title", "M"},
-                                        {"state", "active"}, {"created_at", "2021-01-01T00:00:00.000Z"},
-                                        {"updated_at", "2021-01-01T00:00:00Z"}, {"due_date", nullptr},
+  data["projects"][0]["milestones"] = {{{"id", 5},
+                                        {"project_id", 42},
+                                        {"title", "M"},
+                                        {"state", "active"},
+                                        {"created_at", "2021-01-01T00:00:00.000Z"},
+                                        {"updated_at", "2021-01-01T00:00:00Z"},
+                                        {"due_date", nullptr},
                                         {"start_date", nullptr}}};
   server_.set_dataset(data);
   miner().collect_all_project_information("42");
@@ -120,33 +146,27 @@ TEST_F(GlProjectMinerTest, AsksGitLabInTheContractOrder) {
   auto issue_requests = [&](const std::string& iid) {
     const std::string i = p + "/issues/" + iid;
     // The issue's own fields come with the listing.
-    return std::vector<std::string>{i + "/participants", i + "/notes?per_page=100&sort=asc",
-                                    i + "/resource_label_events?per_page=100",
-                                    i + "/resource_state_events?per_page=100",
-                                    i + "/resource_milestone_events?per_page=100"};
+    return std::vector<std::string>{
+        i + "/participants", i + "/notes?per_page=100&sort=asc", i + "/resource_label_events?per_page=100",
+        i + "/resource_state_events?per_page=100", i + "/resource_milestone_events?per_page=100"};
   };
   std::vector<std::string> expected = {p + "/issues_statistics",
                                        // the count is the listing's: X-Total of its page 1
-                                       p + "/repository/commits?per_page=100",
-                                       p + "/issues/?per_page=100",
+                                       p + "/repository/commits?per_page=100", p + "/issues/?per_page=100",
                                        // once for the whole project: every issue's notes read it
                                        p + "/labels?per_page=100"};
   for (const char* iid : {"1", "2"}) {
     auto part = issue_requests(iid);
     expected.insert(expected.end(), part.begin(), part.end());
   }
-  const std::vector<std::string> rest = {p + "/merge_requests?state=all",
-                                         p + "/merge_requests?state=merged",
-                                         p + "/milestones?per_page=100",
-                                         p + "/milestones/5/issues",
-                                         p + "/events?per_page=100",
-                                         p + "/members/all?per_page=100"};
+  const std::vector<std::string> rest = {p + "/merge_requests?state=all", p + "/merge_requests?state=merged",
+                                         p + "/milestones?per_page=100",  p + "/milestones/5/issues",
+                                         p + "/events?per_page=100",      p + "/members/all?per_page=100"};
   expected.insert(expected.end(), rest.begin(), rest.end());
   std::vector<std::string> seen = server_.targets();
   // Branches (listing and per-branch counts) come next, then the name, last.
   ASSERT_GT(seen.size(), expected.size() + 1);
-  EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + static_cast<long>(expected.size())),
-            expected);
+  EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + static_cast<long>(expected.size())), expected);
   for (auto it = seen.begin() + static_cast<long>(expected.size()); it != seen.end() - 1; ++it) {
     EXPECT_THAT(*it, HasSubstr(p + "/repository/"));
   }
@@ -178,8 +198,7 @@ TEST_F(GlProjectMinerTest, CurrentServersCloseReopenAndMilestoneEventsBecomeRows
   std::vector<std::string> keys;
   for (const auto& [key, value] : stored.items()) keys.push_back(key);
   EXPECT_THAT(keys, ElementsAre("_issue_id", "_general_info", "_issue_notes", "_issue_label_events",
-                                "_issue_state_events", "_issue_milestone_events",
-                                "_issue_label_changes"));
+                                "_issue_state_events", "_issue_milestone_events", "_issue_label_changes"));
   EXPECT_EQ(stored["_issue_state_events"], current["resource_state_events"]);
   EXPECT_EQ(stored["_issue_milestone_events"], current["resource_milestone_events"]);
 }
@@ -219,8 +238,7 @@ TEST_F(GlProjectMinerTest, TakesEveryPageOfStateEvents) {
   data["projects"][0]["issues"] = {many};
   server_.set_dataset(data);
   miner().collect_all_project_information("42");
-  EXPECT_EQ(mined_json("Event_Logs_Team Board_42")["_issues"][0]["_issue_state_events"],
-            many["resource_state_events"]);
+  EXPECT_EQ(mined_json("Event_Logs_Team Board_42")["_issues"][0]["_issue_state_events"], many["resource_state_events"]);
   auto targets = server_.targets();
   EXPECT_NE(std::find(targets.begin(), targets.end(),
                       "/api/v4/projects/42/issues/5/resource_state_events?page=2&per_page=100"),
@@ -256,9 +274,15 @@ TEST_F(GlProjectMinerTest, StoresEveryNoteOfALongIssueInOrder) {
 
 TEST_F(GlProjectMinerTest, SortsMilestonesByInstantAndKeepsTies) {
   auto milestone = [](int id, const std::string& created) {
-    return Json{{"id", id}, {"project_id", 42}, {"title", "M" + std::to_string(id)},
-                {"state", "active"}, {"created_at", created}, {"updated_at", created},
-                {"due_date", "2020-04-01"}, {"start_date", nullptr}, {"issues_count", id}};
+    return Json{{"id", id},
+                {"project_id", 42},
+                {"title", "M" + std::to_string(id)},
+                {"state", "active"},
+                {"created_at", created},
+                {"updated_at", created},
+                {"due_date", "2020-04-01"},
+                {"start_date", nullptr},
+                {"issues_count", id}};
   };
   Json data = dataset();
   data["projects"][0]["milestones"] = {milestone(1, "2020-03-05T09:30:00.000Z"),
@@ -283,8 +307,10 @@ TEST_F(GlProjectMinerTest, SortsMilestonesByInstantAndKeepsTies) {
 
 TEST_F(GlProjectMinerTest, BuildsUserEventsFromPushesAndComments) {
   auto event = [](const std::string& action, Json extra) {
-    Json e = {{"action_name", action}, {"target_type", nullptr},
-              {"created_at", "2021-05-01T10:00:00.000+02:00"}, {"author", user("Ann")}};
+    Json e = {{"action_name", action},
+              {"target_type", nullptr},
+              {"created_at", "2021-05-01T10:00:00.000+02:00"},
+              {"author", user("Ann")}};
     e.update(extra);
     return e;
   };
@@ -298,9 +324,10 @@ TEST_F(GlProjectMinerTest, BuildsUserEventsFromPushesAndComments) {
   miner().collect_all_project_information("42");
   const Json events = mined_json("Event_Logs_Team Board_42")["_user_events_statistic"];
   auto record = [](const char* action, Json target, Json ref, Json noteable, Json branch, Json count) {
-    return Json{{"_action_name", action}, {"_target_type", target}, {"_ref_type", ref},
-                {"_timestamp", "2021-05-01T10:00:00.000+02:00"}, {"_author", "Ann"},
-                {"_noteable_type", noteable}, {"_branch", branch}, {"_commit_count", count}};
+    return Json{{"_action_name", action}, {"_target_type", target},
+                {"_ref_type", ref},       {"_timestamp", "2021-05-01T10:00:00.000+02:00"},
+                {"_author", "Ann"},       {"_noteable_type", noteable},
+                {"_branch", branch},      {"_commit_count", count}};
   };
   EXPECT_EQ(events, (Json::array({record("commented on", "Note", nullptr, "Issue", nullptr, nullptr),
                                   record("pushed new", nullptr, nullptr, nullptr, nullptr, nullptr),
@@ -338,17 +365,27 @@ TEST_F(GlProjectMinerTest, AFailureHalfwayLeavesTheOldFilesAlone) {
     std::string message;
   };
   const Break breaks[] = {
-      {[](Json& p) { p["issues"].push_back(issue(2)); p["issues"][1].erase("title"); },
+      {[](Json& p) {
+         p["issues"].push_back(issue(2));
+         p["issues"][1].erase("title");
+       },
        "issue 2 of project 42: field \"title\" is missing"},
       {[](Json& p) { p["issues"][0]["notes"][2]["created_at"] = "yesterday"; },
        "the notes of issue 1 of project 42: field \"created_at\""},
       {[](Json& p) { p["issues"][0]["resource_label_events"][0].erase("user"); },
        "the label events of issue 1 of project 42: field \"user\" is missing"},
-      {[](Json& p) { p["issues"][0]["resource_state_events"] = {{{"state", "closed"}, {"user", user("Ann")}, {"created_at", "3 Sep 2024"}}}; },
+      {[](Json& p) {
+         p["issues"][0]["resource_state_events"] = {
+             {{"state", "closed"}, {"user", user("Ann")}, {"created_at", "3 Sep 2024"}}};
+       },
        "the state events of issue 1 of project 42: field \"created_at\""},
-      {[](Json& p) { p["issues"][0]["resource_milestone_events"] = {{{"created_at", "2024-09-03T14:43:10.947Z"}}}; },
+      {[](Json& p) {
+         p["issues"][0]["resource_milestone_events"] = {{{"created_at", "2024-09-03T14:43:10.947Z"}}};
+       },
        "the milestone events of issue 1 of project 42: field \"user\" is missing"},
-      {[](Json& p) { p["events"] = {{{"action_name", "closed"}}}; },
+      {[](Json& p) {
+         p["events"] = {{{"action_name", "closed"}}};
+       },
        "the events of project 42: field \"created_at\" is missing"},
   };
   for (const Break& b : breaks) {
@@ -356,8 +393,7 @@ TEST_F(GlProjectMinerTest, AFailureHalfwayLeavesTheOldFilesAlone) {
     data["projects"][0]["issues"][0]["updated_at"] = "2021-06-01T00:00:00.000Z";
     b.change(data["projects"][0]);
     server_.set_dataset(data);
-    EXPECT_THAT(error_of([&] { miner().collect_all_project_information("42"); }),
-                HasSubstr(b.message));
+    EXPECT_THAT(error_of([&] { miner().collect_all_project_information("42"); }), HasSubstr(b.message));
     EXPECT_EQ(read_file(json_file(base)), old_json);
     EXPECT_EQ(read_file(csv_file(base)), old_csv);
   }
@@ -401,8 +437,7 @@ TEST_F(GlProjectMinerTest, MinesAGroupInTheServersOrder) {
               ElementsAre("Start mining project: 7", HasSubstr("Event_Logs_empty_7.json"),
                           HasSubstr("Event_Logs_empty_7.csv"), HasSubstr("Event_Logs_empty_7.xes"),
                           "Start mining project: 42", HasSubstr("Event_Logs_Team Board_42.json"),
-                          HasSubstr("Event_Logs_Team Board_42.csv"),
-                          HasSubstr("Event_Logs_Team Board_42.xes")));
+                          HasSubstr("Event_Logs_Team Board_42.csv"), HasSubstr("Event_Logs_Team Board_42.xes")));
   EXPECT_TRUE(fs::exists(csv_file("Event_Logs_Team Board_42")));
   progress_.lines.clear();
   miner().mine_group("4");
@@ -445,15 +480,13 @@ TEST_F(GlProjectMinerTest, MinesIndividualProjectsAcrossServersWithTheirTokens) 
   platform().http.reset();  // before `second` stops, so it does not wait out a kept-alive connection
 }
 
-
 // Stopped at 2020-03-05 09:07:42 UTC; its "local" zone is UTC so the stamp is predictable.
 class StoppedClock : public Clock {
  public:
   std::chrono::system_clock::time_point now() const override {
     return std::chrono::system_clock::time_point{std::chrono::seconds{1583399262}};
   }
-  std::string format_local(std::chrono::system_clock::time_point t,
-                           const char* pattern) const override {
+  std::string format_local(std::chrono::system_clock::time_point t, const char* pattern) const override {
     std::time_t seconds = std::chrono::system_clock::to_time_t(t);
     std::tm utc = *std::gmtime(&seconds);
     char buffer[128];

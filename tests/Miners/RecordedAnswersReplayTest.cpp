@@ -30,12 +30,12 @@ namespace quarvex {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::Contains;
-using ::testing::HasSubstr;
-using ::testing::Not;
 using test_support::RecordedGitLab;
 using test_support::ReplayProject;
 using test_support::TempDir;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr const char* kToken = "glpat-replay";
 constexpr const char* kGhost = "Ghost User";
@@ -92,7 +92,8 @@ class RecordedAnswersReplay : public ::testing::Test {
     if (server_) {
       std::set<std::string> uncovered;
       for (const std::string& target : server_->uncovered()) uncovered.insert(target);
-      for (const std::string& target : uncovered) std::cout << "[ replay ] no recording, answered empty: " << target << "\n";
+      for (const std::string& target : uncovered)
+        std::cout << "[ replay ] no recording, answered empty: " << target << "\n";
     }
     platform().http.reset();
     server_.reset();
@@ -226,7 +227,8 @@ TEST_F(RecordedAnswersReplay, EveryRecordingIsReplayedOrSaysWhyNot) {
     for (const auto& route : routes) {
       for (const std::string& name : route.answer.recordings) served.insert(name);
       // Every answer of the table can be built from the recordings.
-      EXPECT_NO_THROW((void)(route.answer.build ? route.answer.build(recordings()) : recordings().answer(route.answer.recordings.at(0))))
+      EXPECT_NO_THROW((void)(route.answer.build ? route.answer.build(recordings())
+                                                : recordings().answer(route.answer.recordings.at(0))))
           << "route " << route.path << " page " << route.page;
     }
   };
@@ -249,11 +251,13 @@ TEST_F(RecordedAnswersReplay, ABodyGoesOutByteForByteWithItsHeadersAndLinksToThe
   ASSERT_NE(answer.header("X-Total"), nullptr);
   EXPECT_EQ(*answer.header("X-Total"), "56");
   ASSERT_NE(answer.header("Link"), nullptr);
-  EXPECT_THAT(*answer.header("Link"), HasSubstr("<" + server_->base_url() + "api/v4/projects/14233409/issues?id=14233409"));
+  EXPECT_THAT(*answer.header("Link"),
+              HasSubstr("<" + server_->base_url() + "api/v4/projects/14233409/issues?id=14233409"));
   EXPECT_THAT(*answer.header("Link"), Not(HasSubstr("gitlab.com")));
 
   // Another project's recorded links are pointed at the project replayed.
-  HttpResponse members = client.get(server_->base_url() + "api/v4/projects/14233409/members/all", {{"Private-Token", kToken}});
+  HttpResponse members =
+      client.get(server_->base_url() + "api/v4/projects/14233409/members/all", {{"Private-Token", kToken}});
   EXPECT_THAT(*members.header("Link"), HasSubstr("api/v4/projects/14233409/members/all?id=2396494&page=2"));
   EXPECT_EQ(client.get(url, {{"Private-Token", "wrong"}}).body, recordings().text("error_401_unauthorized.ogr"));
   EXPECT_EQ(client.get(server_->base_url() + "api/v4/projects/1", {{"Private-Token", kToken}}).status, 404);
@@ -301,7 +305,8 @@ TEST_F(RecordedAnswersReplay, OgrIssuesNotesMembersBranchesAndCommitsOverAllThei
   EXPECT_THAT(activities(rows_of(mined->csv, 1)), Contains("closed")) << "issue_notes.page1.ogr";
   const Json* second = issue_of(log, 2);
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(second->at("_issue_notes").size(), recordings().body("issue_notes.issue2.ogr").size()) << "issue_notes.issue2.ogr";
+  EXPECT_EQ(second->at("_issue_notes").size(), recordings().body("issue_notes.issue2.ogr").size())
+      << "issue_notes.issue2.ogr";
 
   // Members of /members/all: one per user, both pages.
   const auto all_members = member_usernames({"project_members_all.page1.ogr", "project_members_all.page2.ogr"});
@@ -381,7 +386,8 @@ TEST_F(RecordedAnswersReplay, GiteaTasksMilestonesAndTheFieldsOfGitLab16) {
   const auto& [raw, table] = *analysis;
   EXPECT_EQ(raw.at("_general_project_info").at("_issues_with_tasks"), 0) << "has_tasks true, no tasks";
   // "changed milestone to %2" names milestone iid 2.
-  EXPECT_EQ(row_of(table, 2).at("milestone"), Json("1.1.0")) << "issue_discussions.gitea-migration, milestones.gitea-migration";
+  EXPECT_EQ(row_of(table, 2).at("milestone"), Json("1.1.0"))
+      << "issue_discussions.gitea-migration, milestones.gitea-migration";
   EXPECT_EQ(row_of(table, 1).at("milestone"), Json("1.0.0")) << "issues_list.gitea-migration";
 }
 
@@ -394,8 +400,7 @@ TEST_F(RecordedAnswersReplay, ForgejoClosesByItsStateEvent) {
   EXPECT_THAT(rows_of(mined->csv, 2), Contains(ActivityRow{2, "closed", "2024-09-03 14:43:10.947", "Moritz Kobel"}))
       << "resource_state_events.forgejo-migration: " << state_event.dump();
   const std::vector<std::string> issue_2 = activities(rows_of(mined->csv, 2));
-  EXPECT_EQ(std::count(issue_2.begin(), issue_2.end(), "commented on"), 2)
-      << "issue_discussions.forgejo-migration";
+  EXPECT_EQ(std::count(issue_2.begin(), issue_2.end(), "commented on"), 2) << "issue_discussions.forgejo-migration";
   EXPECT_TRUE(analyse(forgejo));
 }
 
@@ -491,7 +496,8 @@ TEST_F(RecordedAnswersReplay, DeletedUsersAndLabelsAndTheDocumentedAnswers) {
   EXPECT_EQ(notes[1].at("_activity"), Json("closed")) << "\"Status changed to closed\"";
   // Label events: a1 added (the documented one), then kitware's with its label and its user deleted.
   std::vector<std::pair<std::string, std::string>> label_events;
-  for (const Json& event : issue->at("_issue_label_events")) label_events.emplace_back(event.at("_label_name"), event.at("_author"));
+  for (const Json& event : issue->at("_issue_label_events"))
+    label_events.emplace_back(event.at("_label_name"), event.at("_author"));
   EXPECT_EQ(label_events, (std::vector<std::pair<std::string, std::string>>{
                               {"a1", "Administrator"}, {"(deleted label)", "Brad King"}, {"area:doc", kGhost}}))
       << "resource_label_events.docs-example.gitlab4j, resource_label_event.kitware with label / user null";
@@ -513,7 +519,8 @@ TEST_F(RecordedAnswersReplay, AnIssueListedButGoneIsLeftOutSayingSo) {
   const bool told = std::any_of(progress_.lines.begin(), progress_.lines.end(), [](const std::string& line) {
     return lower(line).find("issue 2") != std::string::npos;
   });
-  EXPECT_TRUE(told) << "no progress line tells that issue 2 (error_404_mr.ogr) was skipped: " << Json(progress_.lines).dump();
+  EXPECT_TRUE(told) << "no progress line tells that issue 2 (error_404_mr.ogr) was skipped: "
+                    << Json(progress_.lines).dump();
   EXPECT_TRUE(analyse(replay));
 }
 
@@ -553,7 +560,8 @@ TEST_F(RecordedAnswersReplay, AGroupGoesOnPastAProjectWhoseIssuesAreForbidden) {
       EXPECT_EQ(mined->log.at("_issues"), Json::array()) << replay.key;
     }
   }
-  EXPECT_TRUE(not_mined.empty()) << "projects of group_projects.ogr left without event logs: " << Json(not_mined).dump();
+  EXPECT_TRUE(not_mined.empty()) << "projects of group_projects.ogr left without event logs: "
+                                 << Json(not_mined).dump();
   try {
     GitLabAnalyser analyser;
     auto [raw, chart] = analyser.group_analysis(470642);

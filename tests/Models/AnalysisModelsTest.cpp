@@ -18,14 +18,29 @@ std::vector<std::string> keys(const Json& object) {
 
 TEST(AnalysisModels, DefaultsCarryTheWireNamesInOrderAndTheirDefaultForms) {
   Json general = GeneralProjectStatistic();
-  EXPECT_EQ(keys(general),
-            (std::vector<std::string>{
-                "_project_name", "_total_issues", "_open_issues", "_closed_issues", "_issues_with_tasks",
-                "_members", "_other_members_found", "_issues_with_comments", "_issues_with_description",
-                "_are_still_assigned", "_were_assigned", "_never_assigned", "_avg_title_length",
-                "_avg_decr_length", "_issues_of_milestones", "_user_participation", "_median_participation",
-                "_mean_participation", "_statistic_open_closed_comment", "_statistic_pushed_commit",
-                "_statistic_assignment_mentioned", "_branch_information", "_user_branch_commit_stat"}));
+  EXPECT_EQ(keys(general), (std::vector<std::string>{"_project_name",
+                                                     "_total_issues",
+                                                     "_open_issues",
+                                                     "_closed_issues",
+                                                     "_issues_with_tasks",
+                                                     "_members",
+                                                     "_other_members_found",
+                                                     "_issues_with_comments",
+                                                     "_issues_with_description",
+                                                     "_are_still_assigned",
+                                                     "_were_assigned",
+                                                     "_never_assigned",
+                                                     "_avg_title_length",
+                                                     "_avg_decr_length",
+                                                     "_issues_of_milestones",
+                                                     "_user_participation",
+                                                     "_median_participation",
+                                                     "_mean_participation",
+                                                     "_statistic_open_closed_comment",
+                                                     "_statistic_pushed_commit",
+                                                     "_statistic_assignment_mentioned",
+                                                     "_branch_information",
+                                                     "_user_branch_commit_stat"}));
   EXPECT_EQ(general["_project_name"], "unknown");
   EXPECT_TRUE(general["_members"].is_null());
   EXPECT_TRUE(general["_user_participation"].is_number_integer());
@@ -38,20 +53,18 @@ TEST(AnalysisModels, DefaultsCarryTheWireNamesInOrderAndTheirDefaultForms) {
                         R"("_milestones":null,"_milestone_statistics":null})");
 
   Json visual = AllProjectInformationVisual();
-  EXPECT_EQ(visual.dump(),
-            R"({"_issue_chart_data":null,"_general_stats_data":null,"_time_stats_data":null,)"
-            R"("_task_chart_data":null,"_feature_stats_data":null,"_participation_stats_data":null,)"
-            R"("_statistic_open_closed_comment":[],"_statistic_pushed_commit":[],)"
-            R"("_statistic_assignment_mentioned":[],"_milestone_statistics_data":[]})");
+  EXPECT_EQ(visual.dump(), R"({"_issue_chart_data":null,"_general_stats_data":null,"_time_stats_data":null,)"
+                           R"("_task_chart_data":null,"_feature_stats_data":null,"_participation_stats_data":null,)"
+                           R"("_statistic_open_closed_comment":[],"_statistic_pushed_commit":[],)"
+                           R"("_statistic_assignment_mentioned":[],"_milestone_statistics_data":[]})");
 }
 
 TEST(AnalysisModels, ChartElementsHavePlainKeys) {
   Json entry = UserBranchEntry("Ann", {BranchCommitEntry("main", 3)});
   EXPECT_EQ(entry.dump(), R"({"user":"Ann","branches":[{"branch_name":"main","commits":3}]})");
   Json participation = IssueParticipationStatictic({NameValueEntry("A", 1)}, 1.5, 2);
-  EXPECT_EQ(participation.dump(),
-            R"({"_user_participation":[{"name":"A","value":1}],"_median_participation":1.5,)"
-            R"("_mean_participation":2})");
+  EXPECT_EQ(participation.dump(), R"({"_user_participation":[{"name":"A","value":1}],"_median_participation":1.5,)"
+                                  R"("_mean_participation":2})");
 }
 
 }  // namespace quarvex

@@ -50,12 +50,10 @@ TEST(GitLabRecords, ProjectKeysFollowFieldOrderNotArgumentOrder) {
   const Json j = project;
   std::vector<std::string> keys;
   for (const auto& [key, value] : j.items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"_analysis_date", "_issue_statistics", "_total_commits",
-                                            "_project_commits", "_merge_requests_total",
-                                            "_merge_requests_merged", "_number_of_labels",
-                                            "_milestone_statistics", "_user_events_statistic",
-                                            "_issues", "_members", "_branch_info",
-                                            "_gitlab_url"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"_analysis_date", "_issue_statistics", "_total_commits", "_project_commits",
+                                            "_merge_requests_total", "_merge_requests_merged", "_number_of_labels",
+                                            "_milestone_statistics", "_user_events_statistic", "_issues", "_members",
+                                            "_branch_info", "_gitlab_url"}));
   // Raw GitLab values come back exactly as sent, member order included.
   EXPECT_EQ(j["_issue_statistics"].dump(), stats.dump());
   EXPECT_EQ(j["_project_commits"].dump(), commits.dump());
@@ -66,14 +64,14 @@ TEST(GitLabRecords, ProjectKeysFollowFieldOrderNotArgumentOrder) {
   EXPECT_EQ(j["_merge_requests_merged"], 4);
   EXPECT_EQ(j["_number_of_labels"], 3);
   EXPECT_EQ(j["_milestone_statistics"], Json::array());
-  EXPECT_EQ(j["_branch_info"][0].dump(),
-            R"({"_name":"main","_last_updated":"2020-03-05T10:00:00.000+01:00","_merged":null,"_default":true,"_commits":9})");
+  EXPECT_EQ(
+      j["_branch_info"][0].dump(),
+      R"({"_name":"main","_last_updated":"2020-03-05T10:00:00.000+01:00","_merged":null,"_default":true,"_commits":9})");
 }
 
 TEST(GitLabRecords, OpenIssueWithoutAssigneeStoresNoAssigneAndNullClosingTime) {
-  GlGeneralIssueInfo info(3, 42, "Board", std::nullopt, "opened", "2020-03-05 10:22:33.123",
-                          "2020-03-06 08:00:00.000", std::nullopt, "Ann", 2, false, 0, 0,
-                          {"bug", "UI"}, {"Ann", "Bob"}, NO_ASSIGNE, false);
+  GlGeneralIssueInfo info(3, 42, "Board", std::nullopt, "opened", "2020-03-05 10:22:33.123", "2020-03-06 08:00:00.000",
+                          std::nullopt, "Ann", 2, false, 0, 0, {"bug", "UI"}, {"Ann", "Bob"}, NO_ASSIGNE, false);
   EXPECT_EQ(text_of(info), R"({
     "_iid": 3,
     "_project_id": 42,
@@ -116,9 +114,8 @@ TEST(GitLabRecords, OpenIssueWithoutAssigneeStoresNoAssigneAndNullClosingTime) {
 
 TEST(GitLabRecords, IssueWithAssigneeKeepsTheWholeObject) {
   const Json assignee = Json::parse(R"({"username":"bob","name":"Bob","id":7,"state":"active"})");
-  GlGeneralIssueInfo info(4, 42, "Fix", "Steps", "closed", "2020-03-05 10:22:33.123",
-                          "2020-03-06 08:00:00.000", "2020-03-06 08:00:00.000", "Ann", 0, true, 3,
-                          1, {}, {}, assignee, true);
+  GlGeneralIssueInfo info(4, 42, "Fix", "Steps", "closed", "2020-03-05 10:22:33.123", "2020-03-06 08:00:00.000",
+                          "2020-03-06 08:00:00.000", "Ann", 0, true, 3, 1, {}, {}, assignee, true);
   const Json j = info;
   EXPECT_EQ(j["_assigne"].dump(), assignee.dump());
   EXPECT_EQ(j["_closing_time"], "2020-03-06 08:00:00.000");
@@ -143,7 +140,8 @@ TEST(GitLabRecords, IssueWritesItsIdFirstAndUnsetPartsAsNull) {
     "_issue_label_changes": null
 })");
   issue.set_general_info(open_issue_without_assignee());
-  issue.set_issue_notes({GlNote("a \"quoted\" body", 11, "2020-03-05 10:22:33.123", "Bob", "commented on", "bob", true)});
+  issue.set_issue_notes(
+      {GlNote("a \"quoted\" body", 11, "2020-03-05 10:22:33.123", "Bob", "commented on", "bob", true)});
   issue.set_issue_label_events({GlLabelEvent("bug", 5, "Ann", "2020-03-05 11:00:00.000", "add")});
   const Json j = issue;
   EXPECT_EQ(j["_general_info"]["_iid"], 3);
@@ -158,8 +156,9 @@ TEST(GitLabRecords, IssueWritesItsIdFirstAndUnsetPartsAsNull) {
         "_internal": true
     }
 ])");
-  EXPECT_EQ(j["_issue_label_events"][0].dump(),
-            R"({"_label_name":"bug","_label_id":5,"_author":"Ann","_timestamp":"2020-03-05 11:00:00.000","_action":"add"})");
+  EXPECT_EQ(
+      j["_issue_label_events"][0].dump(),
+      R"({"_label_name":"bug","_label_id":5,"_author":"Ann","_timestamp":"2020-03-05 11:00:00.000","_action":"add"})");
   EXPECT_EQ(Json(GlLabelEvent("(deleted label)", std::nullopt, "Ann", "t", "add"))["_label_id"], nullptr);
 }
 
@@ -209,8 +208,7 @@ TEST(GitLabRecords, MilestoneKeepsTheMisspelledAssignedIssuesKey) {
 }
 
 TEST(GitLabRecords, UserEventsOfPushesAndOtherActions) {
-  GlUserEvent push("pushed to", std::nullopt, "branch", "2020-03-05T10:00:00.000Z", "Ann",
-                   std::nullopt, "main", 3);
+  GlUserEvent push("pushed to", std::nullopt, "branch", "2020-03-05T10:00:00.000Z", "Ann", std::nullopt, "main", 3);
   EXPECT_EQ(text_of(push), R"({
     "_action_name": "pushed to",
     "_target_type": null,
@@ -222,8 +220,8 @@ TEST(GitLabRecords, UserEventsOfPushesAndOtherActions) {
     "_commit_count": 3
 })");
   // As the miner builds a tag push or a comment: no branch data, commit count null.
-  GlUserEvent comment("commented on", "Note", std::nullopt, "2020-03-05T10:00:00.000Z", "Bob",
-                      "Issue", std::nullopt, std::nullopt);
+  GlUserEvent comment("commented on", "Note", std::nullopt, "2020-03-05T10:00:00.000Z", "Bob", "Issue", std::nullopt,
+                      std::nullopt);
   EXPECT_EQ(Json(comment)["_noteable_type"], "Issue");
   EXPECT_TRUE(Json(comment)["_commit_count"].is_null());
   // Left out, the commit count is 0.

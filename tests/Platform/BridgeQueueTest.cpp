@@ -68,8 +68,7 @@ TEST(BridgeCommand, WhatACommandThrowsBecomesItsOutcome) {
   // The one callback went to the stream, and each outcome names the stream's last event.
   EXPECT_EQ(events.last_seq(), 1u);
   std::uint64_t next = events.open_stream(0);
-  EXPECT_EQ(*events.take(next, 0ms),
-            "id: 1\nevent: callback\ndata: {\"name\":\"done\",\"args\":[1]}\n\n");
+  EXPECT_EQ(*events.take(next, 0ms), "id: 1\nevent: callback\ndata: {\"name\":\"done\",\"args\":[1]}\n\n");
   EXPECT_EQ(run_bridge_command(commands, events, "record", Json::array()).last_event, 2u);
 }
 

@@ -68,9 +68,11 @@ TEST_F(BridgeSessionTest, TheTicketIsTradedOnceAndAWrongOneDoesNotUseItUp) {
 }
 
 TEST_F(BridgeSessionTest, TheTradeSendsTheBrowserOnToAFileOfTheFolderElseToTheStart) {
-  for (const auto& [path, location] : std::vector<std::pair<std::string, std::string>>{
-           {"/index.html", "/index.html"}, {"/", "/"}, {"/sub", "/"}, {"/nothing.html", "/"},
-           {"/../index.html", "/"}}) {
+  for (const auto& [path, location] : std::vector<std::pair<std::string, std::string>>{{"/index.html", "/index.html"},
+                                                                                       {"/", "/"},
+                                                                                       {"/sub", "/"},
+                                                                                       {"/nothing.html", "/"},
+                                                                                       {"/../index.html", "/"}}) {
     httplib::Response res = load(path, "", {{"Cookie", cookie()}});
     EXPECT_EQ(res.status, 303) << path;
     EXPECT_EQ(res.get_header_value("Location"), location) << path;
@@ -117,7 +119,10 @@ TEST_F(BridgeSessionTest, HostOriginAndKeyChecks) {
       {"longer name", {{"Cookie", "quarvex_session_80800=" + key}}, false, true, false},
       {"shorter name", {{"Cookie", "quarvex_session_808=" + key}}, false, true, false},
       {"the header wins over the cookie",
-       {{"X-Quarvex-Key", "wrong"}, {"Cookie", "quarvex_session_8080=" + key}}, false, true, false},
+       {{"X-Quarvex-Key", "wrong"}, {"Cookie", "quarvex_session_8080=" + key}},
+       false,
+       true,
+       false},
       {"key and more", {{"X-Quarvex-Key", key + "0"}}, false, true, false},
   };
   for (const auto& c : cases) {

@@ -28,17 +28,13 @@ TEST(BridgeStaticFiles, AnUrlPathFindsOnlyRegularFilesUnderTheFolder) {
     StaticLookup lookup;
     const char* file;  // relative to the folder, when found
   };
-  for (const Case& c : {Case{"/", StaticLookup::Found, "index.html"},
-                        Case{"/sub/a.js", StaticLookup::Found, "sub/a.js"},
-                        Case{"/inner/a.js", StaticLookup::Found, "sub/a.js"},
-                        Case{"", StaticLookup::Outside, ""},
-                        Case{"index.html", StaticLookup::Outside, ""},
-                        Case{"/sub/../index.html", StaticLookup::Outside, ""},
-                        Case{"/./index.html", StaticLookup::Outside, ""},
-                        Case{"/sub\\a.js", StaticLookup::Outside, ""},
-                        Case{"/leak.txt", StaticLookup::Outside, ""},
-                        Case{"/sub", StaticLookup::Missing, ""},
-                        Case{"/nothing.html", StaticLookup::Missing, ""}}) {
+  for (const Case& c :
+       {Case{"/", StaticLookup::Found, "index.html"}, Case{"/sub/a.js", StaticLookup::Found, "sub/a.js"},
+        Case{"/inner/a.js", StaticLookup::Found, "sub/a.js"}, Case{"", StaticLookup::Outside, ""},
+        Case{"index.html", StaticLookup::Outside, ""}, Case{"/sub/../index.html", StaticLookup::Outside, ""},
+        Case{"/./index.html", StaticLookup::Outside, ""}, Case{"/sub\\a.js", StaticLookup::Outside, ""},
+        Case{"/leak.txt", StaticLookup::Outside, ""}, Case{"/sub", StaticLookup::Missing, ""},
+        Case{"/nothing.html", StaticLookup::Missing, ""}}) {
     fs::path file;
     EXPECT_EQ(find_static(root, c.path, file), c.lookup) << c.path;
     EXPECT_EQ(file, *c.file ? root / c.file : fs::path()) << c.path;

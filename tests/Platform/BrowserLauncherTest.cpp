@@ -54,9 +54,9 @@ TEST(BrowserLauncher, PrefersTheChosenProgramThenChromiumThenXdgOpen) {
 TEST(BrowserLauncher, StartsTheBrowserWithoutWaitingForIt) {
   ProgramFolder programs;
   fs::path seen = programs.dir / "seen.txt";
-  fs::path browser = programs.add("browser", "#!/bin/sh\nexec >/dev/null 2>&1\nprintf '%s' \"$1\" > \"" + seen.string() +
-                                                 ".tmp\"\nmv \"" + seen.string() + ".tmp\" \"" +
-                                                 seen.string() + "\"\nsleep 20\n");
+  fs::path browser =
+      programs.add("browser", "#!/bin/sh\nexec >/dev/null 2>&1\nprintf '%s' \"$1\" > \"" + seen.string() +
+                                  ".tmp\"\nmv \"" + seen.string() + ".tmp\" \"" + seen.string() + "\"\nsleep 20\n");
   ::setenv("QUARVEX_BROWSER", browser.c_str(), 1);
   auto started = std::chrono::steady_clock::now();
   open_browser(kUrl);

@@ -23,9 +23,7 @@ namespace {
 using std::chrono::milliseconds;
 using test_support::FakeGitLab;
 
-Json tiny_dataset() {
-  return {{"token", "tok"}, {"projects", {{{"id", 7}, {"name", "alpha"}}}}};
-}
+Json tiny_dataset() { return {{"token", "tok"}, {"projects", {{{"id", 7}, {"name", "alpha"}}}}}; }
 
 Headers with_token(const std::string& token) {
   return {{"Private-Token", token}, {"Content-Type", "application/json"}};
@@ -75,7 +73,10 @@ TEST(RetryingHttpClient, RetriesPassingFailuresWithBoundedBackOff) {
       {"429 honours Retry-After", {answer(429, {{"retry-after", "3"}}), answer(200)}, 200, 2, {3000}},
       {"Retry-After is capped", {answer(429, {{"Retry-After", "99999"}}), answer(200)}, 200, 2, {120000}},
       {"Retry-After as a date backs off",
-       {answer(503, {{"Retry-After", "Wed, 21 Oct 2015 07:28:00 GMT"}}), answer(200)}, 200, 2, {500}},
+       {answer(503, {{"Retry-After", "Wed, 21 Oct 2015 07:28:00 GMT"}}), answer(200)},
+       200,
+       2,
+       {500}},
       {"502 and 503 then success", {answer(502), answer(503), answer(200)}, 200, 3, {500, 1000}},
       {"504 forever is bounded", {answer(504)}, 504, 5, {500, 1000, 2000, 4000}},
       {"other errors are answers", {answer(500), answer(200)}, 500, 1, {}},
@@ -114,14 +115,12 @@ TEST(RetryingHttpClient, PacesRequestsByTheLimitAndTheServersRateLimitWindow) {
   // Few requests left in the window: wait for its reset before the next one, never too long.
   Recorder window;
   auto reset_in = [&](int s) {
-    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
-                              window.now.time_since_epoch()).count() + s);
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(window.now.time_since_epoch()).count() + s);
   };
   RetryingHttpClient paced(inner, {}, window.sleep(), window.clock());
   inner->steps = {answer(200, {{"RateLimit-Remaining", "3"}, {"RateLimit-Reset", reset_in(7)}}),
                   answer(200, {{"RateLimit-Remaining", "1"}, {"RateLimit-Reset", reset_in(5000)}}),
-                  answer(200, {{"RateLimit-Remaining", "500"}, {"RateLimit-Reset", reset_in(9)}}),
-                  answer(200)};
+                  answer(200, {{"RateLimit-Remaining", "500"}, {"RateLimit-Reset", reset_in(9)}}), answer(200)};
   for (int i = 0; i < 4; ++i) paced.get("http://x/", {});
   EXPECT_EQ(window.sleeps, (std::vector<long long>{7000, 60000}));
 }
@@ -245,9 +244,11 @@ TEST(CurlHttpClient, AnswersAreBoundedAfterDecodingAndRefusedByName) {
 }
 
 TEST(CurlHttpClient, TheAnswerBoundComesFromTheEnvironment) {
-  const std::pair<const char*, std::size_t> cases[] = {
-      {"", std::size_t{64} << 20}, {"5000000", 5000000}, {"-1", std::size_t{64} << 20},
-      {"0", std::size_t{64} << 20}, {"12MB", std::size_t{64} << 20}};
+  const std::pair<const char*, std::size_t> cases[] = {{"", std::size_t{64} << 20},
+                                                       {"5000000", 5000000},
+                                                       {"-1", std::size_t{64} << 20},
+                                                       {"0", std::size_t{64} << 20},
+                                                       {"12MB", std::size_t{64} << 20}};
   for (const auto& [text, expected] : cases) {
     setenv("QUARVEX_MAX_ANSWER_BYTES", text, 1);
     EXPECT_EQ(max_answer_bytes_from_environment(), expected) << text;
@@ -262,7 +263,8 @@ TEST(CurlHttpClient, AStopEndsARequestInFlight) {
   StopSignal::Running running(stop, "start_mining_project");
   CurlHttpClient client(CurlOptions{.stop = &stop});
   auto started = std::chrono::steady_clock::now();
-  auto request = std::async(std::launch::async, [&] { client.get(server.base_url() + "api/v4/projects/7", with_token("tok")); });
+  auto request =
+      std::async(std::launch::async, [&] { client.get(server.base_url() + "api/v4/projects/7", with_token("tok")); });
   for (int i = 0; i < 500 && server.requests().empty(); ++i) std::this_thread::sleep_for(milliseconds(10));
   stop.request();
   EXPECT_THROW(request.get(), WorkStopped);
@@ -299,8 +301,7 @@ TEST(CurlHttpClient, FailuresNameTheUrlAndAreMarkedForRetry) {
 class CurlTlsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("quarvex-tls-" + std::to_string(std::random_device{}()));
+    dir_ = std::filesystem::temp_directory_path() / ("quarvex-tls-" + std::to_string(std::random_device{}()));
     tls_ = test_support::make_test_certificates(dir_);
   }
   void TearDown() override {

@@ -26,8 +26,7 @@ TEST(ProcessRunner, CapturesOutputAndExitStatusWithoutAShell) {
 
 TEST(ProcessRunner, RunsInTheGivenFolderWithExtraEnvironment) {
   PosixProcessRunner runner;
-  auto result = runner.run({.argv = {"sh", "-c", "pwd; echo $LC_ALL"}, .cwd = "/tmp",
-                            .extra_env = {{"LC_ALL", "C"}}});
+  auto result = runner.run({.argv = {"sh", "-c", "pwd; echo $LC_ALL"}, .cwd = "/tmp", .extra_env = {{"LC_ALL", "C"}}});
   EXPECT_EQ(result.out, "/tmp\nC\n");
 }
 
@@ -112,8 +111,8 @@ TEST(ProcessRunner, ARunThatChangesItsFolderIsLetFinishAndTheStopComesAtTheNextR
   PosixProcessRunner runner(&stop);
   const auto started = dir / "started";
   auto checkout = std::async(std::launch::async, [&] {
-    return runner.run({.argv = {"sh", "-c", "touch \"$0\"; sleep 0.3; printf done", started.string()},
-                       .ends_on_stop = false});
+    return runner.run(
+        {.argv = {"sh", "-c", "touch \"$0\"; sleep 0.3; printf done", started.string()}, .ends_on_stop = false});
   });
   ASSERT_TRUE(test_support::file_appears_within(started, 10s));
   stop.request();

@@ -31,7 +31,9 @@ TEST(StopSignal, WatchesAreCalledOnceWhileTheyLiveAndAStopCutsASleepShort) {
   StopSignal signal;
   StopSignal::Running running(signal, "analysis");
   int early = 0;
-  { StopSignal::Watch ended(signal, [&] { ++early; }); }
+  {
+    StopSignal::Watch ended(signal, [&] { ++early; });
+  }
   int called = 0;
   StopSignal::Watch watch(signal, [&] { ++called; });
 

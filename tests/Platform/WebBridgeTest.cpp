@@ -80,14 +80,16 @@ struct TestCommands {
       note("end " + args[0].get<std::string>());
     });
     registry.add("emit", 1, [](const Json& args, CallbackSink& callbacks) {
-      for (int i = 0; i < args[0].get<int>(); ++i) callbacks.callback("callbackNumber", Json::array({i, "n\n" + std::to_string(i)}));
+      for (int i = 0; i < args[0].get<int>(); ++i)
+        callbacks.callback("callbackNumber", Json::array({i, "n\n" + std::to_string(i)}));
     });
     registry.add("until_stopped", 0, [this](const Json&, CallbackSink&) {
       note("waiting");
       stop_signal().sleep_for(60s);
     });
-    registry.add("stop", 0, [this](const Json&, CallbackSink&) { note("stop " + stop_signal().request().value_or("-")); },
-                 CommandTurn::Beside);
+    registry.add(
+        "stop", 0, [this](const Json&, CallbackSink&) { note("stop " + stop_signal().request().value_or("-")); },
+        CommandTurn::Beside);
     registry.add("fail", 0, [](const Json&, CallbackSink& callbacks) {
       callbacks.callback("callbackNever", Json::array());
       throw QuarvexError("No valid token found for GitLab Url: http://x/");
@@ -201,10 +203,14 @@ TEST_F(WebBridgeTest, BridgeRequestsNeedTheKeyOurHostAndNoForeignOrigin) {
       {"key in the address", "/bridge/call?key=" + bridge->key(), {}, 403},
       {"wrong cookie", "/bridge/call", {{"Cookie", bridge->cookie_name() + "=0123456789abcdef0123456789abcdef"}}, 403},
       {"cookie of another port", "/bridge/call", {{"Cookie", "quarvex_session_1=" + bridge->key()}}, 403},
-      {"cookie, foreign origin", "/bridge/call",
-       {{"Cookie", bridge->cookie_name() + "=" + bridge->key()}, {"Origin", "http://evil.example"}}, 403},
-      {"localhost", "/bridge/call",
-       {{"Host", "localhost:" + port}, {"Origin", "http://localhost:" + port}, {"X-Quarvex-Key", bridge->key()}}, 200},
+      {"cookie, foreign origin",
+       "/bridge/call",
+       {{"Cookie", bridge->cookie_name() + "=" + bridge->key()}, {"Origin", "http://evil.example"}},
+       403},
+      {"localhost",
+       "/bridge/call",
+       {{"Host", "localhost:" + port}, {"Origin", "http://localhost:" + port}, {"X-Quarvex-Key", bridge->key()}},
+       200},
       {"key in header", "/bridge/call", {{"X-Quarvex-Key", bridge->key()}}, 200},
       {"cookie", "/bridge/call", {{"Cookie", "theme=dark; " + bridge->cookie_name() + "=" + bridge->key()}}, 200},
   };
@@ -225,8 +231,8 @@ TEST_F(WebBridgeTest, TheAddressCarriesARandomTicketAndNeverTheKey) {
   const std::string prefix = "http://127.0.0.1:" + std::to_string(bridge->port()) + "/index.html?ticket=";
   std::smatch ticket;
   const std::string url = bridge->page_url();
-  ASSERT_TRUE(std::regex_match(url, ticket, std::regex(std::regex_replace(prefix, std::regex("[.?]"), "\\$&") +
-                                                        "([0-9a-f]{32})")))
+  ASSERT_TRUE(std::regex_match(url, ticket,
+                               std::regex(std::regex_replace(prefix, std::regex("[.?]"), "\\$&") + "([0-9a-f]{32})")))
       << url;
   EXPECT_NE(ticket[1], bridge->key());
   WebBridge other(commands.registry, {.web_dir = folder.web});
@@ -318,8 +324,8 @@ TEST_F(WebBridgeTest, NothingOutsideTheWebFolderIsServed) {
   raw.set_url_encode(false);
   for (const std::string path :
        {"/../secret.txt", "/%2e%2e/secret.txt", "/%2E%2E/secret.txt", "/sub/..%2f..%2fsecret.txt",
-        "/sub/%2e%2e/%2e%2e/secret.txt", "/./../secret.txt", "/..%5csecret.txt", "/out/secret.txt",
-        "/leak.txt", "/sub/../../outside/secret.txt", "/index.html%00.txt"}) {
+        "/sub/%2e%2e/%2e%2e/secret.txt", "/./../secret.txt", "/..%5csecret.txt", "/out/secret.txt", "/leak.txt",
+        "/sub/../../outside/secret.txt", "/index.html%00.txt"}) {
     auto res = raw.Get(path.c_str());
     if (!res) continue;  // refused at the HTTP level: fine too
     EXPECT_TRUE(res->status == 403 || res->status == 404 || res->status == 400) << path << " " << res->status;
@@ -391,7 +397,9 @@ TEST_F(WebBridgeTest, AFailedCommandAnswersItsMessageAndTheBridgeKeepsServing) {
 
 TEST_F(WebBridgeTest, ACommandBesideTheQueueIsAnsweredWhileOneRunsAndAStoppedOneSaysSo) {
   EXPECT_EQ(call_ok({{"command", "stop"}, {"args", Json::array()}}), Json({{"ok", true}}));  // nothing runs
-  auto running = std::async(std::launch::async, [&] { return call_ok({{"command", "until_stopped"}, {"args", Json::array()}}); });
+  auto running = std::async(std::launch::async, [&] {
+    return call_ok({{"command", "until_stopped"}, {"args", Json::array()}});
+  });
   for (int i = 0; i < 500 && commands.entries().size() < 2; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(call_ok({{"command", "stop"}, {"args", Json::array()}}), Json({{"ok", true}}));
   EXPECT_EQ(running.get(), Json({{"ok", false}, {"error", "stopped at the user's request"}, {"stopped", true}}));

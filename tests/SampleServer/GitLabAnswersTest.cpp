@@ -7,7 +7,8 @@ namespace {
 
 const Json kDataset = {
     {"token", "glpat-right"},
-    {"projects", {{{"id", 7}, {"name", "alpha"}, {"issues", Json::array()}, {"labels", {{{"id", 1}}, {{"id", 2}}, {{"id", 3}}}}}}}};
+    {"projects",
+     {{{"id", 7}, {"name", "alpha"}, {"issues", Json::array()}, {"labels", {{{"id", 1}}, {{"id", 2}}, {{"id", 3}}}}}}}};
 
 ServedRequest request(std::string path, std::string token = "glpat-right",
                       std::vector<std::pair<std::string, std::string>> params = {}) {
@@ -46,7 +47,8 @@ TEST(GitLabAnswers, AnswersRoutesTokensAndMissingThingsAsGitLabDoes) {
 }
 
 TEST(GitLabAnswers, PagesListsWithGitLabsHeaders) {
-  ServedAnswer answer = gitlab_answer(kDataset, request("/api/v4/projects/7/labels", "glpat-right", {{"page", "2"}, {"per_page", "2"}}));
+  ServedAnswer answer =
+      gitlab_answer(kDataset, request("/api/v4/projects/7/labels", "glpat-right", {{"page", "2"}, {"per_page", "2"}}));
   EXPECT_EQ(answer.body, R"([{"id":3}])");
   EXPECT_EQ(header(answer, "x-total"), "3");
   EXPECT_EQ(header(answer, "x-total-pages"), "2");
@@ -68,8 +70,9 @@ TEST(GitLabAnswers, PagesProjectListingsByKeysetAndNothingElse) {
   ServedAnswer first = gitlab_answer(dataset, request("/api/v4/projects", "glpat-right", keyset));
   EXPECT_EQ(first.body, R"([{"id":3},{"id":5}])");
   EXPECT_EQ(first.headers, (std::vector<std::pair<std::string, std::string>>{
-                               {"link", "<http://127.0.0.1:9/api/v4/projects?order_by=id&pagination=keyset&sort=asc"
-                                        "&id_after=5&per_page=2>; rel=\"next\""}}));
+                               {"link",
+                                "<http://127.0.0.1:9/api/v4/projects?order_by=id&pagination=keyset&sort=asc"
+                                "&id_after=5&per_page=2>; rel=\"next\""}}));
   auto after = keyset;
   after.emplace_back("id_after", "5");
   ServedAnswer last = gitlab_answer(dataset, request("/api/v4/projects", "glpat-right", after));
@@ -81,11 +84,15 @@ TEST(GitLabAnswers, PagesProjectListingsByKeysetAndNothingElse) {
 TEST(GitLabAnswers, AnswersInheritedMembersAndRefusesTheIssuesOfATrackerThatIsOff) {
   const Json dataset = {{"token", "glpat-right"},
                         {"projects",
-                         {{{"id", 7}, {"issues_enabled", false}, {"issues", {{{"iid", 1}}}},
-                           {"members", {{{"id", 1}}}}, {"inherited_members", {{{"id", 2}}}}}}}};
+                         {{{"id", 7},
+                           {"issues_enabled", false},
+                           {"issues", {{{"iid", 1}}}},
+                           {"members", {{{"id", 1}}}},
+                           {"inherited_members", {{{"id", 2}}}}}}}};
   EXPECT_EQ(gitlab_answer(dataset, request("/api/v4/projects/7/members/all")).body, R"([{"id":1},{"id":2}])");
   EXPECT_EQ(gitlab_answer(dataset, request("/api/v4/projects/7/members")).body, R"([{"id":1}])");
-  for (const char* path : {"/api/v4/projects/7/issues", "/api/v4/projects/7/issues/1", "/api/v4/projects/7/issues_statistics"}) {
+  for (const char* path :
+       {"/api/v4/projects/7/issues", "/api/v4/projects/7/issues/1", "/api/v4/projects/7/issues_statistics"}) {
     ServedAnswer refused = gitlab_answer(dataset, request(path));
     EXPECT_EQ(refused.status, 403) << path;
     EXPECT_EQ(refused.body, R"({"message":"403 Forbidden"})") << path;
@@ -114,7 +121,8 @@ TEST(GitLabAnswers, CountsIssueStatisticsOfTheIssuesTheTimeFiltersKeep) {
       {{{"created_before", "2026-01-31"}}, {{"all", 2}, {"closed", 1}, {"opened", 1}}},
   };
   for (const Case& c : cases) {
-    ServedAnswer answer = gitlab_answer(dataset, request("/api/v4/projects/7/issues_statistics", "glpat-right", c.params));
+    ServedAnswer answer =
+        gitlab_answer(dataset, request("/api/v4/projects/7/issues_statistics", "glpat-right", c.params));
     EXPECT_EQ(Json::parse(answer.body)["statistics"]["counts"], c.counts) << Json(c.params).dump();
   }
 }

@@ -22,7 +22,8 @@ const Json& project(const Json& dataset, const std::string& name) {
 
 std::vector<GlLabelModel> labels_of(const Json& p) {
   std::vector<GlLabelModel> labels;
-  for (const Json& label : p["labels"]) labels.emplace_back(label["id"].get<std::int64_t>(), label["name"].get<std::string>());
+  for (const Json& label : p["labels"])
+    labels.emplace_back(label["id"].get<std::int64_t>(), label["name"].get<std::string>());
   return labels;
 }
 
@@ -33,7 +34,9 @@ TEST(SampleDataset, IsTheSameOnEveryBuildAndPointsAtItsServer) {
   ASSERT_EQ(dataset["groups"].size(), 1u);
   EXPECT_EQ(dataset["groups"][0]["projects"], Json::array({101, 102}));
   EXPECT_EQ(project(dataset, "tidepool")["http_url_to_repo"], kServer + "harbor-lab/tidepool.git");
-  EXPECT_EQ(project(dataset, "beacon")["issues"][0]["web_url"].get<std::string>().rfind(kServer + "harbor-lab/beacon/-/issues/", 0), 0u);
+  EXPECT_EQ(project(dataset, "beacon")["issues"][0]["web_url"].get<std::string>().rfind(
+                kServer + "harbor-lab/beacon/-/issues/", 0),
+            0u);
 }
 
 // The explorer's type filter and its confidential mark have something to show in each project.
@@ -99,14 +102,17 @@ TEST(SampleDataset, HoldsAYearOfEveryKindOfIssueActivity) {
     }
     for (const Json& branch : p["branches"]) branches.insert(branch["name"].get<std::string>());
     for (const Json& event : p["events"]) {
-      if (event.contains("push_data")) push_actions.insert(event["action_name"].get<std::string>() + " " + event["push_data"]["ref"].get<std::string>());
+      if (event.contains("push_data"))
+        push_actions.insert(event["action_name"].get<std::string>() + " " +
+                            event["push_data"]["ref"].get<std::string>());
     }
   }
   EXPECT_EQ(issues, 150u);
   EXPECT_GE(first, "2026-01-01");
   EXPECT_LE(last, "2026-12-19");
   for (std::string_view kind : ACTIVITY_TYPES) EXPECT_TRUE(activities.count(std::string(kind))) << kind;
-  for (const char* kind : {"commented on", "closed", "reopened", "label note", "reassigned", "closed via merge request"}) {
+  for (const char* kind :
+       {"commented on", "closed", "reopened", "label note", "reassigned", "closed via merge request"}) {
     EXPECT_TRUE(activities.count(kind)) << kind;
   }
   EXPECT_GT(recent_closes_without_note, 10);
@@ -122,7 +128,8 @@ TEST(SampleDataset, HasMilestonesWithAndWithoutDatesAndMembersOfEveryRole) {
   const Json& tidepool = project(dataset, "tidepool");
   int dated = 0;
   int undated = 0;
-  for (const Json& m : tidepool["milestones"]) (m["due_date"].is_null() && m["start_date"].is_null() ? undated : dated) += 1;
+  for (const Json& m : tidepool["milestones"])
+    (m["due_date"].is_null() && m["start_date"].is_null() ? undated : dated) += 1;
   EXPECT_EQ(dated, 4);
   EXPECT_EQ(undated, 1);
   const Json& beacon = project(dataset, "beacon");

@@ -39,8 +39,9 @@ TEST(SampleClones, IsTheSameCommitForCommitWhereverItIsMade) {
   EXPECT_EQ(distinct.size(), 12u);
   EXPECT_EQ(git(runner, clones.git, {"status", "--porcelain"}), "") << "the work tree is checked out";
   // git counts no lines in a binary file.
-  EXPECT_NE(git(runner, clones.git, {"log", "--numstat", "--format=", "--", "assets/logo.png"}).find("-\t-\tassets/logo.png"),
-            std::string::npos);
+  EXPECT_NE(
+      git(runner, clones.git, {"log", "--numstat", "--format=", "--", "assets/logo.png"}).find("-\t-\tassets/logo.png"),
+      std::string::npos);
   EXPECT_EQ(git(runner, clones.git, {"config", "remote.origin.url"}), "http://127.0.0.1:1/harbor-lab/tidepool.git\n");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "tidepool.partial"));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "tidepool.fast-import"));
@@ -55,7 +56,8 @@ TEST(SampleClones, ALaterStartKeepsTheClonesAndPointsThemAtTheNewServer) {
   prepare_sample_clones(dir.path(), "http://127.0.0.1:2/harbor-lab/tidepool", runner);
   EXPECT_TRUE(std::filesystem::exists(marker));
   EXPECT_EQ(git(runner, clones.git, {"config", "remote.origin.url"}), "http://127.0.0.1:2/harbor-lab/tidepool.git\n");
-  EXPECT_EQ(git(runner, clones.wiki, {"config", "remote.origin.url"}), "http://127.0.0.1:2/harbor-lab/tidepool.wiki.git\n");
+  EXPECT_EQ(git(runner, clones.wiki, {"config", "remote.origin.url"}),
+            "http://127.0.0.1:2/harbor-lab/tidepool.wiki.git\n");
 }
 
 }  // namespace

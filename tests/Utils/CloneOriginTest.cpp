@@ -34,12 +34,14 @@ TEST(CloneOrigin, CloneOfProjectWhenAnyRemoteNamesItsRepository) {
                   {"name", "alpha"}};
   std::vector<std::string> urls = project_repository_urls(project);
   ASSERT_EQ(urls.size(), 3u);
-  EXPECT_EQ(clone_of_project({"https://gitlab.example.com/me/fork.git", "git@gitlab.example.com:team/alpha"}, urls), true);
+  EXPECT_EQ(clone_of_project({"https://gitlab.example.com/me/fork.git", "git@gitlab.example.com:team/alpha"}, urls),
+            true);
   EXPECT_EQ(clone_of_project({"https://gitlab.example.com/team/alpha-other.git"}, urls), false);
   EXPECT_EQ(clone_of_project({"https://elsewhere.example/team/alpha.git"}, urls), false);
   // Nothing to compare: no verdict.
   EXPECT_EQ(clone_of_project({}, urls), std::nullopt);
-  EXPECT_EQ(clone_of_project({"https://gitlab.example.com/team/alpha.git"}, project_repository_urls(Json::object())), std::nullopt);
+  EXPECT_EQ(clone_of_project({"https://gitlab.example.com/team/alpha.git"}, project_repository_urls(Json::object())),
+            std::nullopt);
 }
 
 }  // namespace

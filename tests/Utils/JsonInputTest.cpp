@@ -33,8 +33,10 @@ TEST(JsonInput, NestingUpToTheBoundIsReadAndUsableBeyondItIsRefused) {
   const std::string objects = nested(kMaxJsonDepth - 1, "{\"a\":", "}").insert(5 * (kMaxJsonDepth - 1), "{}");
   EXPECT_EQ(parse_json_input(objects, "the input").dump(), objects);
 
-  for (const std::string& text : {nested(kMaxJsonDepth + 1), nested(100000), nested(kMaxJsonDepth, "{\"a\":", "}").insert(5 * kMaxJsonDepth, "{}"),
-                                  nested(100000, "[{\"k\":", "}]").insert(6 * 100000, "1"), std::string(1000000, '[')}) {
+  for (const std::string& text :
+       {nested(kMaxJsonDepth + 1), nested(100000),
+        nested(kMaxJsonDepth, "{\"a\":", "}").insert(5 * kMaxJsonDepth, "{}"),
+        nested(100000, "[{\"k\":", "}]").insert(6 * 100000, "1"), std::string(1000000, '[')}) {
     EXPECT_EQ(failure_of(text), "the input nests deeper than 256 levels") << text.substr(0, 20);
     EXPECT_EQ(failure_of(text, JsonErrorDetail::None), "the input nests deeper than 256 levels");
   }
@@ -49,16 +51,20 @@ TEST(JsonInput, BrokenTextIsNamedWithoutQuotingIt) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"[1, 2", "the input is not JSON (parse error at line 1, column 6: syntax error while parsing array - "
-                "unexpected end of input; expected ']')"},
-      {"{\"token\": \"s3cret\nrest\"}", "the input is not JSON (parse error at line 2, column 0: syntax error while "
-                                       "parsing value - invalid string: control character U+000A (LF) must be "
-                                       "escaped to \\u000A or \\n)"},
-      {"[s3cret]", "the input is not JSON (parse error at line 1, column 2: syntax error while parsing value - "
-                   "invalid literal)"},
+      {"[1, 2",
+       "the input is not JSON (parse error at line 1, column 6: syntax error while parsing array - "
+       "unexpected end of input; expected ']')"},
+      {"{\"token\": \"s3cret\nrest\"}",
+       "the input is not JSON (parse error at line 2, column 0: syntax error while "
+       "parsing value - invalid string: control character U+000A (LF) must be "
+       "escaped to \\u000A or \\n)"},
+      {"[s3cret]",
+       "the input is not JSON (parse error at line 1, column 2: syntax error while parsing value - "
+       "invalid literal)"},
       {"\n[1e999]", "the input is not JSON (a number out of range at line 2, column 6)"},
-      {"", "the input is not JSON (parse error at line 1, column 1: syntax error while parsing value - unexpected "
-           "end of input; expected '[', '{', or a literal)"},
+      {"",
+       "the input is not JSON (parse error at line 1, column 1: syntax error while parsing value - unexpected "
+       "end of input; expected '[', '{', or a literal)"},
   };
   for (const auto& c : cases) {
     std::string message = failure_of(c.text);

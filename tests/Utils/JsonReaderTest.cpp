@@ -46,9 +46,9 @@ TEST(JsonReader, ReadsEveryTextAsNlohmannDoes) {
       R"(["\ud800"])",                  // lone surrogate
       R"(["\uDC00\uD800"])",
       R"(["\q"])",
-      "[\"\x01\"]",                     // control character unescaped
-      "[\"\xff\"]",                     // not UTF-8
-      "\xef\xbb\xbf{\"bom\": 1}",       // byte-order mark
+      "[\"\x01\"]",                // control character unescaped
+      "[\"\xff\"]",                // not UTF-8
+      "\xef\xbb\xbf{\"bom\": 1}",  // byte-order mark
       R"({"a": 1} x)",
       R"({"a": 1} {"b": 2})",
       "{\"a\": 1}\n  \t",
@@ -109,7 +109,7 @@ TEST(JsonReader, KeepsOnlyTheNamedMembersButChecksTheRest) {
   // A fault in what is dropped is still a fault, with nlohmann's message; nlohmann's own reading
   // of a text, shaped the same way, is what the fast path gives.
   for (const char* broken : {R"({"extra": tru, "count": 1})", R"({"issues": [{"title": "\q"}]})",
-                                    R"({"issues": [{"title": [1,]}]})", R"({"count": 1, "extra": 01})"}) {
+                             R"({"issues": [{"title": [1,]}]})", R"({"count": 1, "extra": 01})"}) {
     EXPECT_EQ(as_shaped_reads(broken, kIssueShape), as_nlohmann_reads(broken)) << broken;
   }
   // The repeated key's last value wins even where a dropped member sits between.

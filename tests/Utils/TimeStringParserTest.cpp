@@ -83,25 +83,25 @@ void expect_rejected(const std::function<void()>& call, const Rejection& r) {
 TEST(TimeStringParser, RejectsGitLabTimestampsThatDoNotFitTheForm) {
   const std::string pattern = "%Y-%m-%dT%H:%M:%S.%f%z";
   const std::vector<std::string> texts = {
-      "2020-03-05T10:22:33Z",             // no fraction
-      "2020-03-05T10:22:33.123",          // no zone
-      "2020-03-05 10:22:33.123Z",         // space instead of T
-      "2020-03-05T10:22:33.1234567Z",     // seven fraction digits
-      "2020-03-05T10:22:33.123Z ",        // trailing text
-      " 2020-03-05T10:22:33.123Z",        // leading text
-      "20-03-05T10:22:33.123Z",           // two-digit year
-      "2020-13-05T10:22:33.123Z",         // month 13
-      "2020-00-05T10:22:33.123Z",         // month 0
-      "2020-04-31T10:22:33.123Z",         // 31 April
-      "2019-02-29T10:22:33.123Z",         // 29 February of a common year
-      "1900-02-29T10:22:33.123Z",         // century, not a leap year
-      "2020-03-05T24:00:00.000Z",         // hour 24
-      "2020-03-05T10:60:00.000Z",         // minute 60
-      "2020-03-05T10:22:60.000Z",         // second 60
-      "2020-03-05T10:22:33.123+1:00",     // one-digit zone hour
-      "2020-03-05T10:22:33.123+01",       // zone without minutes
-      "2020-03-05T10:22:33.123+24:00",    // offset of a whole day
-      "2020-03-05T10:22:33.123z",         // lower-case zone letter
+      "2020-03-05T10:22:33Z",           // no fraction
+      "2020-03-05T10:22:33.123",        // no zone
+      "2020-03-05 10:22:33.123Z",       // space instead of T
+      "2020-03-05T10:22:33.1234567Z",   // seven fraction digits
+      "2020-03-05T10:22:33.123Z ",      // trailing text
+      " 2020-03-05T10:22:33.123Z",      // leading text
+      "20-03-05T10:22:33.123Z",         // two-digit year
+      "2020-13-05T10:22:33.123Z",       // month 13
+      "2020-00-05T10:22:33.123Z",       // month 0
+      "2020-04-31T10:22:33.123Z",       // 31 April
+      "2019-02-29T10:22:33.123Z",       // 29 February of a common year
+      "1900-02-29T10:22:33.123Z",       // century, not a leap year
+      "2020-03-05T24:00:00.000Z",       // hour 24
+      "2020-03-05T10:60:00.000Z",       // minute 60
+      "2020-03-05T10:22:60.000Z",       // second 60
+      "2020-03-05T10:22:33.123+1:00",   // one-digit zone hour
+      "2020-03-05T10:22:33.123+01",     // zone without minutes
+      "2020-03-05T10:22:33.123+24:00",  // offset of a whole day
+      "2020-03-05T10:22:33.123z",       // lower-case zone letter
       "",
   };
   for (const auto& text : texts) {
@@ -112,13 +112,11 @@ TEST(TimeStringParser, RejectsGitLabTimestampsThatDoNotFitTheForm) {
 TEST(TimeStringParser, RejectsStoredAndGitTimesThatDoNotFitTheForm) {
   for (const std::string text : {"2020-03-05 10:22:33.123Z", "2020-03-05 10:22:33", "2020-03-05",
                                  "2020-03-05T10:22:33.123", "2020-02-30 10:22:33.123"}) {
-    expect_rejected([&] { calculate_time_diff(text, "2020-03-05 10:22:33.123"); },
-                    {text, "%Y-%m-%d %H:%M:%S.%f"});
+    expect_rejected([&] { calculate_time_diff(text, "2020-03-05 10:22:33.123"); }, {text, "%Y-%m-%d %H:%M:%S.%f"});
     expect_rejected([&] { xml_date_time_of_stored_time(text); }, {text, "%Y-%m-%d %H:%M:%S.%f"});
   }
   for (const std::string text : {"2020-03-05 11:22:33.5 +0100", "2020-03-05 11:22:33", "2020-03-05T11:22:33 +0100"}) {
-    expect_rejected([&] { format_git_log_time_string_date_only(text); },
-                    {text, "%Y-%m-%d %H:%M:%S %z"});
+    expect_rejected([&] { format_git_log_time_string_date_only(text); }, {text, "%Y-%m-%d %H:%M:%S %z"});
   }
   expect_rejected([] { is_in_time_range("2020-03-01", "2020-03-31T00:00:00.000Z", "2020-03-05 00:00:00.000"); },
                   {"2020-03-01", "%Y-%m-%dT%H:%M:%S.%f%z"});
@@ -135,14 +133,12 @@ TEST(TimeStringParser, TimeDiffIsSecondsWithFraction) {
 
 TEST(TimeStringParser, TimeDiffIgnoresTheMachinesDaylightSavingChange) {
   // Berlin moves from UTC+1 to UTC+2 at 02:00 local time on 29 March 2020.
-  const char* zone = std::filesystem::exists("/usr/share/zoneinfo/Europe/Berlin")
-                         ? "Europe/Berlin"
-                         : "CET-1CEST,M3.5.0,M10.5.0/3";
+  const char* zone =
+      std::filesystem::exists("/usr/share/zoneinfo/Europe/Berlin") ? "Europe/Berlin" : "CET-1CEST,M3.5.0,M10.5.0/3";
   ASSERT_EQ(setenv("TZ", zone, 1), 0);
   tzset();
   // The zone is really in force: reading the two times as local ones loses an hour.
-  std::tm before{.tm_sec = 0, .tm_min = 0, .tm_hour = 12, .tm_mday = 28, .tm_mon = 2, .tm_year = 120,
-                 .tm_isdst = -1};
+  std::tm before{.tm_sec = 0, .tm_min = 0, .tm_hour = 12, .tm_mday = 28, .tm_mon = 2, .tm_year = 120, .tm_isdst = -1};
   std::tm after = before;
   after.tm_mday = 29;
   ASSERT_EQ(std::difftime(std::mktime(&after), std::mktime(&before)), 82800.0);

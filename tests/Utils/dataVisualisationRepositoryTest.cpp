@@ -8,9 +8,8 @@ namespace {
 using V = RepositoryDataVisualiser;
 
 TEST(RepositoryCharts, CommitsPerUtcDateInFirstSeenOrderRewritingTheTimes) {
-  std::vector<CommitRecord> records = {{"2020-03-02 00:30:00 +0200", "a"},
-                                       {"2020-03-03 10:00:00 +0000", "b"},
-                                       {"2020-03-01 12:00:00 +0000", "c"}};
+  std::vector<CommitRecord> records = {
+      {"2020-03-02 00:30:00 +0200", "a"}, {"2020-03-03 10:00:00 +0000", "b"}, {"2020-03-01 12:00:00 +0000", "c"}};
   EXPECT_EQ(V::make_single_line_chart_data(records, "proj"), Json::parse(R"([{"name": "proj", "series": [
       {"name": "2020-03-01", "value": 2}, {"name": "2020-03-03", "value": 1}]}])"));
   EXPECT_EQ(records[0].time, "2020-03-01");  // the caller's records now hold dates

@@ -51,11 +51,11 @@ TEST(DataVisualiser, ValuesPassThroughUnchangedAndOpenTasksAreComputed) {
   EXPECT_EQ(milestone_values[8].dump(), R"({"name":"Median assigned issues","value":3.0})");
 
   SeriesEntry ann("Ann", {NameValueEntry("opened", 2)});
-  GeneralProjectStatistic general("p", 3, 1, 2, 0, Json::array(), std::vector<std::string>{}, 0, 0, 0, 0, 3, 0, 0.0,
-                                  0, Json::array({{{"name", "Ann"}, {"value", 2}}}), 1.5, 2.33, {ann}, {}, {ann},
+  GeneralProjectStatistic general("p", 3, 1, 2, 0, Json::array(), std::vector<std::string>{}, 0, 0, 0, 0, 3, 0, 0.0, 0,
+                                  Json::array({{{"name", "Ann"}, {"value", 2}}}), 1.5, 2.33, {ann}, {}, {ann},
                                   std::nullopt, std::nullopt);
-  Json chart = DataVisualiser().prepare_statistics_for_project_info_visualisation(
-      general, ProjectTimeStatistic("p"), features, milestones);
+  Json chart = DataVisualiser().prepare_statistics_for_project_info_visualisation(general, ProjectTimeStatistic("p"),
+                                                                                  features, milestones);
   EXPECT_EQ(chart["_general_stats_data"][7]["value"].dump(), "1.5");
   EXPECT_EQ(chart["_general_stats_data"][8]["value"].dump(), "2.33");
   EXPECT_EQ(chart["_participation_stats_data"].dump(), R"([{"name":"Ann","value":2}])");

@@ -14,12 +14,9 @@ TEST(RepoCounterNumbers, MeansAndMedians) {
     std::string median;
   };
   const std::vector<Case> cases = {
-      {{}, "0", "0"},
-      {{3, 4, 10}, "5.67", "4"},
-      {{7, 10}, "8.5", "8.5"},
-      {{3, 1}, "2", "2.0"},  // a whole mean stays whole, an even-count median is fractional
-      {{5}, "5", "5"},
-      {{1, 2, 2, 2, 2, 2, 2, 2}, "1.88", "2.0"},  // 1.875 is exact: the tie goes to even
+      {{}, "0", "0"},           {{3, 4, 10}, "5.67", "4"},
+      {{7, 10}, "8.5", "8.5"},  {{3, 1}, "2", "2.0"},  // a whole mean stays whole, an even-count median is fractional
+      {{5}, "5", "5"},          {{1, 2, 2, 2, 2, 2, 2, 2}, "1.88", "2.0"},  // 1.875 is exact: the tie goes to even
       {{0, 0, 1}, "0.33", "0"},
   };
   for (const auto& c : cases) {

@@ -25,8 +25,8 @@ class BlameCacheRuns : public ::testing::Test {
     repo.commit(bob, "2021-02-04 10:00:00 +0000", {{"a.c", "int a;\nint B;\nint c;\nint d;\n"}});
     repo.commit(ann, "2021-03-04 10:00:00 +0000", {{"b.py", "x = 1\ny = 2\n"}, {"c.h", "#pragma once\n"}});
     // Every git run the program starts goes through this wrapper, which notes its command.
-    write_file(scratch / "bin" / "git", "#!/bin/sh\necho \"$1\" >> '" + (scratch / "git-runs.txt").string() +
-                                            "'\nexec /usr/bin/git \"$@\"\n");
+    write_file(scratch / "bin" / "git",
+               "#!/bin/sh\necho \"$1\" >> '" + (scratch / "git-runs.txt").string() + "'\nexec /usr/bin/git \"$@\"\n");
     fs::permissions(scratch / "bin" / "git", fs::perms::owner_all);
   }
 

@@ -59,8 +59,8 @@ class Scratch {
  public:
   Scratch() {
     path_ = fs::temp_directory_path() /
-            ("quarvex-gitinspector-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            ("quarvex-gitinspector-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
@@ -81,9 +81,12 @@ class Repo {
   void write(const std::string& path, const std::string& text) { write_text(dir_ / path, text); }
   void commit(const std::string& name, const std::string& email, const std::string& date) {
     git({"add", "-A"});
-    git({"commit", "-q", "-m", "change"},
-        {{"GIT_AUTHOR_NAME", name}, {"GIT_AUTHOR_EMAIL", email}, {"GIT_AUTHOR_DATE", date},
-         {"GIT_COMMITTER_NAME", name}, {"GIT_COMMITTER_EMAIL", email}, {"GIT_COMMITTER_DATE", date}});
+    git({"commit", "-q", "-m", "change"}, {{"GIT_AUTHOR_NAME", name},
+                                           {"GIT_AUTHOR_EMAIL", email},
+                                           {"GIT_AUTHOR_DATE", date},
+                                           {"GIT_COMMITTER_NAME", name},
+                                           {"GIT_COMMITTER_EMAIL", email},
+                                           {"GIT_COMMITTER_DATE", date}});
   }
   std::string dir() const { return dir_.string(); }
 
@@ -114,7 +117,8 @@ std::vector<std::string> with_folder(std::vector<std::string> args, const std::s
 // ---------------------------------------------------------------- upstream samples
 
 std::optional<fs::path> samples_dir() {
-  for (const char* relative : {"/../shared/research/gitinspector-samples", "/../../shared/research/gitinspector-samples"}) {
+  for (const char* relative :
+       {"/../shared/research/gitinspector-samples", "/../../shared/research/gitinspector-samples"}) {
     fs::path dir = fs::path(QUARVEX_SOURCE_DIR + std::string(relative));
     if (fs::exists(dir / "make-sample-repos.sh")) return dir;
   }
@@ -158,10 +162,10 @@ class GitinspectorSamples : public ::testing::Test {
     auto dir = samples_dir();
     if (!dir) GTEST_SKIP() << "make-sample-repos.sh not found beside the source tree (shared/research)";
     samples_ = *dir;
-    auto built = PosixProcessRunner().run({.argv = {"sh", (samples_ / "make-sample-repos.sh").string(),
-                                                    (scratch_.path() / "repos").string()},
-                                           .extra_env = {{"GIT_CONFIG_NOSYSTEM", "1"}},
-                                           .capture_stderr = true});
+    auto built = PosixProcessRunner().run(
+        {.argv = {"sh", (samples_ / "make-sample-repos.sh").string(), (scratch_.path() / "repos").string()},
+         .extra_env = {{"GIT_CONFIG_NOSYSTEM", "1"}},
+         .capture_stderr = true});
     ASSERT_EQ(built.exit_code, 0) << built.err;
   }
   fs::path repos() const { return scratch_.path() / "repos"; }
@@ -342,8 +346,9 @@ TEST(Gitinspector, TimeBoxBoundsHonourZones) {
   EXPECT_EQ(author(plus_one, "blame", "Late")["rows"], 2);
 
   ToolRun after = boxed("2020-03-02T01:00:00Z");
-  EXPECT_NE(after.out.find("\t\t\"exception\": \"No commited files with the specified extensions were found\"\n\n\t}\n}\n"),
-            std::string::npos);
+  EXPECT_NE(
+      after.out.find("\t\t\"exception\": \"No commited files with the specified extensions were found\"\n\n\t}\n}\n"),
+      std::string::npos);
 }
 
 TEST(Gitinspector, AwkwardNamesAndPathsGiveStrictlyValidJson) {
@@ -404,8 +409,9 @@ TEST(Gitinspector, CommentRowsFollowTheLineRulesPerLanguage) {
   Scratch scratch;
   Repo repo(scratch.path() / "comments");
   // Docstring bodies are code; the lines starting or ending with the quotes and the # line are comments.
-  repo.write("doc.py", "\"\"\"Module title\nbody text\n\"\"\"\ndef f():\n    \"\"\"One line.\"\"\"\n    # note\n"
-                       "    s = 1\n    return s\n");
+  repo.write("doc.py",
+             "\"\"\"Module title\nbody text\n\"\"\"\ndef f():\n    \"\"\"One line.\"\"\"\n    # note\n"
+             "    s = 1\n    return s\n");
   repo.commit("Ann", "ann@example.com", "2021-01-01T10:00:00Z");
   // The opener in the string opens a block; the marker inside it counts twice.
   repo.write("glob.c", "const char *p = \"/*\";\nint a;\n// both\nint b; /* end */\nint c;\n");
@@ -437,7 +443,7 @@ TEST(Gitinspector, TimelineScaleWalksAuthorsInTheOrderTheyFirstWorked) {
   EXPECT_EQ(period["modified_rows"], 11);
   // Bob first: his share 10/11 first passes 24 at the scale 26.5 (by name, Ann first, it would be 26.75).
   EXPECT_EQ(period["authors"][0]["name"], "Ann");
-  EXPECT_EQ(period["authors"][0]["work"], "++");                                    // 26.5 * 1/11
+  EXPECT_EQ(period["authors"][0]["work"], "++");                                        // 26.5 * 1/11
   EXPECT_EQ(period["authors"][1]["work"], std::string(7, '-') + std::string(16, '+'));  // 26.5 * 3/11, 26.5 * 7/11
 }
 

@@ -25,7 +25,9 @@ class GitInputTest : public ::testing::Test {
 TEST_F(GitInputTest, AwkwardAuthorNamesComeOutAsWellFormedText) {
   GitRepo repo(scratch / "awkward");
   const std::vector<Author> authors = {{"Caf\xe9 Latin1", "a@x"},
-                                       {"Tab\tand\x01" "bell", "b@x"},
+                                       {"Tab\tand\x01"
+                                        "bell",
+                                        "b@x"},
                                        {"DOMAIN\\user", "c@x"},
                                        {"Quote \"Q\" \\\\ end\\", "d@x"}};
   int day = 1;
@@ -47,8 +49,7 @@ TEST_F(GitInputTest, AwkwardAuthorNamesComeOutAsWellFormedText) {
   // git's escapes (the decoder's documented rule), so those names are not looked up here.
   for (const auto& user : users) {
     if (user.author.find('\\') != std::string::npos || user.author.find("DOMAIN") == 0) continue;
-    EXPECT_EQ(commits.get_commit_data_user(Json::array(), repo.folder(), user.author).size(), 1u)
-        << user.author;
+    EXPECT_EQ(commits.get_commit_data_user(Json::array(), repo.folder(), user.author).size(), 1u) << user.author;
   }
   auto change_list = changes.get_changes_info_data(Json::array(), repo.folder());
   ASSERT_EQ(change_list.size(), authors.size());
@@ -67,8 +68,8 @@ TEST_F(GitInputTest, AShallowCloneIsReadAsFarAsItGoes) {
   origin.commit(kAlice, "2021-01-01 10:00:00 +0000", {{"a.txt", "1\n"}});
   origin.commit(kBob, "2021-01-02 10:00:00 +0000", {{"a.txt", "1\n2\n"}});
   origin.commit(kJuergen, "2021-01-03 10:00:00 +0000", {{"a.txt", "1\n2\n3\n"}});
-  GitRepo(scratch / "unused").git({"clone", "-q", "--depth", "1", "file://" + origin.folder(),
-                                   (scratch / "shallow").string()});
+  GitRepo(scratch / "unused")
+      .git({"clone", "-q", "--depth", "1", "file://" + origin.folder(), (scratch / "shallow").string()});
   const std::string shallow = (scratch / "shallow").string();
   auto list = commits.get_commit_data(Json::array(), shallow);
   ASSERT_EQ(list.size(), 1u);

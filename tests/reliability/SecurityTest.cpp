@@ -25,8 +25,8 @@ namespace quarvex {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::ElementsAre;
 using test_support::TempDir;
+using ::testing::ElementsAre;
 
 struct RecordingRunner : ProcessRunner {
   std::vector<std::vector<std::string>> runs;
@@ -113,8 +113,7 @@ TEST(ProjectNames, ServerChosenNamesStayInsideTheEventLogFolders) {
     projects.push_back({{"id", static_cast<int>(i + 1)}, {"name", names[i]}});
   }
   test_support::FakeGitLab server({{"token", "tok-names"}, {"projects", projects}});
-  std::ofstream("token_info.json")
-      << Json::array({{{"url", server.base_url()}, {"token", "tok-names"}}}).dump();
+  std::ofstream("token_info.json") << Json::array({{{"url", server.base_url()}, {"token", "tok-names"}}}).dump();
   QuietProgress quiet;
   ApiConnectionService::get_instance().set_gitlab_url(server.base_url());
   {

@@ -28,18 +28,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
+using test_support::bare_note;
+using test_support::FakeGitLab;
+using test_support::Fault;
+using test_support::FixedClock;
+using test_support::label_event;
+using test_support::project;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::user;
 using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using test_support::read_file;
-using test_support::TempDir;
-using test_support::FixedClock;
-using test_support::Fault;
-using test_support::FakeGitLab;
-using test_support::bare_note;
-using test_support::label_event;
-using test_support::project;
-using test_support::user;
 
 constexpr const char* kToken = "glpat-FAULTS-0123456789";
 constexpr int kAttempts = 4;
@@ -57,7 +57,8 @@ Json issue(int iid, int notes) {
   for (int n = 1; n <= notes; ++n) {
     list.push_back(bare_note(iid * 1000 + n, n % 2 == 1, n % 2 ? "closed" : "a comment", "Ann", "ann"));
   }
-  Json result = test_support::issue(iid, list, {label_event("add", {{"id", 1}, {"name", "Urgent"}}, "Bo", iid, "ann")}, "ann");
+  Json result =
+      test_support::issue(iid, list, {label_event("add", {{"id", 1}, {"name", "Urgent"}}, "Bo", iid, "ann")}, "ann");
   result.erase("id");
   result["state"] = iid % 3 ? "opened" : "closed";
   result["user_notes_count"] = notes;
@@ -91,9 +92,9 @@ class MiningRun : private test_support::ConnectedFake {
     options.connect = milliseconds(1000);
     options.stall = std::chrono::seconds(1);
     options.total = std::chrono::seconds(5);
-    platform().http = std::make_shared<RetryingHttpClient>(
-        std::make_shared<CurlHttpClient>(options), policy,
-        [this](milliseconds pause) { sleeps.push_back(pause.count()); });
+    platform().http =
+        std::make_shared<RetryingHttpClient>(std::make_shared<CurlHttpClient>(options), policy,
+                                             [this](milliseconds pause) { sleeps.push_back(pause.count()); });
     connect();
     miner_ = std::make_unique<GlProjectMiner>();
     miner_->set_full_mining(true);  // the faulty run asks for everything the clean one did
@@ -174,22 +175,28 @@ std::vector<FaultCase> fault_cases() {
       {"ResetInTheMiddleOfTheBody", {.pattern = kNotesPage2, .keep_answer = true, .reset_after = 100}, 1},
       {"ResetEveryTime",
        {.pattern = kNotesPage2, .times = -1, .keep_answer = true, .reset_after = 100},
-       kAttempts, "issues/2/notes?sort=asc&page=2"},
+       kAttempts,
+       "issues/2/notes?sort=asc&page=2"},
       {"StallPastTheTimeout", {.pattern = kNotes, .delay = milliseconds(2500), .keep_answer = true}, 1},
-      {"TruncatedJson", {.pattern = kNotes, .keep_answer = true, .cut_body = 200}, 1,
+      {"TruncatedJson",
+       {.pattern = kNotes, .keep_answer = true, .cut_body = 200},
+       1,
        "issues/2/notes?per_page=100&sort=asc is not JSON"},
       {"HtmlErrorPageRetried", {.pattern = kNotes, .status = 502, .body = html}, 1},
       {"HtmlErrorPage500",
-       {.pattern = "/merge_requests\\?state=all", .status = 500, .body = html, .times = -1}, 1,
+       {.pattern = "/merge_requests\\?state=all", .status = 500, .body = html, .times = -1},
+       1,
        "GET api/v4/projects/42/merge_requests?state=all answered 500 Internal Server Error"},
       {"TotalsMissingEverywhere",
-       {.pattern = ".", .times = -1, .keep_answer = true,
-        .drop_headers = {"x-total", "x-total-pages"}},
+       {.pattern = ".", .times = -1, .keep_answer = true, .drop_headers = {"x-total", "x-total-pages"}},
        3},  // three counts (both merge-request counts, the branch's commits) are counted over their lists
       {"RateLimitRunningLow",
-       {.pattern = "issues/1/participants$", .keep_answer = true,
+       {.pattern = "issues/1/participants$",
+        .keep_answer = true,
         .add_headers = {{"RateLimit-Remaining", "0"}, {"RateLimit-Reset", rate_reset_in(30)}}},
-       0, nullptr, 30000},
+       0,
+       nullptr,
+       30000},
   };
 }
 

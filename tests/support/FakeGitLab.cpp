@@ -16,15 +16,24 @@ namespace {
 
 std::string status_text(int status) {
   switch (status) {
-    case 401: return "401 Unauthorized";
-    case 403: return "403 Forbidden";
-    case 404: return "404 Not found";
-    case 429: return "429 Too Many Requests";
-    case 500: return "500 Internal Server Error";
-    case 502: return "502 Bad Gateway";
-    case 503: return "503 Service Unavailable";
-    case 504: return "504 Gateway Timeout";
-    default: return std::to_string(status);
+    case 401:
+      return "401 Unauthorized";
+    case 403:
+      return "403 Forbidden";
+    case 404:
+      return "404 Not found";
+    case 429:
+      return "429 Too Many Requests";
+    case 500:
+      return "500 Internal Server Error";
+    case 502:
+      return "502 Bad Gateway";
+    case 503:
+      return "503 Service Unavailable";
+    case 504:
+      return "504 Gateway Timeout";
+    default:
+      return std::to_string(status);
   }
 }
 
@@ -47,21 +56,19 @@ TlsFiles make_test_certificates(const std::filesystem::path& dir) {
     auto result = runner.run({.argv = std::move(argv), .capture_stderr = true});
     if (result.exit_code != 0) throw std::runtime_error("openssl failed: " + result.err);
   };
-  run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out",
-       files.ca_cert.string(), "-days", "2", "-subj", "/CN=Quarvex Test CA " + dir.filename().string()});
-  run({"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", files.server_key.string(),
-       "-out", csr, "-subj", "/CN=127.0.0.1"});
-  run({"openssl", "x509", "-req", "-in", csr, "-CA", files.ca_cert.string(), "-CAkey", ca_key,
-       "-CAcreateserial", "-out", files.server_cert.string(), "-days", "2", "-extfile", ext});
+  run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", files.ca_cert.string(),
+       "-days", "2", "-subj", "/CN=Quarvex Test CA " + dir.filename().string()});
+  run({"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", files.server_key.string(), "-out", csr, "-subj",
+       "/CN=127.0.0.1"});
+  run({"openssl", "x509", "-req", "-in", csr, "-CA", files.ca_cert.string(), "-CAkey", ca_key, "-CAcreateserial",
+       "-out", files.server_cert.string(), "-days", "2", "-extfile", ext});
   return files;
 }
 
-FakeGitLab::FakeGitLab(Json dataset, Options options)
-    : dataset_(std::make_shared<const Json>(std::move(dataset))) {
+FakeGitLab::FakeGitLab(Json dataset, Options options) : dataset_(std::make_shared<const Json>(std::move(dataset))) {
   std::optional<LocalHttpServer::Tls> tls;
   if (options.tls) tls = LocalHttpServer::Tls{options.tls->server_cert, options.tls->server_key};
-  server_ = std::make_unique<LocalHttpServer>([this](const ServedRequest& req) { return handle(req); },
-                                              std::move(tls));
+  server_ = std::make_unique<LocalHttpServer>([this](const ServedRequest& req) { return handle(req); }, std::move(tls));
 }
 
 FakeGitLab::~FakeGitLab() { stop(); }
@@ -142,8 +149,7 @@ void FakeGitLab::change_answer(const Fault& fault, ServedAnswer& answer) {
 }
 
 ServedAnswer FakeGitLab::handle(const ServedRequest& req) {
-  LoggedRequest entry{req.target, req.path, req.private_token, req.remote_port,
-                      std::chrono::steady_clock::now()};
+  LoggedRequest entry{req.target, req.path, req.private_token, req.remote_port, std::chrono::steady_clock::now()};
   std::shared_ptr<const Json> snapshot;
   std::chrono::milliseconds delay{0};
   {

@@ -35,14 +35,14 @@ TlsFiles make_test_certificates(const std::filesystem::path& dir);
 struct Fault {
   std::string pattern;
   int status = 503;
-  std::optional<int> retry_after;    // seconds, sent as Retry-After
-  std::optional<std::string> body;   // default: {"message": "<status>"}
+  std::optional<int> retry_after;      // seconds, sent as Retry-After
+  std::optional<std::string> body;     // default: {"message": "<status>"}
   std::chrono::milliseconds delay{0};  // before answering
   int times = 1;
   int every = 1;
   // The normal answer is sent, changed only by the members below (status and body unused).
   bool keep_answer = false;
-  std::vector<std::string> drop_headers;                        // names in lower case
+  std::vector<std::string> drop_headers;  // names in lower case
   std::vector<std::pair<std::string, std::string>> add_headers;
   std::optional<std::size_t> cut_body;     // the body ends after this many bytes, length to match
   std::optional<std::size_t> reset_after;  // this many bytes of the announced body, then the
@@ -50,10 +50,10 @@ struct Fault {
 };
 
 struct LoggedRequest {
-  std::string target;         // path and query exactly as received
-  std::string path;           // decoded path
-  std::string private_token;  // empty when sent empty or not sent (empty headers are dropped)
-  int connection = 0;         // the client's port: one value per TCP connection
+  std::string target;                        // path and query exactly as received
+  std::string path;                          // decoded path
+  std::string private_token;                 // empty when sent empty or not sent (empty headers are dropped)
+  int connection = 0;                        // the client's port: one value per TCP connection
   std::chrono::steady_clock::time_point at;  // when it arrived
 };
 

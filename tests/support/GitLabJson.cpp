@@ -8,14 +8,17 @@ Json user(const std::string& name, const std::string& username) {
   return {{"id", 1}, {"username", username}, {"name", name}};
 }
 
-Json note(int id, bool system, const std::string& body, const std::string& author,
-          const std::string& created_at, const std::string& username) {
-  return {{"id", id},          {"body", body},          {"system", system},
-          {"created_at", created_at}, {"author", user(author, username)}, {"noteable_type", "Issue"}};
+Json note(int id, bool system, const std::string& body, const std::string& author, const std::string& created_at,
+          const std::string& username) {
+  return {{"id", id},
+          {"body", body},
+          {"system", system},
+          {"created_at", created_at},
+          {"author", user(author, username)},
+          {"noteable_type", "Issue"}};
 }
 
-Json bare_note(int id, bool system, const std::string& body, const std::string& author,
-               const std::string& username) {
+Json bare_note(int id, bool system, const std::string& body, const std::string& author, const std::string& username) {
   Json result = note(id, system, body, author, kNoteTime, username);
   result.erase("noteable_type");
   return result;
@@ -43,10 +46,12 @@ Json issue(int iid, Json notes, Json label_events, const std::string& username) 
           {"resource_label_events", std::move(label_events)}};
 }
 
-Json label_event(const std::string& action, Json label, const std::string& who, int id,
-                 const std::string& username) {
-  return {{"id", id},        {"user", user(who, username)}, {"created_at", "2021-05-04T00:00:00.000Z"},
-          {"label", label},  {"action", action}};
+Json label_event(const std::string& action, Json label, const std::string& who, int id, const std::string& username) {
+  return {{"id", id},
+          {"user", user(who, username)},
+          {"created_at", "2021-05-04T00:00:00.000Z"},
+          {"label", label},
+          {"action", action}};
 }
 
 Json state_event(int id, const std::string& state, const std::string& who, const std::string& at) {
@@ -69,20 +74,23 @@ Json milestone_event(int id, const std::string& action, const std::string& at) {
 }
 
 Json project(int id, const std::string& name, Json issues) {
-  return {{"id", id},
-          {"name", name},
-          {"issues", std::move(issues)},
-          {"labels", {{{"id", 12}, {"name", "Urgent"}}, {{"id", 15}, {"name", "Doing"}},
-                      {{"id", 20}, {"name", "Later"}}}},
-          {"members", {{{"id", 1}, {"username", "ann"}, {"name", "Ann"}}}},
-          {"events", Json::array()},
-          {"milestones", Json::array()},
-          {"branches", {{{"name", "main"}, {"merged", false}, {"default", true},
-                         {"commit", {{"committed_date", "2021-05-01T00:00:00.000+00:00"}}}}}},
-          {"commits", {{{"id", "c1"}, {"author_name", "Ann"},
-                        {"committed_date", "2021-05-01T00:00:00.000+00:00"}}}},
-          {"merge_requests", {{{"iid", 1}, {"state", "merged"}, {"updated_at", "2021-05-01T00:00:00Z"}},
-                              {{"iid", 2}, {"state", "opened"}, {"updated_at", "2021-05-01T00:00:00Z"}}}}};
+  return {
+      {"id", id},
+      {"name", name},
+      {"issues", std::move(issues)},
+      {"labels", {{{"id", 12}, {"name", "Urgent"}}, {{"id", 15}, {"name", "Doing"}}, {{"id", 20}, {"name", "Later"}}}},
+      {"members", {{{"id", 1}, {"username", "ann"}, {"name", "Ann"}}}},
+      {"events", Json::array()},
+      {"milestones", Json::array()},
+      {"branches",
+       {{{"name", "main"},
+         {"merged", false},
+         {"default", true},
+         {"commit", {{"committed_date", "2021-05-01T00:00:00.000+00:00"}}}}}},
+      {"commits", {{{"id", "c1"}, {"author_name", "Ann"}, {"committed_date", "2021-05-01T00:00:00.000+00:00"}}}},
+      {"merge_requests",
+       {{{"iid", 1}, {"state", "merged"}, {"updated_at", "2021-05-01T00:00:00Z"}},
+        {{"iid", 2}, {"state", "opened"}, {"updated_at", "2021-05-01T00:00:00Z"}}}}};
 }
 
 }  // namespace quarvex::test_support

@@ -18,8 +18,7 @@ Json bare_note(int id, bool system, const std::string& body, const std::string& 
                const std::string& username = "u");
 
 // An open issue by Ann with no description, tasks, labels, assignee or milestone.
-Json issue(int iid, Json notes = Json::array(), Json label_events = Json::array(),
-           const std::string& username = "u");
+Json issue(int iid, Json notes = Json::array(), Json label_events = Json::array(), const std::string& username = "u");
 
 Json label_event(const std::string& action, Json label, const std::string& who = "Ann", int id = 1,
                  const std::string& username = "u");

@@ -94,7 +94,8 @@ std::string decoded_page_path(std::string path) {
 
 int page_of(const ServedRequest& request) {
   const std::string page = query_value(request, "page");
-  if (page.empty() || page.find_first_not_of("0123456789") != std::string::npos || page.size() > 6) return page.empty() ? 1 : -1;
+  if (page.empty() || page.find_first_not_of("0123456789") != std::string::npos || page.size() > 6)
+    return page.empty() ? 1 : -1;
   return std::stoi(page);
 }
 
@@ -195,7 +196,9 @@ std::map<std::string, std::string> recordings_not_replayed() {
 }
 
 RecordedGitLab::RecordedGitLab(const fs::path& folder, std::string token)
-    : recordings_(folder), token_(std::move(token)), projects_(replay_table(recordings_)),
+    : recordings_(folder),
+      token_(std::move(token)),
+      projects_(replay_table(recordings_)),
       server_routes_(server_table()) {
   server_ = std::make_unique<LocalHttpServer>([this](const ServedRequest& request) { return handle(request); });
 }
@@ -252,9 +255,8 @@ RecordedGitLab::Replayed RecordedGitLab::replay(const ServedRequest& request) co
 }
 
 ServedAnswer RecordedGitLab::handle(const ServedRequest& request) {
-  Replayed replayed = request.private_token == token_
-                          ? replay(request)
-                          : Replayed{recordings_.answer("error_401_unauthorized.ogr")};
+  Replayed replayed =
+      request.private_token == token_ ? replay(request) : Replayed{recordings_.answer("error_401_unauthorized.ogr")};
   std::lock_guard lock(mutex_);
   targets_.push_back(request.target);
   if (!replayed.covered) uncovered_.push_back(request.target);

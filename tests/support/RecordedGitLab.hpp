@@ -50,8 +50,8 @@ class Recordings {
 
 // What one route sends.
 struct RouteAnswer {
-  std::vector<std::string> recordings;  // what it is made of
-  std::string described;                // empty: recordings[0] as recorded; else why it is built
+  std::vector<std::string> recordings;                   // what it is made of
+  std::string described;                                 // empty: recordings[0] as recorded; else why it is built
   std::function<ServedAnswer(const Recordings&)> build;  // set when described
 };
 

@@ -10,8 +10,8 @@ ServedAnswer one_page(const Json& items) {
   ServedAnswer answer;
   answer.body = items.dump(2);
   const std::string total = std::to_string(items.size());
-  answer.headers = {{"X-Page", "1"}, {"X-Per-Page", "20"}, {"X-Prev-Page", ""}, {"X-Next-Page", ""},
-                    {"X-Total", total}, {"X-Total-Pages", "1"}};
+  answer.headers = {{"X-Page", "1"},     {"X-Per-Page", "20"}, {"X-Prev-Page", ""},
+                    {"X-Next-Page", ""}, {"X-Total", total},   {"X-Total-Pages", "1"}};
   return answer;
 }
 
@@ -35,7 +35,6 @@ RouteAnswer described(std::vector<std::string> from, std::string why,
                       std::function<ServedAnswer(const Recordings&)> build) {
   return {std::move(from), std::move(why), std::move(build)};
 }
-
 
 // A recorded single object answered as the one element of a list.
 RouteAnswer list_of_one(std::string name) {
@@ -77,7 +76,8 @@ void add_listed_issues(std::vector<Route>& routes, const Recordings& recordings,
       routes.push_back({"issues/" + std::to_string(iid), 1, listed_issue(listing, iid)});
     }
   }
-  for (const auto& [iid, name] : recorded_issues) routes.push_back({"issues/" + std::to_string(iid), 1, recorded(name)});
+  for (const auto& [iid, name] : recorded_issues)
+    routes.push_back({"issues/" + std::to_string(iid), 1, recorded(name)});
 }
 
 // A recorded project entity served for another replay project.
@@ -128,15 +128,14 @@ RouteAnswer ogr_stand_in_issue(std::int64_t iid) {
 // The recorded page without X-Next-Page, X-Total and X-Total-Pages, as GitLab sends a listing of
 // more than 10,000 rows: only the Link header tells the next page.
 RouteAnswer link_only(std::string name) {
-  return described({name}, "recorded page with only its Link header left to tell the next page",
-                   [name](const Recordings& r) {
-                     ServedAnswer answer = r.answer(name);
-                     std::erase_if(answer.headers, [](const auto& header) {
-                       return header.first == "X-Next-Page" || header.first == "X-Total" ||
-                              header.first == "X-Total-Pages";
-                     });
-                     return answer;
-                   });
+  return described(
+      {name}, "recorded page with only its Link header left to tell the next page", [name](const Recordings& r) {
+        ServedAnswer answer = r.answer(name);
+        std::erase_if(answer.headers, [](const auto& header) {
+          return header.first == "X-Next-Page" || header.first == "X-Total" || header.first == "X-Total-Pages";
+        });
+        return answer;
+      });
 }
 
 RouteAnswer with_status_of(std::string name, std::string why) {
@@ -149,8 +148,9 @@ std::vector<Route> ogr_routes(const Recordings& r) {
   std::vector<Route> routes = {
       {"", 1, recorded("project.ogr")},
       {"issues", 1, recorded("issues_list.page1.ogr")},
-      {"issues", 2, described({"issue.ogr", "issues_list.page3-last.ogr"},
-                              "page 2 was not recorded: issues 1 and 2 and 18 stand-ins", ogr_issues_page_2)},
+      {"issues", 2,
+       described({"issue.ogr", "issues_list.page3-last.ogr"},
+                 "page 2 was not recorded: issues 1 and 2 and 18 stand-ins", ogr_issues_page_2)},
       {"issues", 3, recorded("issues_list.page3-last.ogr")},
       {"issues/1/notes", 1, recorded("issue_notes.page1.ogr")},
       {"issues/1/notes", 2, recorded("issue_notes.page2.ogr")},
@@ -167,7 +167,8 @@ std::vector<Route> ogr_routes(const Recordings& r) {
   };
   add_listed_issues(routes, r, {"issues_list.page1.ogr", "issues_list.page3-last.ogr"}, {{1, "issue.ogr"}});
   routes.push_back({"issues/2", 1, ogr_stand_in_issue(2)});
-  for (std::int64_t iid = 36; iid <= 53; ++iid) routes.push_back({"issues/" + std::to_string(iid), 1, ogr_stand_in_issue(iid)});
+  for (std::int64_t iid = 36; iid <= 53; ++iid)
+    routes.push_back({"issues/" + std::to_string(iid), 1, ogr_stand_in_issue(iid)});
   return routes;
 }
 
@@ -257,12 +258,13 @@ std::vector<Route> old_wordings_routes(std::int64_t id) {
   };
   return {
       {"", 1, renamed_project("project.kitware", id, "old wordings", "replay/old-wordings")},
-      {"issues", 1, described({"issue.kitware"}, "issue 6 of kitware as issues 1 to 3",
-                              [](const Recordings& r) {
-                                Json issues = Json::array();
-                                for (std::int64_t iid = 1; iid <= 3; ++iid) issues.push_back(kitware_issue_as(r, iid));
-                                return one_page(issues);
-                              })},
+      {"issues", 1,
+       described({"issue.kitware"}, "issue 6 of kitware as issues 1 to 3",
+                 [](const Recordings& r) {
+                   Json issues = Json::array();
+                   for (std::int64_t iid = 1; iid <= 3; ++iid) issues.push_back(kitware_issue_as(r, iid));
+                   return one_page(issues);
+                 })},
       {"issues/1", 1, issue(1)},
       {"issues/2", 1, issue(2)},
       {"issues/3", 1, issue(3)},
@@ -272,9 +274,11 @@ std::vector<Route> old_wordings_routes(std::int64_t id) {
       {"merge_requests/1/discussions", 1, recorded("mr_discussions.danger")},
       {"merge_requests/2/discussions", 1, recorded("mr_discussions.kitware")},
       // The label the 2016 note names; its name was not recorded.
-      {"labels", 1, described({}, "the label ~392754 of the danger notes, named for the replay", [](const Recordings&) {
-         return one_page(Json::array({{{"id", kOldLabelId}, {"name", "label 392754"}}}));
-       })},
+      {"labels", 1,
+       described({}, "the label ~392754 of the danger notes, named for the replay",
+                 [](const Recordings&) {
+                   return one_page(Json::array({{{"id", kOldLabelId}, {"name", "label 392754"}}}));
+                 })},
   };
 }
 
@@ -287,18 +291,22 @@ Json with_null(Json object, const char* key) {
 std::vector<Route> deleted_users_routes(std::int64_t id) {
   return {
       {"", 1, renamed_project("project.ogr", id, "deleted users", "replay/deleted-users")},
-      {"issues", 1, described({"issue.ogr"}, "issue 1 of ogr, its author deleted (author: null)",
-                              [](const Recordings& r) { return one_page(Json::array({with_null(r.body("issue.ogr"), "author")})); })},
-      {"issues/1", 1, described({"issue.ogr"}, "issue 1 of ogr, its author deleted (author: null)",
-                                [](const Recordings& r) { return json_answer(with_null(r.body("issue.ogr"), "author")); })},
-      {"issues/1/notes", 1, described({"issue_notes.page1.ogr"},
-                                      "two recorded notes: one by a deleted user, one in the old wording of a close",
-                                      [](const Recordings& r) {
-                                        Json notes = r.body("issue_notes.page1.ogr");
-                                        Json old_close = notes[0];
-                                        old_close["body"] = "Status changed to closed";
-                                        return one_page(Json::array({with_null(notes[1], "author"), old_close}));
-                                      })},
+      {"issues", 1,
+       described(
+           {"issue.ogr"}, "issue 1 of ogr, its author deleted (author: null)",
+           [](const Recordings& r) { return one_page(Json::array({with_null(r.body("issue.ogr"), "author")})); })},
+      {"issues/1", 1,
+       described({"issue.ogr"}, "issue 1 of ogr, its author deleted (author: null)",
+                 [](const Recordings& r) { return json_answer(with_null(r.body("issue.ogr"), "author")); })},
+      {"issues/1/notes", 1,
+       described({"issue_notes.page1.ogr"},
+                 "two recorded notes: one by a deleted user, one in the old wording of a close",
+                 [](const Recordings& r) {
+                   Json notes = r.body("issue_notes.page1.ogr");
+                   Json old_close = notes[0];
+                   old_close["body"] = "Status changed to closed";
+                   return one_page(Json::array({with_null(notes[1], "author"), old_close}));
+                 })},
       {"issues/1/participants", 1, recorded("issue_participants.docs-example.narkoz")},
       {"issues/1/resource_label_events", 1,
        described({"resource_label_events.docs-example.gitlab4j", "resource_label_event.kitware"},
@@ -323,7 +331,8 @@ std::vector<Route> deleted_users_routes(std::int64_t id) {
                    Json milestone = recorded_answers.body("milestone.docs-example.gitlab4j");
                    for (const char* key : {"created_at", "updated_at"}) {
                      std::string time = milestone.at(key).get<std::string>();
-                     if (time.ends_with("Z") && time.find('.') == std::string::npos) time.insert(time.size() - 1, ".000");
+                     if (time.ends_with("Z") && time.find('.') == std::string::npos)
+                       time.insert(time.size() - 1, ".000");
                      milestone[key] = time;
                    }
                    return one_page(Json::array({milestone}));
@@ -337,10 +346,11 @@ std::vector<Route> deleted_users_routes(std::int64_t id) {
 std::vector<Route> deleted_issue_routes(std::int64_t id) {
   return {
       {"", 1, renamed_project("project.ogr", id, "deleted issue", "replay/deleted-issue")},
-      {"issues", 1, described({"issue.ogr"}, "issue 1 of ogr, and as issue 2",
-                              [](const Recordings& r) {
-                                return one_page(Json::array({r.body("issue.ogr"), ogr_issue_as(r, 2, "listed, then deleted")}));
-                              })},
+      {"issues", 1,
+       described({"issue.ogr"}, "issue 1 of ogr, and as issue 2",
+                 [](const Recordings& r) {
+                   return one_page(Json::array({r.body("issue.ogr"), ogr_issue_as(r, 2, "listed, then deleted")}));
+                 })},
       {"issues/1", 1, recorded("issue.ogr")},
       // The issue comes with the listing: its first own request is that of its participants.
       {"issues/2/participants", 1,
@@ -374,15 +384,17 @@ std::vector<ReplayProject> inkscape_projects(const Recordings& r) {
   for (const Json& project : r.body("group_projects.ogr")) {
     const auto id = project.at("id").get<std::int64_t>();
     ReplayProject replay{"inkscape/" + std::to_string(id), id, {}};
-    replay.routes.push_back({"", 1, described({"group_projects.ogr"}, "its element of the group's recorded listing",
-                                              [id](const Recordings& rec) {
-                                                for (const Json& p : rec.body("group_projects.ogr")) {
-                                                  if (p.at("id") == id) return json_answer(p);
-                                                }
-                                                throw std::logic_error("not in the group");
-                                              })});
+    replay.routes.push_back(
+        {"", 1,
+         described({"group_projects.ogr"}, "its element of the group's recorded listing", [id](const Recordings& rec) {
+           for (const Json& p : rec.body("group_projects.ogr")) {
+             if (p.at("id") == id) return json_answer(p);
+           }
+           throw std::logic_error("not in the group");
+         })});
     if (id == kInkscapeBoard) {
-      replay.routes.push_back({"issues", 1, with_status_of("error_403_forbidden.ogr", "GitLab's recorded 403 for the issues")});
+      replay.routes.push_back(
+          {"issues", 1, with_status_of("error_403_forbidden.ogr", "GitLab's recorded 403 for the issues")});
     }
     projects.push_back(std::move(replay));
   }

@@ -45,7 +45,8 @@ class GitRepo {
   const fs::path& path() const { return path_; }
   std::string folder() const { return path_.string(); }
 
-  std::string git(const std::vector<std::string>& args, std::vector<std::pair<std::string, std::string>> env = {}) const {
+  std::string git(const std::vector<std::string>& args,
+                  std::vector<std::pair<std::string, std::string>> env = {}) const {
     std::vector<std::string> argv{"git"};
     argv.insert(argv.end(), args.begin(), args.end());
     env.emplace_back("LC_ALL", "C");
@@ -73,9 +74,8 @@ class GitRepo {
 
  private:
   static std::vector<std::pair<std::string, std::string>> identity(const Author& author, const std::string& date) {
-    return {{"GIT_AUTHOR_NAME", author.name},    {"GIT_AUTHOR_EMAIL", author.email},
-            {"GIT_AUTHOR_DATE", date},           {"GIT_COMMITTER_NAME", author.name},
-            {"GIT_COMMITTER_EMAIL", author.email}, {"GIT_COMMITTER_DATE", date}};
+    return {{"GIT_AUTHOR_NAME", author.name},    {"GIT_AUTHOR_EMAIL", author.email},    {"GIT_AUTHOR_DATE", date},
+            {"GIT_COMMITTER_NAME", author.name}, {"GIT_COMMITTER_EMAIL", author.email}, {"GIT_COMMITTER_DATE", date}};
   }
 
   fs::path path_;

@@ -174,9 +174,8 @@ BlameFigures compute_blame(const std::vector<BlamedFile>& files, const History& 
     for (const auto& [path, count] : tally.code_rows_by_path) {
       if (count > 0) responsibility.files.push_back({path, count});
     }
-    std::sort(responsibility.files.begin(), responsibility.files.end(), [](const auto& a, const auto& b) {
-      return a.rows != b.rows ? a.rows > b.rows : a.path > b.path;
-    });
+    std::sort(responsibility.files.begin(), responsibility.files.end(),
+              [](const auto& a, const auto& b) { return a.rows != b.rows ? a.rows > b.rows : a.path > b.path; });
     if (responsibility.files.size() > kMaxResponsibleFiles) responsibility.files.resize(kMaxResponsibleFiles);
     if (!responsibility.files.empty()) figures.responsibilities.push_back(std::move(responsibility));
   }
@@ -222,7 +221,8 @@ std::vector<TimelinePeriod> compute_timeline(const History& history, bool weeks)
       walk.push_back(&work);
       period.modified_rows += work.insertions + work.deletions;
     }
-    std::stable_sort(walk.begin(), walk.end(), [](const Work* a, const Work* b) { return a->first_date < b->first_date; });
+    std::stable_sort(walk.begin(), walk.end(),
+                     [](const Work* a, const Work* b) { return a->first_date < b->first_date; });
     std::vector<int> changed;
     for (const Work* work : walk) changed.push_back(work->insertions + work->deletions);
     double scale = work_scale(changed, period.modified_rows);
@@ -258,8 +258,8 @@ std::vector<Violation> compute_metrics(const std::vector<FileText>& files) {
     if (m.complexity > kComplexityLimit)
       too_complex.push_back({"cyclomatic-complexity", file.path, static_cast<double>(m.complexity), false});
     if (m.eloc > 0 && static_cast<double>(m.complexity) / m.eloc > kComplexityDensityLimit)
-      too_dense.push_back({"cyclomatic-complexity-density", file.path,
-                           static_cast<double>(m.complexity) / m.eloc, true});
+      too_dense.push_back(
+          {"cyclomatic-complexity-density", file.path, static_cast<double>(m.complexity) / m.eloc, true});
   }
   std::vector<Violation> all;
   for (auto* group : {&too_long, &too_complex, &too_dense}) {

@@ -72,9 +72,17 @@ quarvex::ProcessResult GitReader::git(std::vector<std::string> args, bool must_s
 }
 
 std::vector<Commit> GitReader::log(const std::optional<std::string>& since, const std::optional<std::string>& until) {
-  std::vector<std::string> args{"log",        "-z",           "--numstat",          "-w",
-                                "--no-merges", "--no-color",  "--no-show-signature", "--no-textconv",
-                                "--no-ext-diff", "--date=short", kLogFormat};
+  std::vector<std::string> args{"log",
+                                "-z",
+                                "--numstat",
+                                "-w",
+                                "--no-merges",
+                                "--no-color",
+                                "--no-show-signature",
+                                "--no-textconv",
+                                "--no-ext-diff",
+                                "--date=short",
+                                kLogFormat};
   if (since) args.push_back("--since=" + *since);
   if (until) args.push_back("--until=" + *until);
   args.insert(args.end(), {"HEAD", "--"});

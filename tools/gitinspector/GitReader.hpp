@@ -1,6 +1,7 @@
 #pragma once
 // Reads what the report needs from git, every run through quarvex::GitCommand (argument vectors
-// only, none of the repository's own programs, LC_ALL=C, the repository as the working directory). Blame runs go in parallel over a bounded number of children.
+// only, none of the repository's own programs, LC_ALL=C, the repository as the working directory). Blame runs go in
+// parallel over a bounded number of children.
 #include <filesystem>
 #include <functional>
 #include <optional>

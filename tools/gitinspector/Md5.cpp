@@ -26,8 +26,8 @@ std::uint32_t rotate_left(std::uint32_t x, int n) { return (x << n) | (x >> (32 
 void process_block(const unsigned char* block, std::array<std::uint32_t, 4>& state) {
   std::uint32_t m[16];
   for (int i = 0; i < 16; ++i) {
-    m[i] = std::uint32_t(block[i * 4]) | std::uint32_t(block[i * 4 + 1]) << 8 |
-           std::uint32_t(block[i * 4 + 2]) << 16 | std::uint32_t(block[i * 4 + 3]) << 24;
+    m[i] = std::uint32_t(block[i * 4]) | std::uint32_t(block[i * 4 + 1]) << 8 | std::uint32_t(block[i * 4 + 2]) << 16 |
+           std::uint32_t(block[i * 4 + 3]) << 24;
   }
   auto [a, b, c, d] = state;
   for (int i = 0; i < 64; ++i) {

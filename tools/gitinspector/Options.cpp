@@ -16,13 +16,20 @@ struct LongOption {
 };
 
 constexpr std::array kLongOptions{
-    LongOption{"exclude", Takes::Value},          LongOption{"file-types", Takes::Value},
-    LongOption{"format", Takes::Value},           LongOption{"grading", Takes::OptionalBool},
-    LongOption{"hard", Takes::OptionalBool},      LongOption{"help", Takes::Nothing},
-    LongOption{"list-file-types", Takes::OptionalBool}, LongOption{"localize-output", Takes::OptionalBool},
-    LongOption{"metrics", Takes::OptionalBool},   LongOption{"responsibilities", Takes::OptionalBool},
-    LongOption{"since", Takes::Value},            LongOption{"timeline", Takes::OptionalBool},
-    LongOption{"until", Takes::Value},            LongOption{"version", Takes::Nothing},
+    LongOption{"exclude", Takes::Value},
+    LongOption{"file-types", Takes::Value},
+    LongOption{"format", Takes::Value},
+    LongOption{"grading", Takes::OptionalBool},
+    LongOption{"hard", Takes::OptionalBool},
+    LongOption{"help", Takes::Nothing},
+    LongOption{"list-file-types", Takes::OptionalBool},
+    LongOption{"localize-output", Takes::OptionalBool},
+    LongOption{"metrics", Takes::OptionalBool},
+    LongOption{"responsibilities", Takes::OptionalBool},
+    LongOption{"since", Takes::Value},
+    LongOption{"timeline", Takes::OptionalBool},
+    LongOption{"until", Takes::Value},
+    LongOption{"version", Takes::Nothing},
     LongOption{"weeks", Takes::OptionalBool},
 };
 
@@ -121,18 +128,41 @@ class Parser {
       char flag = flags[i];
       std::string_view name;
       switch (flag) {
-        case 'f': name = "file-types"; break;
-        case 'F': name = "format"; break;
-        case 'x': name = "exclude"; break;
-        case 'h': name = "help"; break;
-        case 'H': name = "hard"; break;
-        case 'l': name = "list-file-types"; break;
-        case 'L': name = "localize-output"; break;
-        case 'm': name = "metrics"; break;
-        case 'r': name = "responsibilities"; break;
-        case 'T': name = "timeline"; break;
-        case 'w': name = "weeks"; break;
-        default: return fail(std::string("invalid option -- '") + flag + "'");
+        case 'f':
+          name = "file-types";
+          break;
+        case 'F':
+          name = "format";
+          break;
+        case 'x':
+          name = "exclude";
+          break;
+        case 'h':
+          name = "help";
+          break;
+        case 'H':
+          name = "hard";
+          break;
+        case 'l':
+          name = "list-file-types";
+          break;
+        case 'L':
+          name = "localize-output";
+          break;
+        case 'm':
+          name = "metrics";
+          break;
+        case 'r':
+          name = "responsibilities";
+          break;
+        case 'T':
+          name = "timeline";
+          break;
+        case 'w':
+          name = "weeks";
+          break;
+        default:
+          return fail(std::string("invalid option -- '") + flag + "'");
       }
       if (flag == 'f' || flag == 'F' || flag == 'x') {
         std::optional<std::string> attached;

@@ -33,8 +33,7 @@ std::vector<FileText> texts_to_measure(GitReader& git, const std::string& revisi
 
 }  // namespace
 
-Report build_report(GitReader& git, const Repository& repository, const Options& options,
-                    const quarvex::Clock& clock) {
+Report build_report(GitReader& git, const Repository& repository, const Options& options, const quarvex::Clock& clock) {
   Report report;
   report.repository = repository.name;
   report.report_date = clock.format_local(clock.now(), "%Y/%m/%d");

@@ -7,7 +7,6 @@
 
 namespace gitinspector {
 
-Report build_report(GitReader& git, const Repository& repository, const Options& options,
-                    const quarvex::Clock& clock);
+Report build_report(GitReader& git, const Repository& repository, const Options& options, const quarvex::Clock& clock);
 
 }  // namespace gitinspector

@@ -148,10 +148,10 @@ std::size_t utf8_length(std::string_view text, std::size_t i) {
   for (std::size_t k = 1; k < length; ++k) {
     if ((byte(i + k) & 0xC0) != 0x80) return 0;
   }
-  if (length == 2 && lead < 0xC2) return 0;                         // overlong
-  if (length == 3 && lead == 0xE0 && byte(i + 1) < 0xA0) return 0;  // overlong
-  if (length == 3 && lead == 0xED && byte(i + 1) >= 0xA0) return 0; // surrogate
-  if (length == 4 && lead == 0xF0 && byte(i + 1) < 0x90) return 0;  // overlong
+  if (length == 2 && lead < 0xC2) return 0;                          // overlong
+  if (length == 3 && lead == 0xE0 && byte(i + 1) < 0xA0) return 0;   // overlong
+  if (length == 3 && lead == 0xED && byte(i + 1) >= 0xA0) return 0;  // surrogate
+  if (length == 4 && lead == 0xF0 && byte(i + 1) < 0x90) return 0;   // overlong
   if (length == 4 && (lead > 0xF4 || (lead == 0xF4 && byte(i + 1) >= 0x90))) return 0;
   return length;
 }

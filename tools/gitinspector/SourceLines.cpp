@@ -6,9 +6,9 @@ namespace gitinspector {
 namespace {
 
 struct CommentSyntax {
-  std::string_view block_open;   // empty: no block comments
+  std::string_view block_open;  // empty: no block comments
   std::string_view block_close;
-  std::string_view line_marker;  // empty: no line comments
+  std::string_view line_marker;       // empty: no line comments
   bool blocks_at_line_start = false;  // the block markers only count at the very start of a line
 };
 
@@ -121,7 +121,8 @@ int line_complexity(std::string_view ext, std::string_view line) {
     for (std::string_view exit_word : {"break", "continue", "return"}) exits += contains(line, exit_word) ? 1 : 0;
     return 2 * python_branches(line, body) + exits;
   }
-  for (std::string_view exit_word : {"assert", "break", "continue", "return"}) exits += contains(line, exit_word) ? 1 : 0;
+  for (std::string_view exit_word : {"assert", "break", "continue", "return"})
+    exits += contains(line, exit_word) ? 1 : 0;
   return 2 * c_like_branches(ext, line) + exits;
 }
 

@@ -19,8 +19,7 @@ std::optional<std::int64_t> first_count(const std::string& field) {
   std::istringstream tokens(field);
   for (std::string token; tokens >> token;) {
     std::int64_t count = 0;
-    if (all_digits(token) &&
-        std::from_chars(token.data(), token.data() + token.size(), count).ec == std::errc()) {
+    if (all_digits(token) && std::from_chars(token.data(), token.data() + token.size(), count).ec == std::errc()) {
       return count;
     }
   }
@@ -40,8 +39,7 @@ void read_summary(const std::vector<std::string>& fields, ChangeRecord& record) 
 
 }  // namespace
 
-std::vector<ChangeRecord> ChangeAnalyser::get_changes_info_data(const Json& times,
-                                                                const std::string& repo_path) const {
+std::vector<ChangeRecord> ChangeAnalyser::get_changes_info_data(const Json& times, const std::string& repo_path) const {
   return changes_analysis(times, repo_path);
 }
 
@@ -76,8 +74,8 @@ std::vector<ChangeAnalyser::AuthoredChange> ChangeAnalyser::parse_change_entries
     const std::string line = git_log::decode_line(raw);
     const auto fields = git_log::split_commas(line);
     if (fields[0].rfind("timestamp", 0) == 0) {
-      current = ChangeRecord{*TimeStringParser::format_git_log_time_string_date_only(fields.size() > 1 ? fields[1] : ""),
-                             0, 0, 0};
+      current = ChangeRecord{
+          *TimeStringParser::format_git_log_time_string_date_only(fields.size() > 1 ? fields[1] : ""), 0, 0, 0};
       current_author = fields.size() > 2 ? fields[2] : "";
     }
     if (line.find("changed") == std::string::npos || !current) continue;

@@ -64,10 +64,11 @@ GitHistory GitHistory::parse(std::string_view output, bool filter_uses_mailmap) 
     if (!entry.merge) {
       // The very lines the per-author runs print, read by the same parsers.
       entry.commit = CommitAnalyser::parse_commit_list(cat({raw.date, ",", raw.name, ",", raw.subject}), std::nullopt);
-      entry.authored_changes = ChangeAnalyser::parse_change_entries(cat({"timestamp,", raw.date, ",", raw.name, raw.summary}));
+      entry.authored_changes =
+          ChangeAnalyser::parse_change_entries(cat({"timestamp,", raw.date, ",", raw.name, raw.summary}));
     }
-    std::string ident = filter_uses_mailmap ? cat({raw.mapped_name, " <", raw.mapped_mail, ">"})
-                                            : cat({raw.name, " <", raw.mail, ">"});
+    std::string ident =
+        filter_uses_mailmap ? cat({raw.mapped_name, " <", raw.mapped_mail, ">"}) : cat({raw.name, " <", raw.mail, ">"});
     auto [it, added] = ident_index.try_emplace(std::move(ident), history.idents_.size());
     if (added) {
       history.idents_.push_back(it->first);

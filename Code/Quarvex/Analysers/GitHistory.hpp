@@ -43,8 +43,8 @@ class GitHistory {
  private:
   struct Entry {
     bool merge = false;
-    std::string mapped_name;             // %aN as the author list prints it
-    std::vector<CommitRecord> commit;    // its line in the commit list (none for a merge)
+    std::string mapped_name;                                       // %aN as the author list prints it
+    std::vector<CommitRecord> commit;                              // its line in the commit list (none for a merge)
     std::vector<ChangeAnalyser::AuthoredChange> authored_changes;  // its part of a one-author change list
   };
 

@@ -74,9 +74,12 @@ std::string GitLabAnalyser::event_log_path(const std::string& project_name, std:
   return event_log_dir_ + event_log_base_name(project_name, std::to_string(project_id)) + ".json";
 }
 
-Json GitLabAnalyser::load_project_data_file(const std::string& path) { return read_event_log_file(path, event_log_shape()); }
+Json GitLabAnalyser::load_project_data_file(const std::string& path) {
+  return read_event_log_file(path, event_log_shape());
+}
 
-GitLabAnalyser::EventLog GitLabAnalyser::load_event_log(std::int64_t project_id, const std::string& project_name) const {
+GitLabAnalyser::EventLog GitLabAnalyser::load_event_log(std::int64_t project_id,
+                                                        const std::string& project_name) const {
   EventLog log{event_log_path(project_name, project_id), Json(), {}, project_name, {}};
   if (!std::filesystem::is_regular_file(log.path)) {
     throw EventLogError("No event log " + log.path + " for project " + std::to_string(project_id) +
@@ -167,7 +170,8 @@ GitLabAnalyser::Payloads GitLabAnalyser::get_project_statistics(std::int64_t pro
     const Json& data = log.data;
     const auto branches = branches_of(data);
     const std::int64_t commit_count = commits_on_selected_branch(nullptr);
-    const AskedFigures stored{data.at(log_keys::project::issue_statistics), commit_count, data.at(log_keys::project::project_commits),
+    const AskedFigures stored{data.at(log_keys::project::issue_statistics), commit_count,
+                              data.at(log_keys::project::project_commits),
                               data.at(log_keys::project::merge_requests_total).get<std::int64_t>(),
                               data.at(log_keys::project::merge_requests_merged).get<std::int64_t>()};
     return payloads_of(data, name, branches, stored, log.server);
@@ -176,7 +180,8 @@ GitLabAnalyser::Payloads GitLabAnalyser::get_project_statistics(std::int64_t pro
   }
 }
 
-GitLabAnalyser::Payloads GitLabAnalyser::get_time_boxed_project_statistics(std::int64_t project_id, const TimeBox& box) {
+GitLabAnalyser::Payloads GitLabAnalyser::get_time_boxed_project_statistics(std::int64_t project_id,
+                                                                           const TimeBox& box) {
   const HeapGivenBack given_back;
   std::optional<EventLog> log;
   return get_time_boxed_project_statistics(project_id, box, log);
@@ -226,7 +231,8 @@ Json GitLabAnalyser::issue_table(std::int64_t project_id) {
   const HeapGivenBack given_back;
   const Json data = read_event_log_file(path, IssueTable::event_log_shape());
   if (!data.is_object() || !data.contains(log_keys::project::issues)) {
-    throw EventLogError("Event log " + path + " holds no issue list \"" + std::string(log_keys::project::issues) + "\"");
+    throw EventLogError("Event log " + path + " holds no issue list \"" + std::string(log_keys::project::issues) +
+                        "\"");
   }
   try {
     return {{"project_id", project_id}, {"project_name", name}, {"rows", IssueTable::rows(data, addresses)}};
@@ -240,7 +246,8 @@ Json GitLabAnalyser::issue_table(std::int64_t project_id) {
 // ---- Scopes ----
 
 // Checked whole before the first project is analysed.
-std::vector<GitLabAnalyser::ProjectOnServer> GitLabAnalyser::with_tokens(const std::vector<ProjectRef>& projects) const {
+std::vector<GitLabAnalyser::ProjectOnServer> GitLabAnalyser::with_tokens(
+    const std::vector<ProjectRef>& projects) const {
   std::vector<ProjectOnServer> found;
   for (const auto& project : projects) found.push_back({project, token_helper_.get_token_for_url(project.url)});
   return found;

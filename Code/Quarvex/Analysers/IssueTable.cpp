@@ -20,14 +20,22 @@ namespace note_key = log_keys::note;
 // The members of "_general_info" the rows read, themselves or through IssueTimes.
 constexpr std::array kInfoKeys = [] {
   using G = GlGeneralIssueInfo;
-  return std::array{record_key<G>(info_key::iid),           record_key<G>(info_key::title),
-                    record_key<G>(info_key::state),         record_key<G>(info_key::creation_time),
-                    record_key<G>(info_key::update_time),   record_key<G>(info_key::closing_time),
-                    record_key<G>(info_key::author),        record_key<G>(info_key::notes_count),
-                    record_key<G>(info_key::labels),        record_key<G>(info_key::participants),
-                    record_key<G>(info_key::assigne),       record_key<G>(info_key::milestone_assigned),
-                    record_key<G>(info_key::issue_type),    record_key<G>(info_key::confidential),
-                    record_key<G>(info_key::milestone_title), record_key<G>(info_key::web_url)};
+  return std::array{record_key<G>(info_key::iid),
+                    record_key<G>(info_key::title),
+                    record_key<G>(info_key::state),
+                    record_key<G>(info_key::creation_time),
+                    record_key<G>(info_key::update_time),
+                    record_key<G>(info_key::closing_time),
+                    record_key<G>(info_key::author),
+                    record_key<G>(info_key::notes_count),
+                    record_key<G>(info_key::labels),
+                    record_key<G>(info_key::participants),
+                    record_key<G>(info_key::assigne),
+                    record_key<G>(info_key::milestone_assigned),
+                    record_key<G>(info_key::issue_type),
+                    record_key<G>(info_key::confidential),
+                    record_key<G>(info_key::milestone_title),
+                    record_key<G>(info_key::web_url)};
 }();
 consteval std::string_view read_info(std::string_view key) { return declared_key(kInfoKeys, key); }
 
@@ -109,7 +117,8 @@ std::string resolved_title(const MilestoneReference& reference, const Json& mile
   if (reference.quoted || !all_digits(reference.text)) return reference.text;
   for (const auto& milestone : milestones) {
     const auto iid = milestone.find(milestone_key(log_keys::milestone::iid));
-    if (iid != milestone.end() && iid->is_number_integer() && std::to_string(iid->get<std::int64_t>()) == reference.text) {
+    if (iid != milestone.end() && iid->is_number_integer() &&
+        std::to_string(iid->get<std::int64_t>()) == reference.text) {
       return milestone.at(milestone_key(log_keys::milestone::title)).get<std::string>();
     }
   }
@@ -196,12 +205,14 @@ Json IssueTable::rows(const Json& event_log, const IssueAddresses& addresses) {
 
 Json IssueTable::web_url(const Json& general_info, const IssueAddresses& addresses) {
   std::string url;
-  if (const auto stored = general_info.find(read_info(info_key::web_url)); stored != general_info.end() && stored->is_string()) {
+  if (const auto stored = general_info.find(read_info(info_key::web_url));
+      stored != general_info.end() && stored->is_string()) {
     url = stored->get<std::string>();
   } else if (addresses.project_path) {
     url = addresses.server_url;
     if (!url.empty() && url.back() != '/') url += '/';
-    url += encoded_path(*addresses.project_path) + "/-/issues/" + std::to_string(general_info.at(read_info(info_key::iid)).get<std::int64_t>());
+    url += encoded_path(*addresses.project_path) + "/-/issues/" +
+           std::to_string(general_info.at(read_info(info_key::iid)).get<std::int64_t>());
   }
   return is_web_address(url) ? Json(url) : Json();
 }
@@ -209,13 +220,16 @@ Json IssueTable::web_url(const Json& general_info, const IssueAddresses& address
 Json IssueTable::milestone(const Json& issue, const Json& milestones) {
   const Json& info = issue.at(log_keys::issue::general_info);
   if (!info.at(read_info(info_key::milestone_assigned)).get<bool>()) return Json();
-  if (const auto named = info.find(read_info(info_key::milestone_title)); named != info.end() && named->is_string()) return *named;
-  if (const auto events = issue.find(log_keys::issue::issue_milestone_events); events != issue.end() && events->is_array()) {
+  if (const auto named = info.find(read_info(info_key::milestone_title)); named != info.end() && named->is_string())
+    return *named;
+  if (const auto events = issue.find(log_keys::issue::issue_milestone_events);
+      events != issue.end() && events->is_array()) {
     if (auto title = milestone_of_events(*events)) return *title;
   }
   std::optional<MilestoneReference> reference;
   for (const auto& note : issue.at(log_keys::issue::issue_notes)) {
-    if (auto named = milestone_of_note(note.at(EventLogIssues::kNoteContent).get<std::string>())) reference = std::move(named);
+    if (auto named = milestone_of_note(note.at(EventLogIssues::kNoteContent).get<std::string>()))
+      reference = std::move(named);
   }
   return reference ? Json(resolved_title(*reference, milestones)) : Json("");
 }

@@ -28,7 +28,8 @@ std::optional<double> seconds_to_first_assignment(const EventLogIssues::Issue& i
   for (const auto& note : issue.notes()) {
     const std::string& activity = stored_text(note.at(EventLogIssues::kNoteActivity));
     if (activity == "unassigned") return 0.0;
-    if (activity == "assigned to") return TimeStringParser::calculate_time_diff(created, stored_text(note.at(EventLogIssues::kNoteTime)));
+    if (activity == "assigned to")
+      return TimeStringParser::calculate_time_diff(created, stored_text(note.at(EventLogIssues::kNoteTime)));
   }
   if (has_assignee(issue)) return 0.0;
   return std::nullopt;

@@ -23,7 +23,8 @@ IssueParticipationStatictic issue_participation_analysis(const EventLogIssues& i
     per_issue.push_back(static_cast<std::int64_t>(participants.size()));
     for (const auto& participant : participants) {
       const auto name = participant.get<std::string>();
-      auto entry = std::find_if(entries.begin(), entries.end(), [&](const NameValueEntry& e) { return e.name() == name; });
+      auto entry =
+          std::find_if(entries.begin(), entries.end(), [&](const NameValueEntry& e) { return e.name() == name; });
       if (entry == entries.end()) {
         entries.emplace_back(name, 1);
       } else {
@@ -126,8 +127,7 @@ IssueUserEventStatisticModel issue_user_event_analysis(const Json& events, const
   }
 
   auto statistics = helper.get_user_statistics();
-  return IssueUserEventStatisticModel(statistics.statistic_open_closed_comment(),
-                                      statistics.statistic_pushed_commit(),
+  return IssueUserEventStatisticModel(statistics.statistic_open_closed_comment(), statistics.statistic_pushed_commit(),
                                       statistics.statistic_assignment_mentioned(), members.get_others_found());
 }
 

@@ -14,10 +14,11 @@ namespace quarvex::project_figures {
 Figures project_figures(const Inputs& in) {
   const DataVisualiser visualiser;
   if (in.issues.empty()) {
-    return {AllGeneralProjectInformation(GeneralProjectStatistic(in.project_name), ProjectTimeStatistic(in.project_name),
-                                         ProjectFeatureStatistic(in.project_name), in.milestones, std::nullopt),
-            visualiser.prepare_statistics_for_project_info_visualisation(
-                GeneralProjectStatistic(), ProjectTimeStatistic(), ProjectFeatureStatistic(), MilestoneAnalysisModel())};
+    return {
+        AllGeneralProjectInformation(GeneralProjectStatistic(in.project_name), ProjectTimeStatistic(in.project_name),
+                                     ProjectFeatureStatistic(in.project_name), in.milestones, std::nullopt),
+        visualiser.prepare_statistics_for_project_info_visualisation(
+            GeneralProjectStatistic(), ProjectTimeStatistic(), ProjectFeatureStatistic(), MilestoneAnalysisModel())};
   }
   const EventLogIssues issues(in.issues);
   const auto notes = feature_figures::comments_analysis(issues);
@@ -26,16 +27,16 @@ Figures project_figures(const Inputs& in) {
   const auto user_events = people_figures::issue_user_event_analysis(in.events, issues, in.commits, member_names);
   UserBranchCommitHelper branch_columns(*in.server_branches);
   const auto user_branches = branch_figures::user_branch_commit_analysis(in.events, branch_columns);
-  auto general = get_general_project_statistics(in.project_name, issues, in.issue_statistics, tasks,
-                                                notes.issues_with_comments(), user_events, in.members,
-                                                in.branch_statistics, user_branches);
+  auto general =
+      get_general_project_statistics(in.project_name, issues, in.issue_statistics, tasks, notes.issues_with_comments(),
+                                     user_events, in.members, in.branch_statistics, user_branches);
   auto time = time_figures::get_time_statistics(in.project_name, issues);
   auto milestone_statistics = milestone_figures::get_milestone_statistics(in.milestones);
   auto features = feature_figures::get_used_features_statistic(in.project_name, issues, in.merge_requests_total,
                                                                in.merge_requests_merged, in.labels, tasks,
                                                                in.commit_count, notes.total_comments());
-  auto charts = visualiser.prepare_statistics_for_project_info_visualisation(general, time, features,
-                                                                            milestone_statistics);
+  auto charts =
+      visualiser.prepare_statistics_for_project_info_visualisation(general, time, features, milestone_statistics);
   return {AllGeneralProjectInformation(std::move(general), std::move(time), std::move(features), in.milestones,
                                        std::move(milestone_statistics)),
           std::move(charts)};

@@ -24,8 +24,8 @@ Json RepoAnalyser::get_git_repo_statistics(const std::string& project_name, cons
       get_all_repository_data(project_name, project_data, gitinspector_data, history.commits(), history.changes()));
 }
 
-AllRepositoryDataVisual RepoAnalyser::get_all_repository_data(const std::string& project_name,
-                                                              const Json& project_data, const Json& gitinspector_data,
+AllRepositoryDataVisual RepoAnalyser::get_all_repository_data(const std::string& project_name, const Json& project_data,
+                                                              const Json& gitinspector_data,
                                                               std::vector<CommitRecord> commit_data,
                                                               const std::vector<ChangeRecord>& changes_data) const {
   const Json& used_features = project_data.at("_used_features");
@@ -38,26 +38,36 @@ AllRepositoryDataVisual RepoAnalyser::get_all_repository_data(const std::string&
 
   auto insert_delete_stat = repoCounters::get_inserts_and_deletion(changes_data);
   auto commit_stat = repoCounters::get_commits_stat(commit_data);  // before the line chart rewrites the times
-  Json commit_pie = RepositoryDataVisualiser::make_commit_pi_chat_data(merged_mrs, coding_related, binary_files,
-                                                                       manual_merges);
+  Json commit_pie =
+      RepositoryDataVisualiser::make_commit_pi_chat_data(merged_mrs, coding_related, binary_files, manual_merges);
   Json commit_line = RepositoryDataVisualiser::make_single_line_chart_data(commit_data, project_name);
   Json insertions_pie = nullptr;
   Json deletions_pie = nullptr;
   Json coding_related_changes = nullptr;
   if (!has_exception(gitinspector_data)) {
     const Json& authors = change_authors(gitinspector_data);
-    insertions_pie = RepositoryDataVisualiser::make_total_vs_coding_related_insertions_chart_data(changes_data, authors);
+    insertions_pie =
+        RepositoryDataVisualiser::make_total_vs_coding_related_insertions_chart_data(changes_data, authors);
     deletions_pie = RepositoryDataVisualiser::make_total_vs_coding_related_chart_deletions_data(changes_data, authors);
     coding_related_changes = RepositoryDataVisualiser::make_coding_related_changes_chart_data(authors);
   }
   Json total_changes = RepositoryDataVisualiser::make_total_changes_chart_data(insert_delete_stat.total_insertions(),
                                                                                insert_delete_stat.total_deletions());
   Json changes_line = data_visualiser_.make_multi_line_chart_data(changes_data);
-  return {std::move(commit_pie),   std::move(commit_line),   std::move(insertions_pie),
-          std::move(deletions_pie), std::move(total_changes), std::move(coding_related_changes),
-          std::move(changes_line),  total_commits,            coding_related,
-          binary_files,             merged_mrs,               manual_merges,
-          std::move(insert_delete_stat), std::move(commit_stat)};
+  return {std::move(commit_pie),
+          std::move(commit_line),
+          std::move(insertions_pie),
+          std::move(deletions_pie),
+          std::move(total_changes),
+          std::move(coding_related_changes),
+          std::move(changes_line),
+          total_commits,
+          coding_related,
+          binary_files,
+          merged_mrs,
+          manual_merges,
+          std::move(insert_delete_stat),
+          std::move(commit_stat)};
 }
 
 Json RepoAnalyser::get_wiki_repo_statistics(const std::string& project_name, const Json& times,

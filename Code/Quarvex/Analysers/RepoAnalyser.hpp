@@ -19,8 +19,7 @@ class RepoAnalyser {
   Json get_git_repo_statistics(const std::string& project_name, const Json& times, const std::string& repo_path,
                                const Json& project_data, const Json& gitinspector_data) const;
   // Rests on the local git figures alone.
-  Json get_wiki_repo_statistics(const std::string& project_name, const Json& times,
-                                const std::string& repo_path) const;
+  Json get_wiki_repo_statistics(const std::string& project_name, const Json& times, const std::string& repo_path) const;
   // The same over a history already read for this folder and period.
   Json get_git_repo_statistics(const std::string& project_name, const GitHistory& history, const Json& project_data,
                                const Json& gitinspector_data) const;
@@ -33,6 +32,5 @@ class RepoAnalyser {
  private:
   DataVisualiser data_visualiser_;
 };
-
 
 }  // namespace quarvex

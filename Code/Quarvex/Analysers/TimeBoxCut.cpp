@@ -28,8 +28,7 @@ const CutList kCutLists[] = {
      [](const Json& event) {
        return tsp::written_date_of_timestamp(stored_text(event.at(log_keys::user_event::timestamp)));
      }},
-    {log_keys::project::milestone_statistics,
-     [](const Json& milestone) {
+    {log_keys::project::milestone_statistics, [](const Json& milestone) {
        return tsp::written_date_of_timestamp(stored_text(milestone.at(log_keys::milestone::updated_at)));
      }}};
 

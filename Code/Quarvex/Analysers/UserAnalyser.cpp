@@ -37,18 +37,17 @@ std::pair<Json, Json> UserAnalyser::get_wiki_user_statistics(const Json& times, 
 
 std::pair<Json, Json> UserAnalyser::get_git_user_statistics(const GitHistory& history,
                                                             const Json& gitinspector_data) const {
-  return user_statistics(history, gitinspector_data, [this](const std::string& user, auto commits,
-                                                             const auto& changes, std::int64_t total) {
-    return get_all_user_repository_visual_data(user, std::move(commits), changes, total);
-  });
+  return user_statistics(history, gitinspector_data,
+                         [this](const std::string& user, auto commits, const auto& changes, std::int64_t total) {
+                           return get_all_user_repository_visual_data(user, std::move(commits), changes, total);
+                         });
 }
 
-std::pair<Json, Json> UserAnalyser::get_wiki_user_statistics(const GitHistory& history,
-                                                             const Json& wiki_infos) const {
-  return user_statistics(history, wiki_infos, [this](const std::string& user, auto commits,
-                                                      const auto& changes, std::int64_t total) {
-    return get_all_user_wiki_repository_visual_data(user, std::move(commits), changes, total);
-  });
+std::pair<Json, Json> UserAnalyser::get_wiki_user_statistics(const GitHistory& history, const Json& wiki_infos) const {
+  return user_statistics(history, wiki_infos,
+                         [this](const std::string& user, auto commits, const auto& changes, std::int64_t total) {
+                           return get_all_user_wiki_repository_visual_data(user, std::move(commits), changes, total);
+                         });
 }
 
 AllRepositoryUserDataVisual UserAnalyser::get_all_user_repository_visual_data(
@@ -61,9 +60,15 @@ AllRepositoryUserDataVisual UserAnalyser::get_all_user_repository_visual_data(
   auto commit_stat = repoCounters::get_commits_stat(commit_data);  // before the line chart rewrites the times
   Json commit_line = RepositoryDataVisualiser::make_single_line_chart_data(commit_data, user);
   Json changes_line = data_visualiser_.make_multi_line_chart_data(changes_data);
-  return {user,        total_commits, coding_related,
-          binary_files, std::move(commit_line), std::move(changes_line),
-          merges,      std::move(insert_deletions_stat), std::move(commit_stat)};
+  return {user,
+          total_commits,
+          coding_related,
+          binary_files,
+          std::move(commit_line),
+          std::move(changes_line),
+          merges,
+          std::move(insert_deletions_stat),
+          std::move(commit_stat)};
 }
 
 AllRepositoryUserDataVisual UserAnalyser::get_all_user_wiki_repository_visual_data(
@@ -73,14 +78,20 @@ AllRepositoryUserDataVisual UserAnalyser::get_all_user_wiki_repository_visual_da
   auto commit_stat = repoCounters::get_commits_stat(commit_data);
   Json commit_line = RepositoryDataVisualiser::make_single_line_chart_data(commit_data, user);
   Json changes_line = data_visualiser_.make_multi_line_chart_data(changes_data);
-  return {user,         total_commits, std::nullopt,
-          std::nullopt, std::move(commit_line), std::move(changes_line),
-          std::nullopt, std::move(insert_deletions_stat), std::move(commit_stat)};
+  return {user,
+          total_commits,
+          std::nullopt,
+          std::nullopt,
+          std::move(commit_line),
+          std::move(changes_line),
+          std::nullopt,
+          std::move(insert_deletions_stat),
+          std::move(commit_stat)};
 }
 
-AllGitinspectorDataVisual UserAnalyser::get_all_group_visual_data(const std::vector<AuthorEntry>& users,
-                                                                  const std::vector<AuthorChangeList>& total_change_data,
-                                                                  const Json& gitinspector_data) const {
+AllGitinspectorDataVisual UserAnalyser::get_all_group_visual_data(
+    const std::vector<AuthorEntry>& users, const std::vector<AuthorChangeList>& total_change_data,
+    const Json& gitinspector_data) const {
   const Json& report = gitinspector_data.at("gitinspector");
   Json commits_pie = RepositoryDataVisualiser::make_group_commit_pi_chart(users);
   Json changes_bars = RepositoryDataVisualiser::make_insert_deletions_group_bar_chart(total_change_data);

@@ -36,14 +36,22 @@ std::optional<char32_t> character_named(const std::string& name) {
 
 char32_t simple_escape(char c) {
   switch (c) {
-    case 'a': return 0x07;
-    case 'b': return 0x08;
-    case 'f': return 0x0C;
-    case 'n': return 0x0A;
-    case 'r': return 0x0D;
-    case 't': return 0x09;
-    case 'v': return 0x0B;
-    default: return static_cast<unsigned char>(c);  // \\ \' \"
+    case 'a':
+      return 0x07;
+    case 'b':
+      return 0x08;
+    case 'f':
+      return 0x0C;
+    case 'n':
+      return 0x0A;
+    case 'r':
+      return 0x0D;
+    case 't':
+      return 0x09;
+    case 'v':
+      return 0x0B;
+    default:
+      return static_cast<unsigned char>(c);  // \\ \' \"
   }
 }
 
@@ -52,14 +60,26 @@ std::size_t decode_escape(std::string_view line, std::size_t i, std::u32string& 
   if (i + 1 >= line.size()) return line.size();  // a final backslash is dropped
   const char letter = line[i + 1];
   switch (letter) {
-    case '\\': case '\'': case '"': case 'a': case 'b': case 'f': case 'n': case 'r': case 't': case 'v':
+    case '\\':
+    case '\'':
+    case '"':
+    case 'a':
+    case 'b':
+    case 'f':
+    case 'n':
+    case 'r':
+    case 't':
+    case 'v':
       out += simple_escape(letter);
       return i + 2;
-    case 'x': case 'u': case 'U': {
+    case 'x':
+    case 'u':
+    case 'U': {
       const std::size_t wanted = letter == 'x' ? 2 : letter == 'u' ? 4 : 8;
       std::size_t j = i + 2;
       char32_t value = 0;
-      while (j < line.size() && j - (i + 2) < wanted && hex_value(line[j]) >= 0) value = value * 16 + hex_value(line[j++]);
+      while (j < line.size() && j - (i + 2) < wanted && hex_value(line[j]) >= 0)
+        value = value * 16 + hex_value(line[j++]);
       if (j - (i + 2) == wanted && value <= 0x10FFFF) out += value;
       return j;
     }
@@ -76,7 +96,8 @@ std::size_t decode_escape(std::string_view line, std::size_t i, std::u32string& 
   if (letter >= '0' && letter <= '7') {
     std::size_t j = i + 1;
     char32_t value = 0;
-    while (j < line.size() && j - (i + 1) < 3 && line[j] >= '0' && line[j] <= '7') value = value * 8 + (line[j++] - '0');
+    while (j < line.size() && j - (i + 1) < 3 && line[j] >= '0' && line[j] <= '7')
+      value = value * 8 + (line[j++] - '0');
     out += value;
     return j;
   }

@@ -65,8 +65,7 @@ std::string not_found(const std::string& url, const HttpResponse& answer) {
       !owner.kind.empty() &&
       (owner.itself || lower(server_words(answer)).find(lower(owner.kind) + " not found") != std::string::npos);
   if (owner_missing) {
-    return owner.kind + " " + owner.id + " was not found on " + server_of(url) +
-           ", or the token cannot see it";
+    return owner.kind + " " + owner.id + " was not found on " + server_of(url) + ", or the token cannot see it";
   }
   return request_name(url) + " answered " + status_text(answer.status) + said;
 }
@@ -74,19 +73,22 @@ std::string not_found(const std::string& url, const HttpResponse& answer) {
 std::string failure_text(const std::string& url, const HttpResponse& answer, bool token_sent) {
   const std::string server = server_of(url);
   if (answer.status == 401 && token_sent) {
-    return "GitLab at " + server + " refused the access token (401 Unauthorized): it is "
+    return "GitLab at " + server +
+           " refused the access token (401 Unauthorized): it is "
            "wrong, expired or revoked. Put a valid personal access token with the read_api "
-           "scope for " + server + " into token_info.json";
+           "scope for " +
+           server + " into token_info.json";
   }
   if (answer.status == 401) {
-    return "GitLab at " + server + " asks for an access token (401 Unauthorized): add an "
-           "entry for " + server + " to token_info.json, then connect";
+    return "GitLab at " + server +
+           " asks for an access token (401 Unauthorized): add an "
+           "entry for " +
+           server + " to token_info.json, then connect";
   }
   if (answer.status == 403) {
     std::string words = server_words(answer);
-    return "GitLab at " + server + " refused the access token for " + request_name(url) +
-           " (403 Forbidden" + (words.empty() ? "" : ": " + words) +
-           "): the token lacks the read_api scope or the rights for this project";
+    return "GitLab at " + server + " refused the access token for " + request_name(url) + " (403 Forbidden" +
+           (words.empty() ? "" : ": " + words) + "): the token lacks the read_api scope or the rights for this project";
   }
   if (answer.status == 404) return not_found(url, answer);
   return request_name(url) + " answered " + status_text(answer.status) + server_said(answer);
@@ -103,21 +105,36 @@ std::string request_name(const std::string& url) { return "GET " + url.substr(se
 
 std::string status_text(long status) {
   switch (status) {
-    case 301: return "301 Moved Permanently";
-    case 302: return "302 Found";
-    case 400: return "400 Bad Request";
-    case 401: return "401 Unauthorized";
-    case 403: return "403 Forbidden";
-    case 404: return "404 Not Found";
-    case 405: return "405 Method Not Allowed";
-    case 409: return "409 Conflict";
-    case 422: return "422 Unprocessable Entity";
-    case 429: return "429 Too Many Requests";
-    case 500: return "500 Internal Server Error";
-    case 502: return "502 Bad Gateway";
-    case 503: return "503 Service Unavailable";
-    case 504: return "504 Gateway Timeout";
-    default: return std::to_string(status);
+    case 301:
+      return "301 Moved Permanently";
+    case 302:
+      return "302 Found";
+    case 400:
+      return "400 Bad Request";
+    case 401:
+      return "401 Unauthorized";
+    case 403:
+      return "403 Forbidden";
+    case 404:
+      return "404 Not Found";
+    case 405:
+      return "405 Method Not Allowed";
+    case 409:
+      return "409 Conflict";
+    case 422:
+      return "422 Unprocessable Entity";
+    case 429:
+      return "429 Too Many Requests";
+    case 500:
+      return "500 Internal Server Error";
+    case 502:
+      return "502 Bad Gateway";
+    case 503:
+      return "503 Service Unavailable";
+    case 504:
+      return "504 Gateway Timeout";
+    default:
+      return std::to_string(status);
   }
 }
 

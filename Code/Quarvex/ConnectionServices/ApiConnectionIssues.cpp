@@ -45,9 +45,7 @@ std::optional<Json> ApiConnectionService::get_issue_milestone_events(std::int64_
   return pages_if_offered(resource_events(base_issue_url_ + std::to_string(iid), "milestone"));
 }
 
-Json ApiConnectionService::get_all_issues() {
-  return listing(base_issue_url_ + "?per_page=100");
-}
+Json ApiConnectionService::get_all_issues() { return listing(base_issue_url_ + "?per_page=100"); }
 
 std::vector<std::int64_t> ApiConnectionService::get_all_issue_ids() {
   return member_numbers(get_all_issues(), "iid", base_issue_url_);
@@ -59,8 +57,7 @@ std::vector<ApiConnectionService::ListedIssue> ApiConnectionService::get_issue_l
   for (const Json& issue : issues) {
     auto updated = issue.find("updated_at");
     listing.push_back({member_number(issue, "iid", base_issue_url_),
-                       updated != issue.end() && updated->is_string() ? updated->get<std::string>()
-                                                                      : std::string(),
+                       updated != issue.end() && updated->is_string() ? updated->get<std::string>() : std::string(),
                        issue.dump()});
   }
   return listing;
@@ -69,10 +66,8 @@ std::vector<ApiConnectionService::ListedIssue> ApiConnectionService::get_issue_l
 namespace {
 Json statistics_counts(const Json& body, const std::string& url) {
   auto statistics = body.is_object() ? body.find("statistics") : body.end();
-  if (!body.is_object() || statistics == body.end() || !statistics->is_object() ||
-      !statistics->contains("counts")) {
-    throw GitLabError("the answer of " + url + " has no \"statistics\" with \"counts\"" +
-                      server_message(body));
+  if (!body.is_object() || statistics == body.end() || !statistics->is_object() || !statistics->contains("counts")) {
+    throw GitLabError("the answer of " + url + " has no \"statistics\" with \"counts\"" + server_message(body));
   }
   return (*statistics)["counts"];
 }
@@ -83,10 +78,9 @@ Json ApiConnectionService::get_current_project_issue_statistics() {
   return statistics_counts(get_content_json(url), url);
 }
 
-Json ApiConnectionService::get_current_project_issue_timeboxed_statistics(
-    const std::string& from_val, const std::string& to_val) {
-  const std::string url = base_project_url_ + "/issues_statistics?updated_after=" +
-                          encode_query_value(from_val) +
+Json ApiConnectionService::get_current_project_issue_timeboxed_statistics(const std::string& from_val,
+                                                                          const std::string& to_val) {
+  const std::string url = base_project_url_ + "/issues_statistics?updated_after=" + encode_query_value(from_val) +
                           "&updated_before=" + encode_query_value(to_val);
   return statistics_counts(get_content_json(url), url);
 }

@@ -41,9 +41,7 @@ Json one_record_per_user(Json members) {
 }
 }  // namespace
 
-Json ApiConnectionService::get_project_labels() {
-  return listing(base_project_url_ + "/labels?per_page=100");
-}
+Json ApiConnectionService::get_project_labels() { return listing(base_project_url_ + "/labels?per_page=100"); }
 
 Json ApiConnectionService::get_project_members() {
   return one_record_per_user(listing(base_project_url_ + "/members/all?per_page=100"));
@@ -53,8 +51,7 @@ Json ApiConnectionService::get_current_project_milestones() {
   return listing(base_project_url_ + "/milestones?per_page=100");
 }
 
-std::int64_t ApiConnectionService::get_number_of_issues_assigned_to_milestone(
-    std::int64_t milestone_id) {
+std::int64_t ApiConnectionService::get_number_of_issues_assigned_to_milestone(std::int64_t milestone_id) {
   return total_count(base_project_url_ + "/milestones/" + std::to_string(milestone_id) + "/issues");
 }
 
@@ -70,16 +67,16 @@ std::int64_t ApiConnectionService::get_number_of_current_project_merged_merge_re
   return total_count(base_project_url_ + "/merge_requests?state=merged");
 }
 
-std::int64_t ApiConnectionService::get_number_of_current_project_timeboxed_merge_requests(
-    const std::string& from_val, const std::string& to_val) {
-  return total_count(base_project_url_ + "/merge_requests?state=all&updated_after=" +
-                     encode_query_value(from_val) + "&updated_before=" + encode_query_value(to_val));
+std::int64_t ApiConnectionService::get_number_of_current_project_timeboxed_merge_requests(const std::string& from_val,
+                                                                                          const std::string& to_val) {
+  return total_count(base_project_url_ + "/merge_requests?state=all&updated_after=" + encode_query_value(from_val) +
+                     "&updated_before=" + encode_query_value(to_val));
 }
 
 std::int64_t ApiConnectionService::get_number_of_current_project_timeboxed_merged_merge_requests(
     const std::string& from_val, const std::string& to_val) {
-  return total_count(base_project_url_ + "/merge_requests?state=merged&updated_after=" +
-                     encode_query_value(from_val) + "&updated_before=" + encode_query_value(to_val));
+  return total_count(base_project_url_ + "/merge_requests?state=merged&updated_after=" + encode_query_value(from_val) +
+                     "&updated_before=" + encode_query_value(to_val));
 }
 
 // A project whose wiki is off answers 403 with an object: it has no pages.

@@ -60,17 +60,14 @@ ApiConnectionService::SearchResult ApiConnectionService::search_projects(const s
   return result;
 }
 
-std::string ApiConnectionService::get_current_project_name() {
-  return member_text(base_project_url_, "name");
-}
+std::string ApiConnectionService::get_current_project_name() { return member_text(base_project_url_, "name"); }
 
 // The argument is not used: callers select the project with set_project_id first.
 std::string ApiConnectionService::get_project_name_of_project_id(const std::string& /*p_id*/) {
   return member_text(base_project_url_, "name");
 }
 
-std::vector<std::int64_t> ApiConnectionService::get_all_project_ids_of_group(
-    const std::string& group_id) {
+std::vector<std::int64_t> ApiConnectionService::get_all_project_ids_of_group(const std::string& group_id) {
   // Keyset pages: an offset listing ends at GitLab's offset limit (50,000 records).
   const std::string url = base_groups_url_ + group_id + "/projects?pagination=keyset&order_by=id&sort=asc&per_page=100";
   return member_numbers(listing(url), "id", url);

@@ -36,23 +36,22 @@ ApiConnectionService::CountedList ApiConnectionService::get_counted_project_comm
 
 Json ApiConnectionService::get_timeboxed_current_project_commits(const std::string& from_val,
                                                                  const std::string& to_val) {
-  return listing(base_project_url_ + "/repository/commits?per_page=100&since=" +
-                 encode_query_value(from_val) + "&until=" + encode_query_value(to_val));
+  return listing(base_project_url_ + "/repository/commits?per_page=100&since=" + encode_query_value(from_val) +
+                 "&until=" + encode_query_value(to_val));
 }
 
 // The stored name has '#' as "%23"; the server is asked about the real name.
 std::int64_t ApiConnectionService::get_commits_on_branch(const std::string& branch_name) {
-  return total_count(base_project_url_ + "/repository/commits?ref_name=" +
-                     encode_query_value(real_branch_name(branch_name)));
+  return total_count(base_project_url_ +
+                     "/repository/commits?ref_name=" + encode_query_value(real_branch_name(branch_name)));
 }
 
 std::int64_t ApiConnectionService::get_timeboxed_commits_on_branch(const std::string& branch_name,
                                                                    const std::string& from_val,
                                                                    const std::string& to_val) {
-  return total_count(base_project_url_ + "/repository/commits?ref_name=" +
-                     encode_query_value(real_branch_name(branch_name)) +
-                     "&since=" + encode_query_value(from_val) +
-                     "&until=" + encode_query_value(to_val));
+  return total_count(base_project_url_ +
+                     "/repository/commits?ref_name=" + encode_query_value(real_branch_name(branch_name)) +
+                     "&since=" + encode_query_value(from_val) + "&until=" + encode_query_value(to_val));
 }
 
 namespace {
@@ -70,10 +69,8 @@ BranchModel branch_without_count(const Json& branch, const std::string& url) {
     merged = found->get<bool>();
   }
   auto is_default = branch.find("default");
-  return BranchModel(escape_hashes(branch["name"].get<std::string>()), std::move(last_updated),
-                     merged, is_default != branch.end() && is_default->is_boolean() &&
-                                 is_default->get<bool>(),
-                     0);
+  return BranchModel(escape_hashes(branch["name"].get<std::string>()), std::move(last_updated), merged,
+                     is_default != branch.end() && is_default->is_boolean() && is_default->get<bool>(), 0);
 }
 }  // namespace
 

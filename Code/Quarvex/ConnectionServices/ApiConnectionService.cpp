@@ -14,16 +14,14 @@ namespace {
 constexpr const char* kPrivateToken = "Private-Token";
 }  // namespace
 
-Headers make_header(const std::string& token) {
-  return {{kPrivateToken, token}, {"Content-Type", "application/json"}};
-}
+Headers make_header(const std::string& token) { return {{kPrivateToken, token}, {"Content-Type", "application/json"}}; }
 
 std::string encode_query_value(const std::string& value) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : value) {
-    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '.' || c == '_' || c == '~';
+    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '.' || c == '_' || c == '~';
     if (unreserved) {
       out += static_cast<char>(c);
     } else {
@@ -36,8 +34,7 @@ std::string encode_query_value(const std::string& value) {
 }
 
 void check_status(const std::string& url, const HttpResponse& answer, const Headers& headers) {
-  const bool token_sent = !headers.empty() && headers.front().first == kPrivateToken &&
-                          !headers.front().second.empty();
+  const bool token_sent = !headers.empty() && headers.front().first == kPrivateToken && !headers.front().second.empty();
   answer_status::check(url, answer, token_sent);
 }
 
@@ -49,8 +46,7 @@ std::int64_t member_number(const Json& item, const char* member, const std::stri
   return found->get<std::int64_t>();
 }
 
-std::vector<std::int64_t> member_numbers(const Json& items, const char* member,
-                                         const std::string& url) {
+std::vector<std::int64_t> member_numbers(const Json& items, const char* member, const std::string& url) {
   std::vector<std::int64_t> numbers;
   for (const Json& item : items) numbers.push_back(member_number(item, member, url));
   return numbers;
@@ -105,7 +101,7 @@ void ApiConnectionService::set_project_id(std::int64_t p_id) { set_project_id(st
 void ApiConnectionService::set_token(const std::string& token) { header_ = make_header(token); }
 
 HttpResponse ApiConnectionService::send_unchecked(const std::string& url, const Headers& headers) const {
-  throw_if_run_stopped();  // a failed mining run sends nothing more
+  throw_if_run_stopped();              // a failed mining run sends nothing more
   stop_signal().throw_if_requested();  // nor one the user stopped
   answer_status::check_address(url);
   return http_client().get(url, headers);
@@ -123,9 +119,7 @@ Json ApiConnectionService::answer_json(const std::string& url, const Headers& he
 
 Json ApiConnectionService::get_content_json(const std::string& url) { return answer_json(url, header_); }
 
-HttpResponse ApiConnectionService::get_content_raw(const std::string& url) {
-  return send_unchecked(url, header_);
-}
+HttpResponse ApiConnectionService::get_content_raw(const std::string& url) { return send_unchecked(url, header_); }
 
 api_paging::Send ApiConnectionService::sender(const Headers& headers) const {
   return [this, headers](const std::string& url) { return send(url, headers); };
@@ -170,8 +164,7 @@ std::string ApiConnectionService::member_text(const std::string& url, const char
   Json body = answer_json(url, header_);
   auto found = body.is_object() ? body.find(member) : body.end();
   if (!body.is_object() || found == body.end() || !found->is_string()) {
-    throw GitLabError("the answer of " + url + " has no text \"" + member + "\"" +
-                      server_message(body));
+    throw GitLabError("the answer of " + url + " has no text \"" + member + "\"" + server_message(body));
   }
   return found->get<std::string>();
 }
@@ -204,8 +197,8 @@ Json ApiConnectionService::test_connection(const std::string& url) {
       HttpResponse answer = send_unchecked(request, headers);
       // A missing API is another program; anything else the server turned down says why.
       if (answer.status == 404) {
-        throw GitLabError(url + " does not answer like a GitLab server (" +
-                          answer_status::request_name(request) + " answered 404 Not Found)");
+        throw GitLabError(url + " does not answer like a GitLab server (" + answer_status::request_name(request) +
+                          " answered 404 Not Found)");
       }
       check_status(request, answer, headers);
       return gitlab_text(answer, request, member);

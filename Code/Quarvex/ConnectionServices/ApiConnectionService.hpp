@@ -87,8 +87,7 @@ class ApiConnectionService {
   std::int64_t get_number_of_issues_assigned_to_milestone(std::int64_t milestone_id);
   Json get_events_of_current_project();
   Json get_current_project_issue_statistics();
-  Json get_current_project_issue_timeboxed_statistics(const std::string& from_val,
-                                                      const std::string& to_val);
+  Json get_current_project_issue_timeboxed_statistics(const std::string& from_val, const std::string& to_val);
   std::int64_t get_number_of_project_commits();
   Json get_all_current_project_commits();
   struct CountedList {
@@ -100,16 +99,15 @@ class ApiConnectionService {
   CountedList get_counted_project_commits();
   Json get_timeboxed_current_project_commits(const std::string& from_val, const std::string& to_val);
   std::int64_t get_commits_on_branch(const std::string& branch_name);
-  std::int64_t get_timeboxed_commits_on_branch(const std::string& branch_name,
-                                               const std::string& from_val,
+  std::int64_t get_timeboxed_commits_on_branch(const std::string& branch_name, const std::string& from_val,
                                                const std::string& to_val);
   std::vector<BranchModel> get_branch_info_of_current_project();
   std::int64_t get_number_of_current_project_total_merge_requests();
   std::int64_t get_number_of_current_project_merged_merge_requests();
   std::int64_t get_number_of_current_project_timeboxed_merge_requests(const std::string& from_val,
                                                                       const std::string& to_val);
-  std::int64_t get_number_of_current_project_timeboxed_merged_merge_requests(
-      const std::string& from_val, const std::string& to_val);
+  std::int64_t get_number_of_current_project_timeboxed_merged_merge_requests(const std::string& from_val,
+                                                                             const std::string& to_val);
   std::int64_t get_number_of_wiki_pages();
   std::vector<std::int64_t> get_all_project_ids_of_group(const std::string& group_id);
 

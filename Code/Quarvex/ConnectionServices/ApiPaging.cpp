@@ -73,7 +73,7 @@ std::optional<std::string> next_link(const HttpResponse& answer) {
     if (close == std::string_view::npos) return std::nullopt;
     const std::size_t following = links.find('<', close);
     if (names_relation(links.substr(close + 1, following == std::string_view::npos ? std::string_view::npos
-                                                                                      : following - close - 1),
+                                                                                   : following - close - 1),
                        "next")) {
       return std::string(links.substr(open + 1, close - open - 1));
     }
@@ -102,8 +102,8 @@ struct NextPage {
 
 // Where the listing goes on after `answer` (page `number` of the listing asked first at
 // `first_url`), if anywhere.
-std::optional<NextPage> next_page(const HttpResponse& answer, const std::string& url,
-                                  const std::string& first_url, std::int64_t number) {
+std::optional<NextPage> next_page(const HttpResponse& answer, const std::string& url, const std::string& first_url,
+                                  std::int64_t number) {
   const std::int64_t current = header_number(answer, "X-Page").value_or(number);
   const auto total = page_header(answer, "X-Total-Pages", url);
   if (total && current >= *total) return std::nullopt;
@@ -144,8 +144,7 @@ std::string server_message(const Json& body) {
     for (const char* key : {"message", "error"}) {
       auto found = body.find(key);
       if (found != body.end()) {
-        return " (server said: " + (found->is_string() ? found->get<std::string>() : found->dump()) +
-               ")";
+        return " (server said: " + (found->is_string() ? found->get<std::string>() : found->dump()) + ")";
       }
     }
   }
@@ -182,8 +181,8 @@ void walk_pages(const HttpResponse& first, Json first_page, const std::string& f
                         ", more pages than any real listing has");
     }
     if (!asked.insert(next->url).second) {
-      throw GitLabError("the answer of " + url + " gives as its next page one asked before: " +
-                        next->url.substr(0, 200));
+      throw GitLabError("the answer of " + url +
+                        " gives as its next page one asked before: " + next->url.substr(0, 200));
     }
     url = std::move(next->url);
     number = next->number;

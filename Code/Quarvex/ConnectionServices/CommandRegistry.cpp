@@ -86,8 +86,8 @@ std::string text_argument(const Json& value, const std::string& name) {
 Json times_argument(const Json& value, const std::string& name) {
   if (!value.is_array()) throw CommandError(name + " must be a list of time boxes");
   for (const auto& box : value) {
-    if (!box.is_object() || !box.contains("fromVal") || !box.contains("toVal") ||
-        !box["fromVal"].is_string() || !box["toVal"].is_string()) {
+    if (!box.is_object() || !box.contains("fromVal") || !box.contains("toVal") || !box["fromVal"].is_string() ||
+        !box["toVal"].is_string()) {
       throw CommandError(name + ": each time box needs the texts fromVal and toVal, got " + utf8::cut(box.dump()));
     }
   }
@@ -114,8 +114,7 @@ std::vector<ProjectRef> project_refs_argument(const Json& value, const std::stri
   if (!value.is_array()) throw CommandError(name + " must be a list of projects");
   std::vector<ProjectRef> projects;
   for (const auto& info : value) {
-    if (!info.is_object() || !info.contains("url") || !info["url"].is_string() ||
-        !info.contains("projectId")) {
+    if (!info.is_object() || !info.contains("url") || !info["url"].is_string() || !info.contains("projectId")) {
       throw CommandError(name + ": each project needs a url text and a projectId, got " + utf8::cut(info.dump()));
     }
     projects.push_back({info["url"].get<std::string>(), gitlab_id_argument(info["projectId"], "projectId")});

@@ -158,8 +158,7 @@ void start_mining_group(const Json& args, CallbackSink&) {
 }
 
 void start_mining_individual_projects(const Json& args, CallbackSink&) {
-  services().gl_project_miner->collect_all_individual_project_infos(
-      project_infos_argument(args[0], "project_infos"));
+  services().gl_project_miner->collect_all_individual_project_infos(project_infos_argument(args[0], "project_infos"));
 }
 
 // true: every issue is fetched again; false: unchanged ones come from the stored event log.
@@ -187,8 +186,7 @@ void start_time_boxed_group_analysis(const Json& args, CallbackSink& callbacks) 
 
 void start_individual_projects_analysis(const Json& args, CallbackSink& callbacks) {
   send_group_analysis(
-      services().gl_analyser->individual_projects_analysis(project_refs_argument(args[0], "project_infos")),
-      callbacks);
+      services().gl_analyser->individual_projects_analysis(project_refs_argument(args[0], "project_infos")), callbacks);
 }
 
 void start_time_boxed_individual_projects_analysis(const Json& args, CallbackSink& callbacks) {
@@ -243,7 +241,8 @@ void analyse_repositories(const std::string& project_name, const Json& times, co
     Json report = s.gitQuarvex->mine_repo(times, *folders.git).value();
     lists.git_reports.push_back(report);
     const GitHistory history = GitHistory::read(*folders.git, times);
-    lists.git_statistics.push_back(s.repoAnalyser->get_git_repo_statistics(project_name, history, raw_statistics, report));
+    lists.git_statistics.push_back(
+        s.repoAnalyser->get_git_repo_statistics(project_name, history, raw_statistics, report));
     auto [users, group] = s.userAnalyser->get_git_user_statistics(history, report);
     lists.git_user_lists.push_back(users);
     lists.git_group_payloads.push_back(group);
@@ -270,10 +269,12 @@ void compare_git_folder_with_project(const SelectedFolders& folders) {
   try {
     ProcessResult config = GitCommand(process_runner(), *folders.git)
                                .run({.arguments = {"config", "--get-regexp", "^remote\\..*\\.url$"},
-                                     .extra_env = {{"LC_ALL", "C"}}, .capture_stderr = true});
+                                     .extra_env = {{"LC_ALL", "C"}},
+                                     .capture_stderr = true});
     std::vector<std::string> remotes = config.exit_code == 0 ? remote_urls(config.out) : std::vector<std::string>{};
     if (remotes.empty()) return;
-    s.git_folder_is_clone = clone_of_project(remotes, project_repository_urls(api().get_content_json(api().base_project_url())));
+    s.git_folder_is_clone =
+        clone_of_project(remotes, project_repository_urls(api().get_content_json(api().base_project_url())));
   } catch (const std::exception&) {
     s.git_folder_is_clone.reset();
   }
@@ -342,7 +343,7 @@ void start_services(const std::optional<DemoState>& demo) {
   Services& s = services();
   s.demo = demo;
   s.gl_project_miner = std::make_unique<GlProjectMiner>();  // brings the GitLab client into being
-  s.gl_analyser = std::make_unique<GitLabAnalyser>();  // brings the branch selection into being
+  s.gl_analyser = std::make_unique<GitLabAnalyser>();       // brings the branch selection into being
   s.apiService = &ApiConnectionService::get_instance();
   s.gitQuarvex = std::make_unique<GitQuarvex>();
   s.repoAnalyser = std::make_unique<RepoAnalyser>();

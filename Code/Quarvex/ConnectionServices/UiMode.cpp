@@ -14,9 +14,7 @@ namespace {
 
 const char* const kUsage = "usage: quarvex [--port N] [--no-browser] [--web DIR]";
 
-[[noreturn]] void bad_option(const std::string& message) {
-  throw QuarvexError(message + "\n" + kUsage);
-}
+[[noreturn]] void bad_option(const std::string& message) { throw QuarvexError(message + "\n" + kUsage); }
 
 int port_value(const std::string& text) {
   bool digits = !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
@@ -101,8 +99,8 @@ std::filesystem::path find_web_dir(const UiOptions& options) {
 
 int run_ui_mode(const CommandRegistry& registry, const UiOptions& options) {
   try {
-    Session session(registry, {.web_dir = find_web_dir(options), .port = options.port,
-                               .close_grace = options.close_grace});
+    Session session(registry,
+                    {.web_dir = find_web_dir(options), .port = options.port, .close_grace = options.close_grace});
     session.bridge.start();
     set_progress_sink(&session.progress);
     std::string url = session.bridge.page_url();

@@ -11,10 +11,10 @@
 namespace quarvex {
 
 struct UiOptions {
-  std::optional<int> port;  // else a free one
-  bool open_browser = true;  // false: print the page's URL instead
-  std::optional<std::filesystem::path> web_dir;  // else web/ here, else web/ beside the executable
-  bool demo = false;  // the sample server and its own folder
+  std::optional<int> port;                                         // else a free one
+  bool open_browser = true;                                        // false: print the page's URL instead
+  std::optional<std::filesystem::path> web_dir;                    // else web/ here, else web/ beside the executable
+  bool demo = false;                                               // the sample server and its own folder
   std::chrono::milliseconds close_grace{std::chrono::seconds(5)};  // window gone for this long: end
 };
 

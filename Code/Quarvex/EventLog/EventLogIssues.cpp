@@ -16,7 +16,8 @@ constexpr std::size_t kFields = EventLogIssues::kFieldCount;
 // The members come in the record's order, which the walk below expects.
 constexpr bool in_record_order() {
   for (std::size_t i = 1; i < kFields; ++i) {
-    if (field_index<GlGeneralIssueInfo>(kFieldNames[i - 1]) >= field_index<GlGeneralIssueInfo>(kFieldNames[i])) return false;
+    if (field_index<GlGeneralIssueInfo>(kFieldNames[i - 1]) >= field_index<GlGeneralIssueInfo>(kFieldNames[i]))
+      return false;
   }
   return true;
 }

@@ -41,12 +41,11 @@ class EventLogIssues {
   static constexpr std::array<std::string_view, kFieldCount> kFieldKeys = [] {
     namespace key = log_keys::general_info;
     using G = GlGeneralIssueInfo;
-    return std::array{record_key<G>(key::description),     record_key<G>(key::creation_time),
-                      record_key<G>(key::update_time),     record_key<G>(key::closing_time),
-                      record_key<G>(key::notes_count),     record_key<G>(key::has_tasks),
-                      record_key<G>(key::total_tasks),     record_key<G>(key::completed_tasks),
-                      record_key<G>(key::participants),    record_key<G>(key::assigne),
-                      record_key<G>(key::milestone_assigned)};
+    return std::array{
+        record_key<G>(key::description),  record_key<G>(key::creation_time),     record_key<G>(key::update_time),
+        record_key<G>(key::closing_time), record_key<G>(key::notes_count),       record_key<G>(key::has_tasks),
+        record_key<G>(key::total_tasks),  record_key<G>(key::completed_tasks),   record_key<G>(key::participants),
+        record_key<G>(key::assigne),      record_key<G>(key::milestone_assigned)};
   }();
   // A note's members, read for every note: as views, a lookup compares a key's length first.
   static constexpr std::string_view kNoteActivity = record_key<GlNote>(log_keys::note::activity);

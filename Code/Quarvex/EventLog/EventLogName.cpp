@@ -6,7 +6,8 @@ namespace quarvex {
 
 std::string event_log_base_name(std::string_view project_name, std::string_view project_id) {
   std::string name(project_name);
-  std::replace_if(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
   return "Event_Logs_" + name + "_" + std::string(project_id);
 }
 

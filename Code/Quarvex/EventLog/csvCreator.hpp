@@ -17,14 +17,12 @@ class CsvCreator {
   CsvCreator();
 
   // Creates or replaces path_dir/<file_name>.csv: the header, then the groups' rows in order.
-  void create_event_log_csv(const std::string& file_name,
-                            const std::vector<std::vector<ActivityRow>>& data) const;
+  void create_event_log_csv(const std::string& file_name, const std::vector<std::vector<ActivityRow>>& data) const;
   // The same file, for replacing it together with others; `data` must outlive the result.
   FileToWrite event_log_csv(const std::string& file_name, const std::vector<std::vector<ActivityRow>>& data) const;
   // The same with the rows already turned into lines (csv_lines), written chunk by chunk;
   // `line_chunks` must outlive the result.
-  FileToWrite event_log_csv_lines(const std::string& file_name,
-                                  const std::vector<std::string>& line_chunks) const;
+  FileToWrite event_log_csv_lines(const std::string& file_name, const std::vector<std::string>& line_chunks) const;
   // The lines of these rows as the file holds them: a kept form far smaller than the rows.
   static std::string csv_lines(const std::vector<ActivityRow>& rows);
   // The rows back from such lines, so other forms of the log are read off the CSV's own text.

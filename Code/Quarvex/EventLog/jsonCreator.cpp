@@ -1,6 +1,5 @@
 #include "Quarvex/EventLog/jsonCreator.hpp"
 
-
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/JsonInput.hpp"
 #include "Quarvex/Utils/Progress.hpp"
@@ -16,8 +15,7 @@ JsonCreator::JsonCreator()
   std::filesystem::create_directory(path_dir_);
 }
 
-void JsonCreator::save_event_log_json(const std::string& file_name,
-                                      const GlProjectInfos& gl_issues) const {
+void JsonCreator::save_event_log_json(const std::string& file_name, const GlProjectInfos& gl_issues) const {
   FileToWrite file = event_log_json(file_name, gl_issues);
   write_file_atomically(file.path, file.write);
 }

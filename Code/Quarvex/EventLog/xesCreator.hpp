@@ -23,8 +23,7 @@ class XesCreator {
                             const std::vector<std::string>& line_chunks) const;
 
   // The XES document itself; an issue without rows gets no trace (the CSV log has no line of it).
-  static void write_log(std::ostream& out, const std::string& log_name,
-                        const std::vector<std::string>& line_chunks);
+  static void write_log(std::ostream& out, const std::string& log_name, const std::vector<std::string>& line_chunks);
 
   const std::filesystem::path& path_dir() const { return path_dir_; }
 

@@ -24,18 +24,15 @@ constexpr const char* kJournalSuffix = ".replacing";
 
 namespace answer = gitlab_answer;
 
-GlMilestoneInfo milestone_record(const Json& milestone, std::int64_t assigned_issues,
-                                 const std::string& what) {
-  return GlMilestoneInfo(answer::integer(milestone, "id", what),
-                         answer::integer(milestone, "project_id", what),
-                         answer::text(milestone, "title", what), answer::text(milestone, "state", what),
-                         answer::text(milestone, "created_at", what),
-                         answer::text(milestone, "updated_at", what),
-                         answer::text_or_null(milestone, "due_date", what),
-                         answer::text_or_null(milestone, "start_date", what), assigned_issues,
-                         // Without its iid a milestone is still mined; notes naming it stay unresolved.
-                         answer::sent(milestone, "iid") ? std::optional(answer::integer(milestone, "iid", what))
-                                                        : std::nullopt);
+GlMilestoneInfo milestone_record(const Json& milestone, std::int64_t assigned_issues, const std::string& what) {
+  return GlMilestoneInfo(
+      answer::integer(milestone, "id", what), answer::integer(milestone, "project_id", what),
+      answer::text(milestone, "title", what), answer::text(milestone, "state", what),
+      answer::text(milestone, "created_at", what), answer::text(milestone, "updated_at", what),
+      answer::text_or_null(milestone, "due_date", what), answer::text_or_null(milestone, "start_date", what),
+      assigned_issues,
+      // Without its iid a milestone is still mined; notes naming it stay unresolved.
+      answer::sent(milestone, "iid") ? std::optional(answer::integer(milestone, "iid", what)) : std::nullopt);
 }
 
 GlUserEvent user_event_record(const Json& event, const std::string& what) {
@@ -62,9 +59,8 @@ GlUserEvent user_event_record(const Json& event, const std::string& what) {
       commit_count = answer::integer(push, "commit_count", what);
     }
   }
-  return GlUserEvent(std::move(action), std::move(target_type), std::move(ref_type),
-                     std::move(created_at), std::move(author), std::move(noteable_type),
-                     std::move(branch), commit_count);
+  return GlUserEvent(std::move(action), std::move(target_type), std::move(ref_type), std::move(created_at),
+                     std::move(author), std::move(noteable_type), std::move(branch), commit_count);
 }
 
 // False when the project itself is refused (403): a refused request about its issues is then
@@ -125,16 +121,15 @@ void GlProjectMiner::collect_all_project_information(const std::string& project_
   Json issue_statistics = {{"all", 0}, {"closed", 0}, {"opened", 0}};
   refused_by_tracker([&] { issue_statistics = apiService.get_current_project_issue_statistics(); });
   auto [total_commits, commits] = apiService.get_counted_project_commits();
-  std::vector<ApiConnectionService::ListedIssue> listing = issue_listing().value_or(
-      std::vector<ApiConnectionService::ListedIssue>());
+  std::vector<ApiConnectionService::ListedIssue> listing =
+      issue_listing().value_or(std::vector<ApiConnectionService::ListedIssue>());
   const Json labels = answer::list(apiService.get_project_labels(), "the labels of project " + project_id);
   std::optional<std::string> project_name;
   std::optional<StoredIssues> stored = stored_issues(project_id, project_name);
   IssueInformation issues = collect_issue_information(std::move(listing), stored ? &*stored : nullptr, labels);
   stored.reset();
   std::int64_t merge_requests_total = apiService.get_number_of_current_project_total_merge_requests();
-  std::int64_t merge_requests_merged =
-      apiService.get_number_of_current_project_merged_merge_requests();
+  std::int64_t merge_requests_merged = apiService.get_number_of_current_project_merged_merge_requests();
   const auto number_of_labels = static_cast<std::int64_t>(labels.size());
   std::vector<GlMilestoneInfo> milestones = collect_milestone_info();
   std::vector<GlUserEvent> user_events = collect_user_event_infos();
@@ -142,17 +137,16 @@ void GlProjectMiner::collect_all_project_information(const std::string& project_
   std::vector<BranchModel> branches = apiService.get_branch_info_of_current_project();
 
   GlProjectInfos project(clock().format_local(clock().now(), "%d/%m/%Y %H:%M"), std::move(issue_statistics),
-                         std::move(issues.json_data), total_commits,
-                         std::move(commits), merge_requests_total, merge_requests_merged,
-                         number_of_labels, std::move(milestones), std::move(user_events),
+                         std::move(issues.json_data), total_commits, std::move(commits), merge_requests_total,
+                         merge_requests_merged, number_of_labels, std::move(milestones), std::move(user_events),
                          std::move(members), std::move(branches), apiService.gl_home_url());
   if (!project_name) project_name = apiService.get_current_project_name();
   const std::string file_name = event_log_base_name(*project_name, project_id);
   // All files or none: an analysis never reads a JSON log beside another run's CSV log.
-  replace_files_together({json_creator.event_log_json(file_name, project),
-                          csv_creator.event_log_csv_lines(file_name, issues.csv_data),
-                          xes_creator.event_log_xes(file_name, *project_name, issues.csv_data)},
-                         event_logs_folder() / ("." + file_name + kJournalSuffix));
+  replace_files_together(
+      {json_creator.event_log_json(file_name, project), csv_creator.event_log_csv_lines(file_name, issues.csv_data),
+       xes_creator.event_log_xes(file_name, *project_name, issues.csv_data)},
+      event_logs_folder() / ("." + file_name + kJournalSuffix));
   if (issues.skipped > 0) progress().line("Issues skipped: " + std::to_string(issues.skipped));
 }
 
@@ -169,9 +163,8 @@ std::optional<StoredIssues> GlProjectMiner::stored_issues(const std::string& pro
   }
   if (!candidate) return std::nullopt;
   project_name = apiService.get_current_project_name();
-  return read_stored_issues(
-      json_creator.path_dir() / (event_log_base_name(*project_name, project_id) + ".json"),
-      apiService.gl_home_url(), std::stoll(project_id));
+  return read_stored_issues(json_creator.path_dir() / (event_log_base_name(*project_name, project_id) + ".json"),
+                            apiService.gl_home_url(), std::stoll(project_id));
 }
 
 namespace {
@@ -190,13 +183,13 @@ IssueInformation GlProjectMiner::collect_all_issue_information() {
   return collect_issue_information(std::move(listing), nullptr, apiService.get_project_labels());
 }
 
-IssueInformation GlProjectMiner::collect_issue_information(
-    std::vector<ApiConnectionService::ListedIssue> listing, StoredIssues* stored, const Json& labels) {
+IssueInformation GlProjectMiner::collect_issue_information(std::vector<ApiConnectionService::ListedIssue> listing,
+                                                           StoredIssues* stored, const Json& labels) {
   std::vector<std::size_t> to_fetch;  // positions in the listing
   for (std::size_t i = 0; i < listing.size(); ++i) {
     auto found = stored ? stored->find(listing[i].iid) : StoredIssues::iterator();
-    bool unchanged = stored && found != stored->end() &&
-                     found->second.update_time == stored_update_time(listing[i].updated_at);
+    bool unchanged =
+        stored && found != stored->end() && found->second.update_time == stored_update_time(listing[i].updated_at);
     if (unchanged) {
       std::string().swap(listing[i].object);  // its record comes from the log
     } else {
@@ -288,14 +281,12 @@ std::vector<GlMilestoneInfo> GlProjectMiner::collect_milestone_info() {
     answer::stored_time(milestone, "created_at", what);  // a bad time fails here, not in sorting
     by_creation.emplace_back(std::move(created), &milestone);
   }
-  std::stable_sort(by_creation.begin(), by_creation.end(), [](const auto& a, const auto& b) {
-    return TimeStringParser::is_more_current(b.first, a.first);
-  });
+  std::stable_sort(by_creation.begin(), by_creation.end(),
+                   [](const auto& a, const auto& b) { return TimeStringParser::is_more_current(b.first, a.first); });
   std::vector<GlMilestoneInfo> records;
   for (const auto& [created, milestone] : by_creation) {
     std::int64_t id = answer::integer(*milestone, "id", what);
-    records.push_back(
-        milestone_record(*milestone, apiService.get_number_of_issues_assigned_to_milestone(id), what));
+    records.push_back(milestone_record(*milestone, apiService.get_number_of_issues_assigned_to_milestone(id), what));
   }
   return records;
 }
@@ -314,8 +305,7 @@ void GlProjectMiner::collect_all_individual_project_infos(const Json& project_in
     const std::string url = answer::text(info, "url", "a project-info object");
     // Looked up before switching, so a server without a token leaves the client where it was.
     const std::string token = token_helper.get_token_for_url(url);
-    const std::string project_id =
-        id_argument(answer::member(info, "projectId", "a project-info object"), "projectId");
+    const std::string project_id = id_argument(answer::member(info, "projectId", "a project-info object"), "projectId");
     apiService.set_gitlab_url(url);
     apiService.set_token(token);
     mine_project(project_id);

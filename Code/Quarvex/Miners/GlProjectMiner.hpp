@@ -81,8 +81,7 @@ class GlProjectMiner {
   bool refused_by_tracker(const std::function<void()>& ask);
   // The stored issues of the project (its name is asked for first and kept in `project_name`),
   // when re-mining can use them.
-  std::optional<StoredIssues> stored_issues(const std::string& project_id,
-                                            std::optional<std::string>& project_name);
+  std::optional<StoredIssues> stored_issues(const std::string& project_id, std::optional<std::string>& project_name);
   // AnalysisResults/Event_Logs, where a project's files are replaced together.
   std::filesystem::path event_logs_folder() const;
 

@@ -55,8 +55,8 @@ IssueEntry issue_entry(const Json& issue) {
   const std::string of_issue = " of issue " + std::to_string(iid);
   std::vector<ActivityRow> event_rows =
       state_event_rows(iid, issue.at(log_keys::issue::issue_state_events), "the state events" + of_issue);
-  for (ActivityRow& row :
-       milestone_event_rows(iid, issue.at(log_keys::issue::issue_milestone_events), "the milestone events" + of_issue)) {
+  for (ActivityRow& row : milestone_event_rows(iid, issue.at(log_keys::issue::issue_milestone_events),
+                                               "the milestone events" + of_issue)) {
     event_rows.push_back(std::move(row));
   }
   for (ActivityRow& row : rows_not_noted(note_rows, std::move(event_rows))) rows.push_back(std::move(row));
@@ -70,8 +70,7 @@ IssueEntry issue_entry(const Json& issue) {
 
 IssueEntry issue_entry(const GlIssue& issue) { return issue_entry(Json(issue)); }
 
-std::optional<StoredIssues> read_stored_issues(const std::filesystem::path& path,
-                                               const std::string& server_url,
+std::optional<StoredIssues> read_stored_issues(const std::filesystem::path& path, const std::string& server_url,
                                                std::int64_t project_id) {
   std::optional<std::string> text = read_whole_file(path);
   if (!text) return std::nullopt;
@@ -104,7 +103,8 @@ std::optional<StoredIssues> read_stored_issues(const std::filesystem::path& path
     }
     const bool ends_value = event == E::value || event == E::object_end || event == E::array_end;
     if (depth == 1 && ends_value) {
-      if (root_keys.back() == log_keys::project::gitlab_url && parsed.is_string()) stored_url = parsed.get<std::string>();
+      if (root_keys.back() == log_keys::project::gitlab_url && parsed.is_string())
+        stored_url = parsed.get<std::string>();
       return false;
     }
     if (depth >= 2 && !in_issues && ends_value) return false;

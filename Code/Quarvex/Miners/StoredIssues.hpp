@@ -33,8 +33,7 @@ using StoredIssues = std::unordered_map<std::int64_t, StoredIssue>;
 // The issues of the event log at `path` by iid, when it is there, whole, written with today's
 // record layout, mined from `server_url` and of project `project_id`; otherwise nothing, never
 // an error (the caller then mines everything).
-std::optional<StoredIssues> read_stored_issues(const std::filesystem::path& path,
-                                               const std::string& server_url,
+std::optional<StoredIssues> read_stored_issues(const std::filesystem::path& path, const std::string& server_url,
                                                std::int64_t project_id);
 
 }  // namespace quarvex

@@ -129,8 +129,7 @@ std::optional<Json> WikiMiner::mine_wiki(const Json& times, const std::string& r
   return read_report(gitinspector_run::read_file(report_file), tool, report_file);
 }
 
-Json WikiMiner::read_report(std::string_view raw, const std::string& tool,
-                            const std::filesystem::path& report_file) {
+Json WikiMiner::read_report(std::string_view raw, const std::string& tool, const std::filesystem::path& report_file) {
   std::string text = utf8::normalize_line_ends(utf8::drop_invalid(raw));
   return gitinspector_run::parse(escape_control_characters_in_strings(repair_quotes(text)), tool, report_file);
 }

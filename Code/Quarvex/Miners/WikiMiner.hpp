@@ -28,8 +28,7 @@ class WikiMiner {
   static std::string escape_control_characters_in_strings(std::string_view text);
 
   // The report's bytes repaired and parsed; a failure names the tool and the report file.
-  static Json read_report(std::string_view raw, const std::string& tool,
-                          const std::filesystem::path& report_file);
+  static Json read_report(std::string_view raw, const std::string& tool, const std::filesystem::path& report_file);
 
   const std::filesystem::path& report_folder() const { return report_folder_; }
 

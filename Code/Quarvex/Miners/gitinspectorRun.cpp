@@ -32,8 +32,7 @@ std::string report_name(const std::string& repo_path) {
   return slash == std::string::npos ? repo_path : repo_path.substr(slash + 1);
 }
 
-void run(const std::string& tool, const std::vector<std::string>& arguments,
-         const std::filesystem::path& report_file) {
+void run(const std::string& tool, const std::vector<std::string>& arguments, const std::filesystem::path& report_file) {
   std::vector<std::string> argv{tool};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   try {

@@ -15,8 +15,8 @@ void BridgeEventStream::push(const std::string& kind, const Json& data) {
   {
     std::lock_guard lock(mutex_);
     std::uint64_t seq = ++last_seq_;
-    events_.push_back({seq, "id: " + std::to_string(seq) + "\nevent: " + kind + "\ndata: " +
-                                data.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n\n"});
+    events_.push_back({seq, "id: " + std::to_string(seq) + "\nevent: " + kind +
+                                "\ndata: " + data.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n\n"});
     while (events_.size() > kKeptEvents) events_.pop_front();
   }
   changed_.notify_all();
@@ -79,8 +79,8 @@ void BridgeEventStream::stop() {
   changed_.notify_all();
 }
 
-void serve_event_stream(BridgeEventStream& events, std::chrono::milliseconds heartbeat,
-                        const httplib::Request& req, httplib::Response& res) {
+void serve_event_stream(BridgeEventStream& events, std::chrono::milliseconds heartbeat, const httplib::Request& req,
+                        httplib::Response& res) {
   std::optional<std::uint64_t> last_seen;
   if (req.has_header("Last-Event-ID")) {
     try {

@@ -53,7 +53,7 @@ class BridgeEventStream {
 
 // Answers GET /bridge/events with a stream of `events` from the request's Last-Event-ID on, a
 // comment every `heartbeat` while none come, until the events stop.
-void serve_event_stream(BridgeEventStream& events, std::chrono::milliseconds heartbeat,
-                        const httplib::Request& req, httplib::Response& res);
+void serve_event_stream(BridgeEventStream& events, std::chrono::milliseconds heartbeat, const httplib::Request& req,
+                        httplib::Response& res);
 
 }  // namespace quarvex

@@ -11,9 +11,7 @@ namespace {
 class EventCallbacks : public CallbackSink {
  public:
   explicit EventCallbacks(BridgeEventStream& events) : events_(events) {}
-  void callback(const std::string& name, const Json& args) override {
-    events_.push_callback(name, args);
-  }
+  void callback(const std::string& name, const Json& args) override { events_.push_callback(name, args); }
 
  private:
   BridgeEventStream& events_;
@@ -23,8 +21,8 @@ BridgeOutcome refused() { return {.error = "Quarvex is shutting down"}; }
 
 }  // namespace
 
-BridgeOutcome run_bridge_command(const BridgeCommands& commands, BridgeEventStream& events,
-                                 const std::string& name, const Json& args) {
+BridgeOutcome run_bridge_command(const BridgeCommands& commands, BridgeEventStream& events, const std::string& name,
+                                 const Json& args) {
   BridgeOutcome outcome;
   try {
     EventCallbacks callbacks(events);
@@ -42,7 +40,9 @@ BridgeOutcome run_bridge_command(const BridgeCommands& commands, BridgeEventStre
   return outcome;
 }
 
-void BridgeQueue::start() { worker_ = std::thread([this] { work(); }); }
+void BridgeQueue::start() {
+  worker_ = std::thread([this] { work(); });
+}
 
 std::future<BridgeOutcome> BridgeQueue::submit(std::string name, Json args) {
   Job job{std::move(name), std::move(args), {}};

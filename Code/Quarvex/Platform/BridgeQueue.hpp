@@ -24,8 +24,8 @@ struct BridgeOutcome {
 };
 
 // Runs the call on this thread; never throws.
-BridgeOutcome run_bridge_command(const BridgeCommands& commands, BridgeEventStream& events,
-                                 const std::string& name, const Json& args);
+BridgeOutcome run_bridge_command(const BridgeCommands& commands, BridgeEventStream& events, const std::string& name,
+                                 const Json& args);
 
 class BridgeQueue {
  public:

@@ -77,8 +77,8 @@ bool BridgeSession::allowed_origin(const httplib::Request& req) const {
 
 // An address lands in the history and in logs, so it never carries the key.
 bool BridgeSession::has_key(const httplib::Request& req) const {
-  std::string given = req.has_header("X-Quarvex-Key") ? req.get_header_value("X-Quarvex-Key")
-                                                      : cookie_value(req, cookie_name());
+  std::string given =
+      req.has_header("X-Quarvex-Key") ? req.get_header_value("X-Quarvex-Key") : cookie_value(req, cookie_name());
   return same_secret(given, key_);
 }
 

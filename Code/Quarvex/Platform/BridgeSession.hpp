@@ -50,8 +50,7 @@ class BridgeSession {
 
   // Answers the load of an address with a ticket: with the cookie (first load) or with the cookie
   // already there (a reload), a 303 to the page under `root` without the ticket; else 403.
-  void trade_ticket(const std::filesystem::path& root, const httplib::Request& req,
-                    httplib::Response& res);
+  void trade_ticket(const std::filesystem::path& root, const httplib::Request& req, httplib::Response& res);
 
  private:
   std::string key_;

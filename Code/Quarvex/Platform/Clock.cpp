@@ -4,12 +4,9 @@
 
 namespace quarvex {
 
-std::chrono::system_clock::time_point SystemClock::now() const {
-  return std::chrono::system_clock::now();
-}
+std::chrono::system_clock::time_point SystemClock::now() const { return std::chrono::system_clock::now(); }
 
-std::string SystemClock::format_local(std::chrono::system_clock::time_point t,
-                                      const char* pattern) const {
+std::string SystemClock::format_local(std::chrono::system_clock::time_point t, const char* pattern) const {
   std::time_t seconds = std::chrono::system_clock::to_time_t(t);
   std::tm local{};
   localtime_r(&seconds, &local);

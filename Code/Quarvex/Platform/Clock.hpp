@@ -9,15 +9,13 @@ class Clock {
   virtual ~Clock() = default;
   virtual std::chrono::system_clock::time_point now() const = 0;
   // `t` written in the machine's local time with a strftime pattern.
-  virtual std::string format_local(std::chrono::system_clock::time_point t,
-                                   const char* pattern) const = 0;
+  virtual std::string format_local(std::chrono::system_clock::time_point t, const char* pattern) const = 0;
 };
 
 class SystemClock : public Clock {
  public:
   std::chrono::system_clock::time_point now() const override;
-  std::string format_local(std::chrono::system_clock::time_point t,
-                           const char* pattern) const override;
+  std::string format_local(std::chrono::system_clock::time_point t, const char* pattern) const override;
 };
 
 }  // namespace quarvex

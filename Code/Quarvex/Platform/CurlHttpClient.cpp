@@ -30,7 +30,8 @@ std::size_t append_body(char* data, std::size_t size, std::size_t count, void* t
     return 0;
   }
   // The announced length, once: no doubling copies of a long answer.
-  if (body->text.empty() && !body->encoded && body->announced > n) body->text.reserve(std::min(body->announced, body->limit));
+  if (body->text.empty() && !body->encoded && body->announced > n)
+    body->text.reserve(std::min(body->announced, body->limit));
   body->text.append(data, n);
   return n;
 }
@@ -41,9 +42,7 @@ std::string trim(std::string text) {
   return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
 }
 
-bool same_name(const std::string& a, const char* b) {
-  return strcasecmp(a.c_str(), b) == 0;
-}
+bool same_name(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 struct Answer {
   Headers headers;

@@ -12,18 +12,12 @@ namespace {
 // Command-line configuration outranks every file of the repository.
 const std::vector<GitSetting>& neutral_settings() {
   static const std::vector<GitSetting> settings{
-      {"core.hooksPath", "/dev/null"},
-      {"core.fsmonitor", "false"},
-      {"core.pager", "cat"},
-      {"core.editor", ":"},
-      {"sequence.editor", ":"},
-      {"core.askPass", ""},
-      {"credential.helper", ""},
-      {"log.showSignature", "false"},
-      {"submodule.recurse", "false"},
-      {"gc.auto", "0"},
-      {"maintenance.auto", "false"},
-      {"protocol.allow", "never"},
+      {"core.hooksPath", "/dev/null"}, {"core.fsmonitor", "false"},
+      {"core.pager", "cat"},           {"core.editor", ":"},
+      {"sequence.editor", ":"},        {"core.askPass", ""},
+      {"credential.helper", ""},       {"log.showSignature", "false"},
+      {"submodule.recurse", "false"},  {"gc.auto", "0"},
+      {"maintenance.auto", "false"},   {"protocol.allow", "never"},
   };
   return settings;
 }
@@ -31,11 +25,13 @@ const std::vector<GitSetting>& neutral_settings() {
 // The environment outranks the configuration for these; GIT_ALLOW_PROTOCOL empty allows no
 // transport at all (a partial clone would otherwise fetch through the repository's remote).
 const std::vector<std::pair<std::string, std::string>>& neutral_environment() {
-  static const std::vector<std::pair<std::string, std::string>> env{
-      {"LC_ALL", "C"},           {"GIT_PAGER", "cat"},         {"GIT_EDITOR", ":"},
-      {"GIT_SEQUENCE_EDITOR", ":"}, {"GIT_ALLOW_PROTOCOL", ""},  {"GIT_NO_LAZY_FETCH", "1"},
-      {"GIT_TERMINAL_PROMPT", "0"}
-  };
+  static const std::vector<std::pair<std::string, std::string>> env{{"LC_ALL", "C"},
+                                                                    {"GIT_PAGER", "cat"},
+                                                                    {"GIT_EDITOR", ":"},
+                                                                    {"GIT_SEQUENCE_EDITOR", ":"},
+                                                                    {"GIT_ALLOW_PROTOCOL", ""},
+                                                                    {"GIT_NO_LAZY_FETCH", "1"},
+                                                                    {"GIT_TERMINAL_PROMPT", "0"}};
   return env;
 }
 
@@ -50,8 +46,8 @@ std::vector<std::string> subcommand_options(std::string_view subcommand) {
 
 // These read objects and refs only, never a file of the work tree, so no filter can apply.
 bool never_touches_work_tree(std::string_view subcommand) {
-  static constexpr std::array<std::string_view, 6> kReadOnly{"log", "ls-tree", "cat-file", "rev-parse",
-                                                             "config", "rev-list"};
+  static constexpr std::array<std::string_view, 6> kReadOnly{"log",       "ls-tree", "cat-file",
+                                                             "rev-parse", "config",  "rev-list"};
   return std::find(kReadOnly.begin(), kReadOnly.end(), subcommand) != kReadOnly.end();
 }
 
@@ -102,9 +98,9 @@ GitCommand::GitCommand(ProcessRunner& runner, std::filesystem::path repository)
 
 const std::vector<GitSetting>& GitCommand::disabled_filters() const {
   std::call_once(filters_read_, [this] {
-    auto listing = runner_.run(spec({.arguments = {"config", "-z", "--show-scope", "--name-only", "--get-regexp",
-                                                   "^filter\\."},
-                                     .capture_stderr = true}));
+    auto listing =
+        runner_.run(spec({.arguments = {"config", "-z", "--show-scope", "--name-only", "--get-regexp", "^filter\\."},
+                          .capture_stderr = true}));
     // 1: no such key. Anything else leaves us not knowing the drivers: refuse the run.
     if (listing.exit_code != 0 && listing.exit_code != 1) {
       throw QuarvexError("Cannot read the git configuration of " + repository_.string() + ": " +

@@ -23,8 +23,7 @@ struct HttpResponse {
 // (refused or reset connections, timeouts), unlike a refused certificate or a malformed URL.
 class HttpTransportError : public GitLabError {
  public:
-  HttpTransportError(const std::string& message, bool retryable)
-      : GitLabError(message), retryable_(retryable) {}
+  HttpTransportError(const std::string& message, bool retryable) : GitLabError(message), retryable_(retryable) {}
   bool retryable() const { return retryable_; }
 
  private:

@@ -10,8 +10,9 @@ namespace quarvex {
 namespace {
 
 ServedRequest served_request(const httplib::Request& req, bool tls) {
-  ServedRequest request{req.target, req.path, {}, req.get_header_value("Host"),
-                        req.get_header_value("Private-Token"), req.remote_port, tls};
+  ServedRequest request{
+      req.target,      req.path, {}, req.get_header_value("Host"), req.get_header_value("Private-Token"),
+      req.remote_port, tls};
   for (const auto& [name, value] : req.params) request.params.emplace_back(name, value);
   return request;
 }

@@ -10,13 +10,13 @@ namespace quarvex {
 
 struct ProcessSpec {
   std::vector<std::string> argv;  // argv[0] looked up in PATH's absolute folders unless it has a '/'
-  std::filesystem::path cwd;                         // the child's working directory; empty = ours
+  std::filesystem::path cwd;      // the child's working directory; empty = ours
   // Standard output into this file, else captured. The file is replaced once the program has
   // ended; one stopped midway leaves the earlier file as it was.
   std::optional<std::filesystem::path> stdout_file;
-  std::optional<std::filesystem::path> stdin_file;  // standard input from this file, else empty
+  std::optional<std::filesystem::path> stdin_file;             // standard input from this file, else empty
   std::vector<std::pair<std::string, std::string>> extra_env;  // added to (or replacing in) ours
-  bool capture_stderr = false;                       // else the child's standard error is ours
+  bool capture_stderr = false;                                 // else the child's standard error is ours
   // False for a run that changes what it works on (a checkout): a stop lets it finish, as a kill
   // could leave the repository half changed and locked; the stop is noticed at the next boundary.
   bool ends_on_stop = true;

@@ -11,9 +11,7 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-bool is_retryable_status(long status) {
-  return status == 429 || status == 502 || status == 503 || status == 504;
-}
+bool is_retryable_status(long status) { return status == 429 || status == 502 || status == 503 || status == 504; }
 
 std::optional<long> whole_number(const std::string* text) {
   if (!text || text->empty()) return std::nullopt;
@@ -41,8 +39,7 @@ RetryPolicy RetryPolicy::from_environment() {
   return policy;
 }
 
-RetryingHttpClient::RetryingHttpClient(std::shared_ptr<HttpClient> inner, RetryPolicy policy,
-                                       Sleep sleep, Now now)
+RetryingHttpClient::RetryingHttpClient(std::shared_ptr<HttpClient> inner, RetryPolicy policy, Sleep sleep, Now now)
     : inner_(std::move(inner)), policy_(policy), sleep_(std::move(sleep)), now_(std::move(now)) {
   if (!sleep_) sleep_ = [](milliseconds pause) { std::this_thread::sleep_for(pause); };
   if (!now_) now_ = [] { return std::chrono::system_clock::now(); };
@@ -122,8 +119,7 @@ HttpResponse RetryingHttpClient::get(const std::string& url, const Headers& head
     } catch (const HttpTransportError& error) {
       if (!error.retryable()) throw;
       if (last) {
-        throw HttpTransportError(
-            std::string(error.what()) + " (after " + std::to_string(attempt) + " attempts)", true);
+        throw HttpTransportError(std::string(error.what()) + " (after " + std::to_string(attempt) + " attempts)", true);
       }
       sleep_(backoff(attempt));
     }

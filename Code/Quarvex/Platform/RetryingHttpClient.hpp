@@ -34,8 +34,8 @@ class RetryingHttpClient : public HttpClient {
   using Sleep = std::function<void(std::chrono::milliseconds)>;
   using Now = std::function<std::chrono::system_clock::time_point()>;
 
-  explicit RetryingHttpClient(std::shared_ptr<HttpClient> inner, RetryPolicy policy = {},
-                              Sleep sleep = {}, Now now = {});
+  explicit RetryingHttpClient(std::shared_ptr<HttpClient> inner, RetryPolicy policy = {}, Sleep sleep = {},
+                              Now now = {});
   // Pauses on `stop`, so that a stop cuts a pause short, and sends no attempt once it was asked.
   RetryingHttpClient(std::shared_ptr<HttpClient> inner, RetryPolicy policy, StopSignal& stop);
 

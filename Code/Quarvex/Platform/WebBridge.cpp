@@ -49,8 +49,7 @@ BridgeCall parse_bridge_call(const std::string& body, const BridgeCommands& comm
   if (!parsed.is_object() || !parsed.contains("command") || !parsed["command"].is_string()) {
     throw CommandError("the request needs {\"command\": NAME, \"args\": [...]}");
   }
-  BridgeCall call{parsed["command"].get<std::string>(),
-                  parsed.contains("args") ? parsed["args"] : Json::array()};
+  BridgeCall call{parsed["command"].get<std::string>(), parsed.contains("args") ? parsed["args"] : Json::array()};
   commands.check(call.command, call.args);
   return call;
 }
@@ -85,8 +84,7 @@ struct WebBridge::State {
       return httplib::Server::HandlerResponse::Handled;
     }
     if (declared_length(req) > options.max_body) {
-      answer(res, 400, failure("the request body is larger than " + std::to_string(options.max_body) +
-                                   " bytes"));
+      answer(res, 400, failure("the request body is larger than " + std::to_string(options.max_body) + " bytes"));
       return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
@@ -128,9 +126,8 @@ struct WebBridge::State {
     server.set_payload_max_length(options.max_body);
     server.set_pre_routing_handler([this](const auto& req, auto& res) { return guard(req, res); });
     server.Post("/bridge/call", [this](const auto& req, auto& res) { call(req, res); });
-    server.Get("/bridge/events", [this](const auto& req, auto& res) {
-      serve_event_stream(events, options.heartbeat, req, res);
-    });
+    server.Get("/bridge/events",
+               [this](const auto& req, auto& res) { serve_event_stream(events, options.heartbeat, req, res); });
     server.Get("/.*", [this](const auto& req, auto& res) { page_file(req, res); });
     server.set_exception_handler([](const auto&, auto& res, std::exception_ptr error) {
       std::string message = "internal error";
@@ -196,9 +193,7 @@ void WebBridge::send_progress(const std::string& kind, const std::string& text) 
   state_->events.push("progress", Json{{"kind", kind}, {"text", text}});
 }
 
-void WebBridge::send_callback(const std::string& name, const Json& args) {
-  state_->events.push_callback(name, args);
-}
+void WebBridge::send_callback(const std::string& name, const Json& args) { state_->events.push_callback(name, args); }
 
 void WebBridge::run_until_closed() {
   state_->events.wait_closed(state_->options.close_grace);

@@ -56,8 +56,8 @@ std::string start_demo_program(const std::filesystem::path& program, const std::
   }
   std::string last = output.substr(0, output.find_last_not_of('\n') + 1);
   last = last.substr(last.find_last_of('\n') + 1);
-  throw QuarvexError("The sample server did not start" + (last.empty() ? std::string(".") : ": " + last) +
-                     " (see " + log.string() + ")");
+  throw QuarvexError("The sample server did not start" + (last.empty() ? std::string(".") : ": " + last) + " (see " +
+                     log.string() + ")");
 }
 
 }  // namespace quarvex

@@ -17,8 +17,8 @@ std::filesystem::path demo_folder_beside(const std::filesystem::path& working_fo
 
 struct DemoSession {
   std::filesystem::path folder;
-  std::string server_url;      // the sample server, as token_info.json spells it
-  std::string project_url;     // the sample project's web address
+  std::string server_url;   // the sample server, as token_info.json spells it
+  std::string project_url;  // the sample project's web address
   SampleClones clones;
   std::unique_ptr<SampleGitLab> server;  // serves while the session lives
 };

@@ -12,10 +12,10 @@ namespace {
 
 // Keys of a project in the dataset that are its lists, not members of the project object.
 const std::set<std::string> kProjectLists = {
-    "issues",   "labels",  "members",        "inherited_members", "events",       "wikis",
-    "milestones", "branches", "commits", "merge_requests", "issues_statistics", "wiki_enabled", "member"};
+    "issues",   "labels",  "members",        "inherited_members", "events",       "wikis", "milestones",
+    "branches", "commits", "merge_requests", "issues_statistics", "wiki_enabled", "member"};
 const std::set<std::string> kIssueLists = {"notes", "resource_label_events", "resource_state_events",
-                                            "resource_milestone_events", "participants"};
+                                           "resource_milestone_events", "participants"};
 
 struct Answer {
   int status = 200;
@@ -69,8 +69,7 @@ bool has_param(const ServedRequest& req, const char* name) {
 }
 
 // Keeps the elements whose text member lies in [after, before] where those bounds are asked.
-Json within(const Json& items, const char* member, const std::string& after,
-            const std::string& before) {
+Json within(const Json& items, const char* member, const std::string& after, const std::string& before) {
   Json out = Json::array();
   for (const Json& item : items) {
     std::string value = item.value(member, std::string());
@@ -84,7 +83,8 @@ Json within(const Json& items, const char* member, const std::string& after,
 // Counted from the issues' states, over the issues the time filters keep, as GitLab counts.
 Json issues_statistics(const Json& project, const ServedRequest& req) {
   if (auto found = project.find("issues_statistics"); found != project.end()) return *found;
-  Json issues = within(list_of(project, "issues"), "updated_at", param(req, "updated_after"), param(req, "updated_before"));
+  Json issues =
+      within(list_of(project, "issues"), "updated_at", param(req, "updated_after"), param(req, "updated_before"));
   issues = within(issues, "created_at", param(req, "created_after"), param(req, "created_before"));
   long long all = 0;
   long long closed = 0;
@@ -115,8 +115,8 @@ Json commits_for(const Json& project, const ServedRequest& req) {
   Json out = Json::array();
   for (const Json& commit : list_of(project, "commits")) {
     auto refs = commit.find("refs");
-    bool on_ref = ref.empty() || refs == commit.end() ||
-                  std::find(refs->begin(), refs->end(), Json(ref)) != refs->end();
+    bool on_ref =
+        ref.empty() || refs == commit.end() || std::find(refs->begin(), refs->end(), Json(ref)) != refs->end();
     if (on_ref) out.push_back(without(commit, {"refs"}));
   }
   return within(out, "committed_date", param(req, "since"), param(req, "until"));
@@ -216,7 +216,8 @@ bool matches_search(const Json& item, const std::string& search, bool namespaces
   for (const char* key : {"name", "path", "full_path", "path_with_namespace"}) {
     if (!namespaces && std::string_view(key) == "path_with_namespace") continue;
     auto found = item.find(key);
-    if (found != item.end() && found->is_string() && ascii_lower(found->get<std::string>()).find(needle) != std::string::npos)
+    if (found != item.end() && found->is_string() &&
+        ascii_lower(found->get<std::string>()).find(needle) != std::string::npos)
       return true;
   }
   return false;
@@ -239,12 +240,12 @@ Json listing(const Json& items, const std::set<std::string>& hidden, bool mine, 
   return out;
 }
 
-Answer route(const Json& dataset, const std::vector<std::string>& parts,
-             const ServedRequest& req) {
+Answer route(const Json& dataset, const std::vector<std::string>& parts, const ServedRequest& req) {
   if (parts.empty()) return not_found();
   if (parts[0] == "projects") {
     const Json& projects = list_of(dataset, "projects");
-    if (parts.size() == 1) return keyset_list(listing(projects, kProjectLists, param(req, "membership") == "true", req));
+    if (parts.size() == 1)
+      return keyset_list(listing(projects, kProjectLists, param(req, "membership") == "true", req));
     auto id = number(parts[1]);
     const Json* project = id ? find_by(projects, "id", *id) : nullptr;
     if (!project) return not_found("404 Project Not Found");
@@ -260,7 +261,8 @@ Answer route(const Json& dataset, const std::vector<std::string>& parts,
   }
   if (parts[0] == "groups") {
     const Json& groups = list_of(dataset, "groups");
-    if (parts.size() == 1) return list(listing(groups, {"projects", "member"}, has_param(req, "min_access_level"), req));
+    if (parts.size() == 1)
+      return list(listing(groups, {"projects", "member"}, has_param(req, "min_access_level"), req));
     auto id = number(parts[1]);
     const Json* group = id ? find_by(groups, "id", *id) : nullptr;
     if (!group) return not_found("404 Group Not Found");
@@ -370,8 +372,8 @@ ServedAnswer page_of(const Json& items, bool totals, const ServedRequest& req) {
   res.headers.emplace_back("x-prev-page", page > 1 ? std::to_string(page - 1) : "");
   std::string self = own_address(req) + "?" + query_without(req, {"page", "per_page"});
   auto link = [&](long long n, const char* rel) {
-    return "<" + self + "page=" + std::to_string(n) + "&per_page=" + std::to_string(per_page) +
-           ">; rel=\"" + rel + "\"";
+    return "<" + self + "page=" + std::to_string(n) + "&per_page=" + std::to_string(per_page) + ">; rel=\"" + rel +
+           "\"";
   };
   std::string links;
   if (page > 1) links += link(page - 1, "prev") + ", ";

@@ -48,59 +48,74 @@ struct ProjectSpec {
 };
 
 std::vector<ProjectSpec> project_specs() {
-  return {
-      {101, "tidepool", "Tide tables for small harbours.", 110, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
-       {{301, "bug", "#d9534f", "Something does not work"},
-        {302, "feature", "#428bca", "New behaviour"},
-        {303, "documentation", "#5cb85c", "Guides and reference"},
-        {304, "priority::high", "#ff0000", "Needs attention this milestone"},
-        {305, "ux", "#9400d3", "How it looks and feels"},
-        {306, "performance", "#f0ad4e", "Speed and memory"},
-        {307, "triage", "#cccccc", "Not looked at yet"}},
-       {{401, "2026 Q1", sample_epoch(2026, 1, 1), sample_epoch(2026, 3, 31)},
-        {402, "2026 Q2", sample_epoch(2026, 4, 1), sample_epoch(2026, 6, 30)},
-        {403, "2026 Q3", sample_epoch(2026, 7, 1), sample_epoch(2026, 9, 30)},
-        {404, "2026 Q4", sample_epoch(2026, 10, 1), sample_epoch(2026, 12, 31)},
-        {405, "Backlog", std::nullopt, std::nullopt}},
-       34, true},
-      {102, "beacon", "The harbour status board.", 40, {0, 1, 3, 5, 7, 9, 11},
-       {{321, "bug", "#d9534f", "Something does not work"},
-        {322, "feature", "#428bca", "New behaviour"},
-        {323, "design", "#9400d3", "Screens and words"},
-        {324, "triage", "#cccccc", "Not looked at yet"}},
-       {{421, "Beacon 1.0", std::nullopt, sample_epoch(2026, 6, 30)},
-        {422, "Beacon 1.1", sample_epoch(2026, 7, 1), sample_epoch(2026, 11, 30)},
-        {423, "Ideas", std::nullopt, std::nullopt}},
-       12, false}};
+  return {{101,
+           "tidepool",
+           "Tide tables for small harbours.",
+           110,
+           {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+           {{301, "bug", "#d9534f", "Something does not work"},
+            {302, "feature", "#428bca", "New behaviour"},
+            {303, "documentation", "#5cb85c", "Guides and reference"},
+            {304, "priority::high", "#ff0000", "Needs attention this milestone"},
+            {305, "ux", "#9400d3", "How it looks and feels"},
+            {306, "performance", "#f0ad4e", "Speed and memory"},
+            {307, "triage", "#cccccc", "Not looked at yet"}},
+           {{401, "2026 Q1", sample_epoch(2026, 1, 1), sample_epoch(2026, 3, 31)},
+            {402, "2026 Q2", sample_epoch(2026, 4, 1), sample_epoch(2026, 6, 30)},
+            {403, "2026 Q3", sample_epoch(2026, 7, 1), sample_epoch(2026, 9, 30)},
+            {404, "2026 Q4", sample_epoch(2026, 10, 1), sample_epoch(2026, 12, 31)},
+            {405, "Backlog", std::nullopt, std::nullopt}},
+           34,
+           true},
+          {102,
+           "beacon",
+           "The harbour status board.",
+           40,
+           {0, 1, 3, 5, 7, 9, 11},
+           {{321, "bug", "#d9534f", "Something does not work"},
+            {322, "feature", "#428bca", "New behaviour"},
+            {323, "design", "#9400d3", "Screens and words"},
+            {324, "triage", "#cccccc", "Not looked at yet"}},
+           {{421, "Beacon 1.0", std::nullopt, sample_epoch(2026, 6, 30)},
+            {422, "Beacon 1.1", sample_epoch(2026, 7, 1), sample_epoch(2026, 11, 30)},
+            {423, "Ideas", std::nullopt, std::nullopt}},
+           12,
+           false}};
 }
 
-const char* const kTitles[] = {
-    "Forecast shows the wrong high water time",   "Add a station search box",
-    "Units switch forgets the choice",             "Export the table as CSV",
-    "Crash when the station list is empty",        "Document the command line options",
-    "Slow start with many stations",               "Spring tides are off by a day",
-    "Show the moon phase beside the table",        "Time zone of the harbour is ignored",
-    "Cache the harmonics between runs",            "Plot the week ahead",
-    "Readable colours in the dark theme",          "Station names with accents are cut",
-    "Warn when the data is older than a month",    "Print view loses the header"};
+const char* const kTitles[] = {"Forecast shows the wrong high water time",
+                               "Add a station search box",
+                               "Units switch forgets the choice",
+                               "Export the table as CSV",
+                               "Crash when the station list is empty",
+                               "Document the command line options",
+                               "Slow start with many stations",
+                               "Spring tides are off by a day",
+                               "Show the moon phase beside the table",
+                               "Time zone of the harbour is ignored",
+                               "Cache the harmonics between runs",
+                               "Plot the week ahead",
+                               "Readable colours in the dark theme",
+                               "Station names with accents are cut",
+                               "Warn when the data is older than a month",
+                               "Print view loses the header"};
 
-const char* const kComments[] = {
-    "I can reproduce this on the current main.",
-    "Could you attach the station file you used?",
-    "Looks good to me, thanks!",
-    "I think this belongs in the next milestone.",
-    "The numbers match the harbour office's table now.",
-    "Let's keep this small and do the rest separately.",
-    "Tested on the Q3 build: fixed.",
-    "Same here, see the screenshot in the thread."};
+const char* const kComments[] = {"I can reproduce this on the current main.",
+                                 "Could you attach the station file you used?",
+                                 "Looks good to me, thanks!",
+                                 "I think this belongs in the next milestone.",
+                                 "The numbers match the harbour office's table now.",
+                                 "Let's keep this small and do the rest separately.",
+                                 "Tested on the Q3 build: fixed.",
+                                 "Same here, see the screenshot in the thread."};
 
 const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                "July",    "August",   "September", "October", "November", "December"};
 
 Json person(int index, const std::string& server) {
   const SamplePerson& p = sample_people()[static_cast<std::size_t>(index)];
-  return {{"id", p.id},           {"username", p.username}, {"name", p.name}, {"state", "active"},
-          {"avatar_url", nullptr}, {"web_url", server + p.username}};
+  return {{"id", p.id},        {"username", p.username}, {"name", p.name},
+          {"state", "active"}, {"avatar_url", nullptr},  {"web_url", server + p.username}};
 }
 
 // "test_case" -> "TEST_CASE", the form of GitLab's `type`.
@@ -145,26 +160,28 @@ class ProjectBuilder {
   Json build(const SampleHistory* history) {
     const std::string path = std::string(kSampleGroupPath) + "/" + spec_.name;
     const std::string web = server_ + path;
-    Json project = {
-        {"id", spec_.id},
-        {"description", spec_.description},
-        {"name", spec_.name},
-        {"name_with_namespace", "Harbor Lab / " + spec_.name},
-        {"path", spec_.name},
-        {"path_with_namespace", path},
-        {"created_at", sample_time_text(kYearStart - 5 * kDay)},
-        {"default_branch", "main"},
-        {"ssh_url_to_repo", "git@127.0.0.1:" + path + ".git"},
-        {"http_url_to_repo", web + ".git"},
-        {"web_url", web},
-        {"visibility", "internal"},
-        {"last_activity_at", sample_time_text(kDataEnd - spec_.id % 2 * kDay)},
-        {"namespace",
-         {{"id", 31}, {"name", "Harbor Lab"}, {"path", kSampleGroupPath}, {"kind", "group"},
-          {"full_path", kSampleGroupPath}}},
-        {"issues_enabled", true},
-        {"wiki_enabled", spec_.wiki},
-        {"member", true}};
+    Json project = {{"id", spec_.id},
+                    {"description", spec_.description},
+                    {"name", spec_.name},
+                    {"name_with_namespace", "Harbor Lab / " + spec_.name},
+                    {"path", spec_.name},
+                    {"path_with_namespace", path},
+                    {"created_at", sample_time_text(kYearStart - 5 * kDay)},
+                    {"default_branch", "main"},
+                    {"ssh_url_to_repo", "git@127.0.0.1:" + path + ".git"},
+                    {"http_url_to_repo", web + ".git"},
+                    {"web_url", web},
+                    {"visibility", "internal"},
+                    {"last_activity_at", sample_time_text(kDataEnd - spec_.id % 2 * kDay)},
+                    {"namespace",
+                     {{"id", 31},
+                      {"name", "Harbor Lab"},
+                      {"path", kSampleGroupPath},
+                      {"kind", "group"},
+                      {"full_path", kSampleGroupPath}}},
+                    {"issues_enabled", true},
+                    {"wiki_enabled", spec_.wiki},
+                    {"member", true}};
     project["labels"] = labels();
     project["members"] = members();
     project["milestones"] = milestones(web);
@@ -250,8 +267,8 @@ class ProjectBuilder {
   Json merge_requests(const std::string& web) {
     Json out = Json::array();
     for (int i = 1; i <= spec_.merge_request_count; ++i) {
-      std::int64_t created = kYearStart + (kDataEnd - kYearStart) * (i - 1) / spec_.merge_request_count +
-                             (9 + dice_.below(8)) * kHour;
+      std::int64_t created =
+          kYearStart + (kDataEnd - kYearStart) * (i - 1) / spec_.merge_request_count + (9 + dice_.below(8)) * kHour;
       int roll = dice_.below(10);
       std::string state = roll < 7 ? "merged" : roll < 8 ? "closed" : "opened";
       if (created > kDataEnd - 20 * kDay) state = "opened";
@@ -281,18 +298,28 @@ class ProjectBuilder {
   };
 
   Json note_json(const Activity& a, std::int64_t iid) {
-    return {{"id", ++note_id_},         {"type", nullptr},
-            {"body", a.body},           {"author", person(a.actor, server_)},
-            {"created_at", sample_time_text(a.time)}, {"updated_at", sample_time_text(a.time)},
-            {"system", a.system},       {"noteable_id", spec_.id * 10000 + iid},
-            {"noteable_type", "Issue"}, {"noteable_iid", iid},
-            {"resolvable", false},      {"confidential", false}, {"internal", false}};
+    return {{"id", ++note_id_},
+            {"type", nullptr},
+            {"body", a.body},
+            {"author", person(a.actor, server_)},
+            {"created_at", sample_time_text(a.time)},
+            {"updated_at", sample_time_text(a.time)},
+            {"system", a.system},
+            {"noteable_id", spec_.id * 10000 + iid},
+            {"noteable_type", "Issue"},
+            {"noteable_iid", iid},
+            {"resolvable", false},
+            {"confidential", false},
+            {"internal", false}};
   }
 
   Json event_json(std::int64_t time, int actor, std::int64_t issue_id) {
     Json user = person(actor, server_);
-    return {{"id", ++event_id_}, {"user", user}, {"created_at", sample_time_text(time)},
-            {"resource_type", "Issue"}, {"resource_id", issue_id}};
+    return {{"id", ++event_id_},
+            {"user", user},
+            {"created_at", sample_time_text(time)},
+            {"resource_type", "Issue"},
+            {"resource_id", issue_id}};
   }
 
   // One issue's life, told step by step; the steps draw from the dice in a fixed order.
@@ -313,7 +340,7 @@ class ProjectBuilder {
     std::int64_t cursor = 0;  // the last assignment change
     int worker = 0;           // who works on it: the assignee, else the author
     Json milestone = nullptr;
-    std::int64_t clock = 0;   // the last note of the work
+    std::int64_t clock = 0;  // the last note of the work
     std::string title;
     Json due_date = nullptr;
     std::int64_t estimate = 0;
@@ -371,7 +398,8 @@ class ProjectBuilder {
       label_event(story, story.created + 60, story.author, *label, "add");
       // Issues brought over from the old tracker kept their label notes.
       if (story.iid <= 12) {
-        story.notes.push_back({story.created + 60, story.author, "added ~" + std::to_string(label->id) + " label", true});
+        story.notes.push_back(
+            {story.created + 60, story.author, "added ~" + std::to_string(label->id) + " label", true});
       }
     }
     if (story.triaged) label_event(story, story.created + 90, story.author, spec_.labels.back(), "add");
@@ -396,7 +424,8 @@ class ProjectBuilder {
         if (next != *story.assignee) {
           story.cursor = std::min(kDataEnd - 3 * kHour, story.cursor + (1 + dice_.below(72)) * kHour);
           story.notes.push_back({story.cursor, lead,
-                                 "assigned to @" + username(next) + " and unassigned @" + username(*story.assignee), true});
+                                 "assigned to @" + username(next) + " and unassigned @" + username(*story.assignee),
+                                 true});
           story.assignee = next;
           story.people.push_back(next);
         }
@@ -420,7 +449,8 @@ class ProjectBuilder {
     e["milestone"] = story.milestone;
     e["action"] = "add";
     story.milestone_events.push_back(e);
-    if (!story.events_only) story.notes.push_back({when, planner, "changed milestone to %" + std::to_string(m.id % 10), true});
+    if (!story.events_only)
+      story.notes.push_back({when, planner, "changed milestone to %" + std::to_string(m.id % 10), true});
   }
 
   std::int64_t later(IssueStory& story) {
@@ -438,7 +468,8 @@ class ProjectBuilder {
     if (dice_.chance(10)) {
       std::string old_title = story.title;
       story.title += " (" + spec_.name + ")";
-      story.notes.push_back({later(story), story.author, "changed title from **" + old_title + "** to **" + story.title + "**", true});
+      story.notes.push_back(
+          {later(story), story.author, "changed title from **" + old_title + "** to **" + story.title + "**", true});
     }
     if (dice_.chance(15)) {
       std::int64_t due = story.created + (7 + dice_.below(40)) * kDay;
@@ -447,17 +478,20 @@ class ProjectBuilder {
     }
     if (dice_.chance(22)) {
       story.estimate = (1 + dice_.below(16)) * kHour;
-      story.notes.push_back({later(story), story.worker, "changed time estimate to " + human_duration(story.estimate), true});
+      story.notes.push_back(
+          {later(story), story.worker, "changed time estimate to " + human_duration(story.estimate), true});
     }
     if (dice_.chance(22)) {
       story.spent = (1 + dice_.below(10)) * kHour + dice_.below(2) * 30 * 60;
-      story.notes.push_back({later(story), story.worker, "added " + human_duration(story.spent) + " of time spent", true});
+      story.notes.push_back(
+          {later(story), story.worker, "added " + human_duration(story.spent) + " of time spent", true});
     }
     story.tasks = dice_.chance(25);
     if (story.tasks && dice_.chance(70)) {
       story.tasks_done = 1;
       std::string word = story.events_only ? "checklist item" : "task";
-      story.notes.push_back({later(story), story.worker, "marked the " + word + " **Write a test** as completed", true});
+      story.notes.push_back(
+          {later(story), story.worker, "marked the " + word + " **Write a test** as completed", true});
     }
   }
 
@@ -468,7 +502,8 @@ class ProjectBuilder {
                              "mentioned in commit " + hex_id(static_cast<std::uint64_t>(story.id)).substr(0, 8), true});
     }
     if (dice_.chance(10) && story.iid > 1) {
-      story.notes.push_back({later(story), member(), "mentioned in issue #" + std::to_string(1 + dice_.below(story.iid - 1)), true});
+      story.notes.push_back(
+          {later(story), member(), "mentioned in issue #" + std::to_string(1 + dice_.below(story.iid - 1)), true});
     }
     if (dice_.chance(25)) {
       std::string branch = std::to_string(story.iid) + "-" + spec_.name + "-fix";
@@ -478,10 +513,12 @@ class ProjectBuilder {
                              true});
       story.fixing_mr = 1 + dice_.below(spec_.merge_request_count);
       story.notes.push_back({later(story), story.worker,
-                             "created merge request !" + std::to_string(*story.fixing_mr) + " to address this issue", true});
+                             "created merge request !" + std::to_string(*story.fixing_mr) + " to address this issue",
+                             true});
     } else if (dice_.chance(12)) {
-      story.notes.push_back({later(story), member(),
-                             "mentioned in merge request !" + std::to_string(1 + dice_.below(spec_.merge_request_count)), true});
+      story.notes.push_back(
+          {later(story), member(),
+           "mentioned in merge request !" + std::to_string(1 + dice_.below(spec_.merge_request_count)), true});
     }
   }
 
@@ -490,7 +527,8 @@ class ProjectBuilder {
     story.closer = story.worker;
     bool may_close = story.created < kDataEnd - 25 * kDay ? dice_.chance(85) : dice_.chance(30);
     if (!may_close) return;
-    std::int64_t when = std::min(kDataEnd - kHour, std::max(story.clock, story.cursor) + (1 + dice_.below(30 * 24)) * kHour);
+    std::int64_t when =
+        std::min(kDataEnd - kHour, std::max(story.clock, story.cursor) + (1 + dice_.below(30 * 24)) * kHour);
     if (dice_.chance(6)) {
       add_state(story, when, story.closer, "closed", "closed");
       when = std::min(kDataEnd - kHour / 2, when + (2 + dice_.below(48)) * kHour);
@@ -512,7 +550,8 @@ class ProjectBuilder {
   static bool confidential(int iid) { return iid % 9 == 4; }
 
   Json issue_json(IssueStory& story, const std::string& web) {
-    std::stable_sort(story.notes.begin(), story.notes.end(), [](const Activity& a, const Activity& b) { return a.time < b.time; });
+    std::stable_sort(story.notes.begin(), story.notes.end(),
+                     [](const Activity& a, const Activity& b) { return a.time < b.time; });
     Json note_list = Json::array();
     int user_notes = 0;
     std::int64_t updated = story.created;
@@ -543,8 +582,9 @@ class ProjectBuilder {
         {"iid", story.iid},
         {"project_id", spec_.id},
         {"title", story.title},
-        {"description", story.tasks ? "Steps:\n- [" + std::string(story.tasks_done ? "x" : " ") + "] Write a test\n- [ ] Fix it"
-                                    : "Seen on the " + spec_.name + " main branch."},
+        {"description", story.tasks
+                            ? "Steps:\n- [" + std::string(story.tasks_done ? "x" : " ") + "] Write a test\n- [ ] Fix it"
+                            : "Seen on the " + spec_.name + " main branch."},
         {"state", story.closed_at ? "closed" : "opened"},
         {"created_at", sample_time_text(story.created)},
         {"updated_at", sample_time_text(updated)},
@@ -572,7 +612,8 @@ class ProjectBuilder {
           {"human_total_time_spent", spent ? Json(human_duration(spent)) : Json(nullptr)}}},
         {"task_completion_status", {{"count", story.tasks ? 2 : 0}, {"completed_count", story.tasks_done}}},
         {"has_tasks", story.tasks},
-        {"references", {{"short", ref}, {"relative", ref}, {"full", std::string(kSampleGroupPath) + "/" + spec_.name + ref}}},
+        {"references",
+         {{"short", ref}, {"relative", ref}, {"full", std::string(kSampleGroupPath) + "/" + spec_.name + ref}}},
         {"notes", note_list},
         {"resource_label_events", story.label_events},
         {"resource_state_events", story.state_events},
@@ -590,7 +631,8 @@ class ProjectBuilder {
   }
 
   // Today's servers record a close or reopen as a state event; older ones wrote a note as well.
-  void add_state(IssueStory& story, std::int64_t when, int actor, const std::string& state, const std::string& note_body) {
+  void add_state(IssueStory& story, std::int64_t when, int actor, const std::string& state,
+                 const std::string& note_body) {
     Json e = event_json(when, actor, story.id);
     e["state"] = state;
     e["source_commit"] = nullptr;
@@ -657,7 +699,8 @@ class ProjectBuilder {
   void add_repository(Json& project, const SampleHistory& history, const std::string& web) {
     std::vector<std::vector<std::string>> branches = branches_of_commits(history);
     std::vector<std::string> ids;
-    for (std::size_t i = 0; i < history.commits.size(); ++i) ids.push_back(hex_id(static_cast<std::uint64_t>(spec_.id) * 100000 + i));
+    for (std::size_t i = 0; i < history.commits.size(); ++i)
+      ids.push_back(hex_id(static_cast<std::uint64_t>(spec_.id) * 100000 + i));
     Json commits = Json::array();
     for (std::size_t i = history.commits.size(); i-- > 0;) {
       const SampleCommit& c = history.commits[i];
@@ -666,40 +709,70 @@ class ProjectBuilder {
       if (c.parent) parents.push_back(ids[*c.parent]);
       if (c.merged) parents.push_back(ids[*c.merged]);
       const std::string time = sample_time_text(c.time);
-      commits.push_back({{"id", ids[i]}, {"short_id", ids[i].substr(0, 8)}, {"created_at", time},
-                         {"parent_ids", parents}, {"title", c.message}, {"message", c.message + "\n"},
-                         {"author_name", p.name}, {"author_email", p.email}, {"authored_date", time},
-                         {"committer_name", p.name}, {"committer_email", p.email}, {"committed_date", time},
-                         {"web_url", web + "/-/commit/" + ids[i]}, {"refs", branches[i]}});
-      if (c.parent || c.branch != "main") push_event(c, ids[i], !c.parent || history.commits[*c.parent].branch != c.branch);
+      commits.push_back({{"id", ids[i]},
+                         {"short_id", ids[i].substr(0, 8)},
+                         {"created_at", time},
+                         {"parent_ids", parents},
+                         {"title", c.message},
+                         {"message", c.message + "\n"},
+                         {"author_name", p.name},
+                         {"author_email", p.email},
+                         {"authored_date", time},
+                         {"committer_name", p.name},
+                         {"committer_email", p.email},
+                         {"committed_date", time},
+                         {"web_url", web + "/-/commit/" + ids[i]},
+                         {"refs", branches[i]}});
+      if (c.parent || c.branch != "main")
+        push_event(c, ids[i], !c.parent || history.commits[*c.parent].branch != c.branch);
     }
     project["commits"] = commits;
     Json branch_list = Json::array();
     for (const auto& [name, tip] : history.tips) {
       const SampleCommit& c = history.commits[tip];
-      bool merged = name != "main" && std::find(branches[tip].begin(), branches[tip].end(), "main") != branches[tip].end();
-      branch_list.push_back({{"name", name}, {"merged", merged}, {"protected", name == "main"},
-                             {"default", name == "main"}, {"developers_can_push", name != "main"},
-                             {"developers_can_merge", name != "main"}, {"can_push", true},
+      bool merged =
+          name != "main" && std::find(branches[tip].begin(), branches[tip].end(), "main") != branches[tip].end();
+      branch_list.push_back({{"name", name},
+                             {"merged", merged},
+                             {"protected", name == "main"},
+                             {"default", name == "main"},
+                             {"developers_can_push", name != "main"},
+                             {"developers_can_merge", name != "main"},
+                             {"can_push", true},
                              {"web_url", web + "/-/tree/" + name},
-                             {"commit", {{"id", ids[tip]}, {"short_id", ids[tip].substr(0, 8)}, {"title", c.message},
-                                         {"author_name", sample_people()[static_cast<std::size_t>(c.author)].name},
-                                         {"committed_date", sample_time_text(c.time)}}}});
+                             {"commit",
+                              {{"id", ids[tip]},
+                               {"short_id", ids[tip].substr(0, 8)},
+                               {"title", c.message},
+                               {"author_name", sample_people()[static_cast<std::size_t>(c.author)].name},
+                               {"committed_date", sample_time_text(c.time)}}}});
     }
     project["branches"] = branch_list;
   }
 
   void push_event(const SampleCommit& c, const std::string& id, bool new_branch) {
     const SamplePerson& p = sample_people()[static_cast<std::size_t>(c.author)];
-    project_events_.push_back(
-        {c.time,
-         {{"id", 0}, {"project_id", spec_.id}, {"action_name", new_branch ? "pushed new" : "pushed to"},
-          {"target_id", nullptr}, {"target_iid", nullptr}, {"target_type", nullptr}, {"author_id", p.id},
-          {"target_title", nullptr}, {"created_at", sample_time_text(c.time)}, {"author", person(c.author, server_)},
-          {"author_username", p.username},
-          {"push_data", {{"commit_count", 1}, {"action", new_branch ? "created" : "pushed"}, {"ref_type", "branch"},
-                         {"commit_from", nullptr}, {"commit_to", id}, {"ref", c.branch}, {"commit_title", c.message},
-                         {"ref_count", nullptr}}}}});
+    project_events_.push_back({c.time,
+                               {{"id", 0},
+                                {"project_id", spec_.id},
+                                {"action_name", new_branch ? "pushed new" : "pushed to"},
+                                {"target_id", nullptr},
+                                {"target_iid", nullptr},
+                                {"target_type", nullptr},
+                                {"author_id", p.id},
+                                {"target_title", nullptr},
+                                {"created_at", sample_time_text(c.time)},
+                                {"author", person(c.author, server_)},
+                                {"author_username", p.username},
+                                {"push_data",
+                                 {{"commit_count", 1},
+                                  {"action", new_branch ? "created" : "pushed"},
+                                  {"ref_type", "branch"},
+                                  {"commit_from", nullptr},
+                                  {"commit_to", id},
+                                  {"ref", c.branch},
+                                  {"commit_title", c.message},
+                                  {"ref_count", nullptr}}}}});
   }
 
   // GitLab lists a project's events newest first.
@@ -749,9 +822,14 @@ Json sample_dataset(const std::string& server_url) {
           {"user", user},
           {"projects", projects},
           {"groups",
-           {{{"id", 31}, {"name", "Harbor Lab"}, {"path", kSampleGroupPath}, {"full_path", kSampleGroupPath},
-             {"description", "Tools for the harbour office"}, {"visibility", "internal"},
-             {"web_url", server_url + "groups/" + kSampleGroupPath}, {"member", true},
+           {{{"id", 31},
+             {"name", "Harbor Lab"},
+             {"path", kSampleGroupPath},
+             {"full_path", kSampleGroupPath},
+             {"description", "Tools for the harbour office"},
+             {"visibility", "internal"},
+             {"web_url", server_url + "groups/" + kSampleGroupPath},
+             {"member", true},
              {"projects", {101, 102}}}}}};
 }
 

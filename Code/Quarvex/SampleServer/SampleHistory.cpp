@@ -42,18 +42,17 @@ std::string logo_bytes(std::uint64_t seed) {
 }
 
 const std::vector<std::string> kModules = {"tides", "stations", "forecast", "units", "cli"};
-const std::vector<std::string> kTopics = {"high water", "low water", "station lookup", "time zones",
-                                          "metric units", "harmonics", "cache", "csv export",
-                                          "moon phase", "spring tides", "neap tides", "plots"};
+const std::vector<std::string> kTopics = {"high water",   "low water",    "station lookup", "time zones",
+                                          "metric units", "harmonics",    "cache",          "csv export",
+                                          "moon phase",   "spring tides", "neap tides",     "plots"};
 const std::vector<std::string> kVerbs = {"Add", "Fix", "Refactor", "Speed up", "Document", "Test"};
 
 Tree initial_tree() {
   Tree tree;
-  tree["README.md"] = {"# Tidepool", "", "Tide tables for small harbours.", "", "## Usage", "",
-                       "    tidepool forecast --station KIRKWALL"};
+  tree["README.md"] = {"# Tidepool", "", "Tide tables for small harbours.",         "",
+                       "## Usage",   "", "    tidepool forecast --station KIRKWALL"};
   for (const std::string& module : kModules) {
-    tree["src/tidepool/" + module + ".py"] = {"\"\"\"The " + module + " of a tide table.\"\"\"", "",
-                                              "import math", ""};
+    tree["src/tidepool/" + module + ".py"] = {"\"\"\"The " + module + " of a tide table.\"\"\"", "", "import math", ""};
   }
   tree["tests/test_tides.py"] = {"import unittest", "", "from tidepool import tides", ""};
   tree["docs/usage.md"] = {"# Using tidepool", ""};
@@ -76,12 +75,10 @@ std::string change_file(Tree& tree, SampleDice& dice, std::size_t serial) {
     lines.push_back("The " + topic + " option (" + std::to_string(serial) + ") is described here.");
   } else if (verb == "Test") {
     lines.insert(lines.end(), {"", "class Test" + std::to_string(serial) + "(unittest.TestCase):",
-                               "    def test_" + name + "(self):",
-                               "        self.assertTrue(tides.ready())"});
+                               "    def test_" + name + "(self):", "        self.assertTrue(tides.ready())"});
   } else if (kind < 5 || lines.size() < 8) {
     lines.insert(lines.end(), {"", "def " + name + "(level, hours=" + std::to_string(dice.below(24)) + "):",
-                               "    # " + topic + " for the given level",
-                               "    if level < 0:", "        return 0.0",
+                               "    # " + topic + " for the given level", "    if level < 0:", "        return 0.0",
                                "    return math.sin(level * hours) * " + std::to_string(1 + dice.below(9))});
   } else if (kind < 8) {
     std::size_t at = 4 + static_cast<std::size_t>(dice.below(static_cast<int>(lines.size()) - 4));
@@ -98,8 +95,8 @@ class HistoryBuilder {
   explicit HistoryBuilder(std::uint64_t seed) : dice_(seed) {}
 
   std::size_t commit(const std::string& branch, Tree& tree, std::int64_t time, std::string message,
-                     std::optional<std::size_t> parent, int author,
-                     const std::set<std::string>& changed, std::optional<std::size_t> merged = {}) {
+                     std::optional<std::size_t> parent, int author, const std::set<std::string>& changed,
+                     std::optional<std::size_t> merged = {}) {
     SampleCommit c{author, time, std::move(message), branch, {}, parent, merged};
     for (const std::string& path : changed) c.files[path] = joined(tree[path]);
     history_.commits.push_back(std::move(c));
@@ -108,8 +105,8 @@ class HistoryBuilder {
   }
 
   // One ordinary commit of a random author changing one or two files.
-  std::size_t work(const std::string& branch, Tree& tree, std::int64_t time,
-                   std::optional<std::size_t> parent, const std::string& suffix = "") {
+  std::size_t work(const std::string& branch, Tree& tree, std::int64_t time, std::optional<std::size_t> parent,
+                   const std::string& suffix = "") {
     Tree before = tree;
     std::string message = change_file(tree, dice_, history_.commits.size());
     if (dice_.chance(20)) change_file(tree, dice_, history_.commits.size() + 1000);
@@ -145,12 +142,11 @@ SampleHistory sample_project_history() {
   std::set<std::string> all_paths;
   for (const auto& [path, lines] : main_tree) all_paths.insert(path);
   all_paths.insert("assets/logo.png");
-  std::optional<std::size_t> tip = builder.commit("main", main_tree, first_day + 9 * 3600, "Start tidepool",
-                                                  std::nullopt, 0, {});
+  std::optional<std::size_t> tip =
+      builder.commit("main", main_tree, first_day + 9 * 3600, "Start tidepool", std::nullopt, 0, {});
   builder.history().commits.back().files = {};
   for (const std::string& path : all_paths) {
-    builder.history().commits.back().files[path] =
-        path == "assets/logo.png" ? logo_bytes(1) : joined(main_tree[path]);
+    builder.history().commits.back().files[path] = path == "assets/logo.png" ? logo_bytes(1) : joined(main_tree[path]);
   }
   Tree feature_tree;
   std::optional<std::size_t> feature_tip;
@@ -167,8 +163,8 @@ SampleHistory sample_project_history() {
       Tree release_tree = main_tree;
       std::optional<std::size_t> release_tip = tip;
       for (int r = 0; r < 4; ++r) {
-        release_tip = builder.work("release/2026.06", release_tree, time + (r + 1) * 86400 + 3600,
-                                   release_tip, " for the 2026.06 release");
+        release_tip = builder.work("release/2026.06", release_tree, time + (r + 1) * 86400 + 3600, release_tip,
+                                   " for the 2026.06 release");
       }
     }
     if (k == 200) {
@@ -179,8 +175,8 @@ SampleHistory sample_project_history() {
         search.insert(search.end(), {"", "def filter_" + std::to_string(f) + "(stations, text):",
                                      "    return [s for s in stations if text in s.name]"});
         feature_tip = builder.commit("feature/search-filters", feature_tree, time + f * 7200 + 1800,
-                                     "Add search filter " + std::to_string(f + 1), feature_tip,
-                                     f % 2 == 0 ? 2 : 6, {"src/tidepool/search.py"});
+                                     "Add search filter " + std::to_string(f + 1), feature_tip, f % 2 == 0 ? 2 : 6,
+                                     {"src/tidepool/search.py"});
       }
     }
     if (k == 215) {
@@ -204,8 +200,8 @@ SampleHistory sample_project_history() {
 SampleHistory sample_wiki_history() {
   HistoryBuilder builder(20260112);
   SampleDice& dice = builder.dice();
-  const std::vector<std::string> pages = {"home.md", "Getting-started.md", "Release-checklist.md",
-                                          "Station-list.md", "FAQ.md"};
+  const std::vector<std::string> pages = {"home.md", "Getting-started.md", "Release-checklist.md", "Station-list.md",
+                                          "FAQ.md"};
   const std::vector<int> writers = {0, 1, 2, 4, 6, 9};
   Tree tree;
   std::optional<std::size_t> tip;
@@ -217,8 +213,8 @@ SampleHistory sample_wiki_history() {
     lines.push_back("- Note " + std::to_string(k + 1) + ": " + kTopics[static_cast<std::size_t>(dice.below(12))]);
     std::int64_t time = working_time(first_day + k * 9 * 86400, dice);
     int author = writers[static_cast<std::size_t>(dice.below(6))];
-    tip = builder.commit("main", tree, time, (k < 5 ? "Create " : "Update ") + page.substr(0, page.size() - 3),
-                         tip, author, {page});
+    tip = builder.commit("main", tree, time, (k < 5 ? "Create " : "Update ") + page.substr(0, page.size() - 3), tip,
+                         author, {page});
   }
   return builder.history();
 }

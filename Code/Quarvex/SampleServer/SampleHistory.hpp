@@ -21,8 +21,8 @@ struct SampleCommit {
 };
 
 struct SampleHistory {
-  std::vector<SampleCommit> commits;         // parents before children
-  std::map<std::string, std::size_t> tips;   // branch -> index of its newest commit
+  std::vector<SampleCommit> commits;        // parents before children
+  std::map<std::string, std::size_t> tips;  // branch -> index of its newest commit
   std::string default_branch = "main";
 };
 

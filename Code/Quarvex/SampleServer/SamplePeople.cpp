@@ -9,10 +9,10 @@ namespace quarvex {
 const std::vector<SamplePerson>& sample_people() {
   static const std::vector<SamplePerson> people = [] {
     const char* const names[][2] = {
-        {"mokafor", "Maren Okafor"},    {"tlindqvist", "Tobias Lindqvist"}, {"praman", "Priya Raman"},
-        {"jwehrli", "Jonas Wehrli"},    {"atanabe", "Aiko Tanabe"},        {"lferrante", "Luca Ferrante"},
-        {"nbenali", "Nadia Benali"},    {"emacaulay", "Ewan MacAulay"},    {"sduarte", "Sofia Duarte"},
-        {"kasante", "Kwame Asante"},    {"ivermeer", "Ilse Vermeer"},      {"rortiz", "Rafael Ortiz"}};
+        {"mokafor", "Maren Okafor"}, {"tlindqvist", "Tobias Lindqvist"}, {"praman", "Priya Raman"},
+        {"jwehrli", "Jonas Wehrli"}, {"atanabe", "Aiko Tanabe"},         {"lferrante", "Luca Ferrante"},
+        {"nbenali", "Nadia Benali"}, {"emacaulay", "Ewan MacAulay"},     {"sduarte", "Sofia Duarte"},
+        {"kasante", "Kwame Asante"}, {"ivermeer", "Ilse Vermeer"},       {"rortiz", "Rafael Ortiz"}};
     std::vector<SamplePerson> out;
     std::int64_t id = 201;
     for (const auto& [username, name] : names) {
@@ -39,8 +39,7 @@ std::string sample_time_text(std::int64_t epoch) {
   std::int64_t seconds = epoch % 86400;
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.000Z", date.year, date.month, date.day,
-                static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
-                static_cast<int>(seconds % 60));
+                static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
   return text;
 }
 

@@ -10,10 +10,11 @@ namespace {
 void run_git(const GitCommand& git, std::vector<std::string> arguments,
              std::optional<std::filesystem::path> input = std::nullopt) {
   const std::string what = "git " + arguments.front();
-  ProcessResult result = git.run({.arguments = std::move(arguments), .capture_stderr = true, .stdin_file = std::move(input)});
+  ProcessResult result =
+      git.run({.arguments = std::move(arguments), .capture_stderr = true, .stdin_file = std::move(input)});
   if (result.exit_code != 0) {
-    throw QuarvexError("Cannot make the sample repository: " + what + " failed: " +
-                       result.err.substr(0, result.err.find('\n')));
+    throw QuarvexError("Cannot make the sample repository: " + what +
+                       " failed: " + result.err.substr(0, result.err.find('\n')));
   }
 }
 
@@ -31,8 +32,7 @@ void ensure_repository(const std::filesystem::path& target, const SampleHistory&
 
 }  // namespace
 
-void make_sample_repository(const std::filesystem::path& target, const SampleHistory& history,
-                            ProcessRunner& runner) {
+void make_sample_repository(const std::filesystem::path& target, const SampleHistory& history, ProcessRunner& runner) {
   const std::filesystem::path partial = target.string() + ".partial";
   const std::filesystem::path stream = target.string() + ".fast-import";
   std::filesystem::remove_all(partial);

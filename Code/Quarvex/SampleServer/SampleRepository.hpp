@@ -22,7 +22,6 @@ SampleClones prepare_sample_clones(const std::filesystem::path& folder, const st
                                    ProcessRunner& runner);
 
 // Makes one repository at `target` from `history` (which must not exist yet).
-void make_sample_repository(const std::filesystem::path& target, const SampleHistory& history,
-                            ProcessRunner& runner);
+void make_sample_repository(const std::filesystem::path& target, const SampleHistory& history, ProcessRunner& runner);
 
 }  // namespace quarvex

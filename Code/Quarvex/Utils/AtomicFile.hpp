@@ -14,8 +14,7 @@ namespace quarvex {
 // file is untouched and nothing is left beside it, even after a crash.
 void write_file_atomically(const std::filesystem::path& path, std::string_view content);
 // The same, with the content written by `write` into the new file's stream.
-void write_file_atomically(const std::filesystem::path& path,
-                           const std::function<void(std::ostream&)>& write);
+void write_file_atomically(const std::filesystem::path& path, const std::function<void(std::ostream&)>& write);
 
 struct FileToWrite {
   std::filesystem::path path;

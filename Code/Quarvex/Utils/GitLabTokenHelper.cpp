@@ -41,8 +41,7 @@ std::string GitLabTokenHelper::get_token_for_url(const std::string& url) const {
     if (found == entry.end() || !found->is_string() || found->get<std::string>() != url) continue;
     auto token = entry.find("token");
     if (token == entry.end() || !token->is_string()) {
-      throw QuarvexError("the entry for GitLab Url " + url + " in " + file.string() +
-                         " has no text \"token\"");
+      throw QuarvexError("the entry for GitLab Url " + url + " in " + file.string() + " has no text \"token\"");
     }
     const std::string& value = token->get_ref<const std::string&>();
     if (has_control_character(value)) {

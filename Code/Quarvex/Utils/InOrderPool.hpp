@@ -69,9 +69,7 @@ void for_each_in_order(std::size_t count, int workers, const std::function<void(
       std::size_t i = 0;
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] {
-          return stopped || next_to_take >= count || next_to_take < next_to_consume + ahead;
-        });
+        changed.wait(lock, [&] { return stopped || next_to_take >= count || next_to_take < next_to_consume + ahead; });
         if (stopped || next_to_take >= count) break;
         i = next_to_take++;
       }

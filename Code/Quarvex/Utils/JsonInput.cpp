@@ -68,7 +68,7 @@ std::string parse_problem(const Json::parse_error& error) {
 }  // namespace
 
 JsonInputError::JsonInputError(const std::string& input, std::string problem, bool too_deep)
-    : QuarvexError(input + (too_deep        ? " " + problem
+    : QuarvexError(input + (too_deep          ? " " + problem
                             : problem.empty() ? std::string(" is not JSON")
                                               : " is not JSON (" + problem + ")")),
       problem_(std::move(problem)),

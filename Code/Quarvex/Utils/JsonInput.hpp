@@ -41,7 +41,6 @@ class JsonDepthError : public QuarvexError {
 Json parse_json_bounded(std::string_view text);
 
 // Parses `text`; throws JsonInputError naming `input` ("the answer of URL", "line 3", ...).
-Json parse_json_input(std::string_view text, const std::string& input,
-                      JsonErrorDetail detail = JsonErrorDetail::Where);
+Json parse_json_input(std::string_view text, const std::string& input, JsonErrorDetail detail = JsonErrorDetail::Where);
 
 }  // namespace quarvex

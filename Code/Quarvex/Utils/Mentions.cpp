@@ -60,8 +60,7 @@ std::vector<std::string> find_mentions(std::string_view text) {
 std::string remove_mentions(std::string_view text) {
   std::string rest;
   scan(
-      text, [](std::size_t, std::size_t) {},
-      [&](std::size_t b, std::size_t e) { rest.append(text.substr(b, e - b)); });
+      text, [](std::size_t, std::size_t) {}, [&](std::size_t b, std::size_t e) { rest.append(text.substr(b, e - b)); });
   return rest;
 }
 

@@ -4,9 +4,7 @@
 
 namespace quarvex {
 
-std::string NestedObjectJsonConverter::to_json(const Json& value) {
-  return value.dump(4, ' ', /*ensure_ascii=*/true);
-}
+std::string NestedObjectJsonConverter::to_json(const Json& value) { return value.dump(4, ' ', /*ensure_ascii=*/true); }
 
 namespace {
 constexpr unsigned kIndent = 4;
@@ -34,8 +32,7 @@ void NestedObjectJsonConverter::write_to(const std::filesystem::path& path,
   write_file_atomically(path, write);
 }
 
-std::filesystem::path NestedObjectJsonConverter::to_file(const Json& value,
-                                                         const std::filesystem::path& path) {
+std::filesystem::path NestedObjectJsonConverter::to_file(const Json& value, const std::filesystem::path& path) {
   write_file_atomically(path, to_json(value));
   return path;
 }

@@ -17,7 +17,9 @@ namespace quarvex {
 // and plain Json. A value without one does not compile, so no runtime "not JSON serializable"
 // check is needed.
 template <class T>
-concept JsonConvertible = requires(const T& value) { Json(value); };
+concept JsonConvertible = requires(const T& value) {
+  Json(value);
+};
 
 // Turns a record graph into the event-log text form: 4-space indentation, ASCII only with
 // lowercase \u escapes (surrogate pairs beyond U+FFFF), members in field order, no final newline.
@@ -25,28 +27,22 @@ class NestedObjectJsonConverter {
  public:
   static std::string to_json(const Json& value);
   template <JsonConvertible T>
-    requires(!std::same_as<T, Json>)
-  static std::string to_json(const T& obj) {
-    return to_json(Json(obj));
-  }
+  requires(!std::same_as<T, Json>) static std::string to_json(const T& obj) { return to_json(Json(obj)); }
 
   // Creates or replaces the file at `path` with the text of `value`; returns `path`.
   static std::filesystem::path to_file(const Json& value, const std::filesystem::path& path);
   // The same text as to_json, written record by record and list element by list element, so a
   // whole project's JSON tree and text never sit in memory at once.
   template <JsonConvertible T>
-    requires(!std::same_as<T, Json>)
-  static std::filesystem::path to_file(const T& obj, const std::filesystem::path& path) {
+  requires(!std::same_as<T, Json>) static std::filesystem::path
+      to_file(const T& obj, const std::filesystem::path& path) {
     write_to(path, [&obj](std::ostream& out) { write_streamed(out, obj, 0); });
     return path;
   }
 
   // The text of to_file, into a stream.
   template <JsonConvertible T>
-    requires(!std::same_as<T, Json>)
-  static void write(std::ostream& out, const T& obj) {
-    write_streamed(out, obj, 0);
-  }
+  requires(!std::same_as<T, Json>) static void write(std::ostream& out, const T& obj) { write_streamed(out, obj, 0); }
 
   // `value`'s text as it stands `depth` levels deep inside a larger value.
   static void write_value(std::ostream& out, const Json& value, unsigned depth);

@@ -40,7 +40,9 @@ constexpr Field<T, M> later_field(std::string_view key, M T::*member) {
 }
 
 template <class T>
-concept Record = requires { T::fields(); };
+concept Record = requires {
+  T::fields();
+};
 
 // Whether `key` is one of T's fields.
 template <Record T>
@@ -82,8 +84,7 @@ void to_json(Json& j, const T& record) {
     }
   }
   j = Json::object();
-  std::apply([&](const auto&... f) { ((j[std::string(f.key)] = record.*(f.member)), ...); },
-             T::fields());
+  std::apply([&](const auto&... f) { ((j[std::string(f.key)] = record.*(f.member)), ...); }, T::fields());
 }
 
 // Whether `j` has the JSON form of a T: for records exactly their keys in field order (trailing

@@ -38,8 +38,7 @@ int days_in_month(int year, int month) {
 }
 
 [[noreturn]] void reject(std::string_view text, std::string_view pattern, std::string_view why = {}) {
-  std::string message = "time data '" + std::string(text) + "' does not match format '" +
-                        std::string(pattern) + "'";
+  std::string message = "time data '" + std::string(text) + "' does not match format '" + std::string(pattern) + "'";
   if (!why.empty()) message += ": " + std::string(why);
   throw TimeFormatError(message);
 }
@@ -58,15 +57,32 @@ class Scanner {
         continue;
       }
       switch (pattern_[++i]) {
-        case 'Y': r.year = digits(4, 4); break;
-        case 'm': r.month = digits(1, 2); break;
-        case 'd': r.day = digits(1, 2); break;
-        case 'H': r.hour = digits(1, 2); break;
-        case 'M': r.minute = digits(1, 2); break;
-        case 'S': r.second = digits(1, 2); break;
-        case 'f': r.micros = fraction(); break;
-        case 'z': r.offset_seconds = zone(); break;
-        default: fail();
+        case 'Y':
+          r.year = digits(4, 4);
+          break;
+        case 'm':
+          r.month = digits(1, 2);
+          break;
+        case 'd':
+          r.day = digits(1, 2);
+          break;
+        case 'H':
+          r.hour = digits(1, 2);
+          break;
+        case 'M':
+          r.minute = digits(1, 2);
+          break;
+        case 'S':
+          r.second = digits(1, 2);
+          break;
+        case 'f':
+          r.micros = fraction();
+          break;
+        case 'z':
+          r.offset_seconds = zone();
+          break;
+        default:
+          fail();
       }
     }
     if (pos_ != text_.size()) fail();
@@ -146,8 +162,8 @@ Reading read(std::string_view text, std::string_view pattern) { return Scanner(t
 
 // Microseconds since 1970-01-01 00:00 UTC of the instant the reading names.
 std::int64_t instant_micros(const Reading& r) {
-  const std::int64_t seconds = days_from_civil(r.year, r.month, r.day) * SECONDS_PER_DAY +
-                               r.hour * 3600 + r.minute * 60 + r.second - r.offset_seconds;
+  const std::int64_t seconds = days_from_civil(r.year, r.month, r.day) * SECONDS_PER_DAY + r.hour * 3600 +
+                               r.minute * 60 + r.second - r.offset_seconds;
   return seconds * MICROS_PER_SECOND + r.micros;
 }
 
@@ -166,9 +182,8 @@ UtcTime to_utc(const Reading& r, std::string_view text, std::string_view pattern
   const std::int64_t seconds = floor_div(micros, MICROS_PER_SECOND);
   const std::int64_t days = floor_div(seconds, SECONDS_PER_DAY);
   const std::int64_t second_of_day = seconds - days * SECONDS_PER_DAY;
-  UtcTime utc{civil_from_days(days), static_cast<int>(second_of_day / 3600),
-              static_cast<int>(second_of_day / 60 % 60), static_cast<int>(second_of_day % 60),
-              static_cast<int>(micros - seconds * MICROS_PER_SECOND)};
+  UtcTime utc{civil_from_days(days), static_cast<int>(second_of_day / 3600), static_cast<int>(second_of_day / 60 % 60),
+              static_cast<int>(second_of_day % 60), static_cast<int>(micros - seconds * MICROS_PER_SECOND)};
   // A zone can push the first or last day of the calendar out of the four-digit years.
   if (utc.date.year < 1 || utc.date.year > 9999) reject(text, pattern, "date value out of range");
   return utc;
@@ -193,16 +208,16 @@ std::optional<std::string> format_time_string(const std::optional<std::string>& 
   const UtcTime utc = to_utc(read(*time_string, GITLAB_TIMESTAMP), *time_string, GITLAB_TIMESTAMP);
   char buffer[32];
   // Milliseconds are cut, never rounded: 123999 microseconds stay 123.
-  std::snprintf(buffer, sizeof buffer, "%s %02d:%02d:%02d.%03d", write_date(utc.date).c_str(),
-                utc.hour, utc.minute, utc.second, utc.micros / 1000);
+  std::snprintf(buffer, sizeof buffer, "%s %02d:%02d:%02d.%03d", write_date(utc.date).c_str(), utc.hour, utc.minute,
+                utc.second, utc.micros / 1000);
   return std::string(buffer);
 }
 
 std::string xml_date_time_of_stored_time(const std::string& stored_time) {
   const Reading r = read(stored_time, STORED_UTC_TIME);
   char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d+00:00", r.year, r.month, r.day,
-                r.hour, r.minute, r.second, r.micros / 1000);
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d+00:00", r.year, r.month, r.day, r.hour,
+                r.minute, r.second, r.micros / 1000);
   return buffer;
 }
 
@@ -211,16 +226,14 @@ std::optional<std::string> format_time_string_date_only(const std::optional<std:
   return utc_date_of(*time_string, GITLAB_TIMESTAMP);
 }
 
-std::optional<std::string> format_git_log_time_string_date_only(
-    const std::optional<std::string>& time_string) {
+std::optional<std::string> format_git_log_time_string_date_only(const std::optional<std::string>& time_string) {
   if (!time_string) return std::nullopt;
   return utc_date_of(*time_string, GIT_COMMIT_TIME);
 }
 
 double calculate_time_diff(const std::string& start, const std::string& end) {
   // Both texts are UTC already; subtracting them as UTC keeps a day at 86400 s in every zone.
-  const std::int64_t micros =
-      instant_micros(read(end, STORED_UTC_TIME)) - instant_micros(read(start, STORED_UTC_TIME));
+  const std::int64_t micros = instant_micros(read(end, STORED_UTC_TIME)) - instant_micros(read(start, STORED_UTC_TIME));
   return static_cast<double>(micros) / static_cast<double>(MICROS_PER_SECOND);
 }
 
@@ -232,8 +245,7 @@ WrittenDate written_date_of_timestamp(const std::string& timestamp) {
   return date_as_written(read(timestamp, GITLAB_TIMESTAMP));
 }
 
-bool is_in_time_range(const std::string& from_val, const std::string& to_val,
-                      const std::string& check_val) {
+bool is_in_time_range(const std::string& from_val, const std::string& to_val, const std::string& check_val) {
   const auto from = written_date_of_timestamp(from_val);
   const auto to = written_date_of_timestamp(to_val);
   const auto check = written_date_of_stored_time(check_val);
@@ -249,8 +261,7 @@ bool is_in_time_range_user_events(const std::string& from_val, const std::string
 }
 
 bool is_more_current(const std::string& new_value, const std::string& old_value) {
-  return instant_micros(read(new_value, GITLAB_TIMESTAMP)) >
-         instant_micros(read(old_value, GITLAB_TIMESTAMP));
+  return instant_micros(read(new_value, GITLAB_TIMESTAMP)) > instant_micros(read(old_value, GITLAB_TIMESTAMP));
 }
 
 }  // namespace quarvex::TimeStringParser

@@ -18,8 +18,7 @@ std::string xml_date_time_of_stored_time(const std::string& stored_time);
 // GitLab timestamp -> UTC date string; absent stays absent.
 std::optional<std::string> format_time_string_date_only(const std::optional<std::string>& time_string);
 // git commit time -> UTC date string; absent stays absent.
-std::optional<std::string> format_git_log_time_string_date_only(
-    const std::optional<std::string>& time_string);
+std::optional<std::string> format_git_log_time_string_date_only(const std::optional<std::string>& time_string);
 // Seconds from `start` to `end` (two stored UTC times), fractional, negative when end is earlier.
 // A plain UTC difference: it never depends on the machine's time zone.
 double calculate_time_diff(const std::string& start, const std::string& end);
@@ -29,11 +28,9 @@ using WrittenDate = std::tuple<int, int, int>;
 WrittenDate written_date_of_stored_time(const std::string& stored_time);
 WrittenDate written_date_of_timestamp(const std::string& timestamp);
 // Calendar dates as written: from-date <= date of the stored UTC time `check_val` <= to-date.
-bool is_in_time_range(const std::string& from_val, const std::string& to_val,
-                      const std::string& check_val);
+bool is_in_time_range(const std::string& from_val, const std::string& to_val, const std::string& check_val);
 // As is_in_time_range, with `check_val` a GitLab timestamp, its date as written.
-bool is_in_time_range_user_events(const std::string& from_val, const std::string& to_val,
-                                  const std::string& check_val);
+bool is_in_time_range_user_events(const std::string& from_val, const std::string& to_val, const std::string& check_val);
 // True only when the instant of `new_value` is strictly later than that of `old_value`.
 bool is_more_current(const std::string& new_value, const std::string& old_value);
 

@@ -11,11 +11,10 @@ AllProjectInformationVisual DataVisualiser::prepare_statistics_for_project_info_
   auto tasks = make_task_chart_data(used_features_statistic);
   auto features = make_projekt_feature_stats_data(used_features_statistic);
   auto milestones = make_milestone_stats_data(milestone_statistics);
-  return AllProjectInformationVisual(std::move(issue_chart), std::move(general), std::move(time), std::move(tasks),
-                                     std::move(features), general_stats.user_participation(),
-                                     general_stats.statistic_open_closed_comment(),
-                                     general_stats.statistic_pushed_commit(),
-                                     general_stats.statistic_assignment_mentioned(), std::move(milestones));
+  return AllProjectInformationVisual(
+      std::move(issue_chart), std::move(general), std::move(time), std::move(tasks), std::move(features),
+      general_stats.user_participation(), general_stats.statistic_open_closed_comment(),
+      general_stats.statistic_pushed_commit(), general_stats.statistic_assignment_mentioned(), std::move(milestones));
 }
 
 DataVisualiser::Entries DataVisualiser::make_issue_chart_data(const GeneralProjectStatistic& data) {
@@ -23,14 +22,10 @@ DataVisualiser::Entries DataVisualiser::make_issue_chart_data(const GeneralProje
 }
 
 DataVisualiser::Entries DataVisualiser::make_general_stats_data(const GeneralProjectStatistic& data) {
-  return {{"With Comments", data.issues_with_comments()},
-          {"With Description", data.issues_with_description()},
-          {"Are assigned", data.are_still_assigned()},
-          {"Were assigned", data.were_assigned()},
-          {"Never assigned", data.never_assigned()},
-          {"Milestone assigned", data.issues_of_milestones()},
-          {"With Tasks", data.issues_with_tasks()},
-          {"Median participants", data.median_participation()},
+  return {{"With Comments", data.issues_with_comments()},  {"With Description", data.issues_with_description()},
+          {"Are assigned", data.are_still_assigned()},     {"Were assigned", data.were_assigned()},
+          {"Never assigned", data.never_assigned()},       {"Milestone assigned", data.issues_of_milestones()},
+          {"With Tasks", data.issues_with_tasks()},        {"Median participants", data.median_participation()},
           {"Mean participants", data.mean_participation()}};
 }
 

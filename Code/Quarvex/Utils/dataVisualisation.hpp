@@ -18,8 +18,7 @@ class DataVisualiser : public RepositoryDataVisualiser {
 
   AllProjectInformationVisual prepare_statistics_for_project_info_visualisation(
       const GeneralProjectStatistic& general_stats, const ProjectTimeStatistic& time_statistic,
-      const ProjectFeatureStatistic& used_features_statistic,
-      const MilestoneAnalysisModel& milestone_statistics) const;
+      const ProjectFeatureStatistic& used_features_statistic, const MilestoneAnalysisModel& milestone_statistics) const;
 
   static Entries make_issue_chart_data(const GeneralProjectStatistic& data);
   static Entries make_general_stats_data(const GeneralProjectStatistic& data);

@@ -92,15 +92,15 @@ Json RepositoryDataVisualiser::make_commit_pi_chat_data(std::int64_t merged_mrs,
 Json RepositoryDataVisualiser::make_total_vs_coding_related_insertions_chart_data(const std::vector<ChangeRecord>& data,
                                                                                   const Json& gitinspector_data) {
   const std::int64_t coding = report_sum(gitinspector_data, "insertions");
-  return Json::array({entry("Coding related", coding),
-                      entry("Others", change_sum(data, &ChangeRecord::insertions) - coding)});
+  return Json::array(
+      {entry("Coding related", coding), entry("Others", change_sum(data, &ChangeRecord::insertions) - coding)});
 }
 
 Json RepositoryDataVisualiser::make_total_vs_coding_related_chart_deletions_data(const std::vector<ChangeRecord>& data,
                                                                                  const Json& gitinspector_data) {
   const std::int64_t coding = report_sum(gitinspector_data, "deletions");
-  return Json::array({entry("Coding related", coding),
-                      entry("Others", change_sum(data, &ChangeRecord::deletions) - coding)});
+  return Json::array(
+      {entry("Coding related", coding), entry("Others", change_sum(data, &ChangeRecord::deletions) - coding)});
 }
 
 Json RepositoryDataVisualiser::make_total_changes_chart_data(std::int64_t total_insertions,
@@ -128,7 +128,8 @@ Json RepositoryDataVisualiser::make_insert_deletions_group_bar_chart(
     if (totals.total_insertions() != 0) insertions.push_back(entry(user.user, totals.total_insertions()));
     if (totals.total_deletions() != 0) deletions.push_back(entry(user.user, totals.total_deletions()));
   }
-  return Json::array({series("Insertions", sorted(std::move(insertions))), series("Deletions", sorted(std::move(deletions)))});
+  return Json::array(
+      {series("Insertions", sorted(std::move(insertions))), series("Deletions", sorted(std::move(deletions)))});
 }
 
 Json RepositoryDataVisualiser::make_group_commit_pi_chart_gitinspector(const Json& gitinspector_data) {

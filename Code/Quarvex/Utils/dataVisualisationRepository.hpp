@@ -22,8 +22,8 @@ class RepositoryDataVisualiser {
   // One series per key of `keys()`, summed over runs of consecutive equal dates.
   Json make_multi_line_chart_data(const std::vector<ChangeRecord>& data) const;
 
-  static Json make_commit_pi_chat_data(std::int64_t merged_mrs, std::int64_t coding_related,
-                                       std::int64_t binary_files, std::int64_t manual_merges);
+  static Json make_commit_pi_chat_data(std::int64_t merged_mrs, std::int64_t coding_related, std::int64_t binary_files,
+                                       std::int64_t manual_merges);
   // "Others" is the plain difference to the report's lines; negative when the report counts more.
   static Json make_total_vs_coding_related_insertions_chart_data(const std::vector<ChangeRecord>& data,
                                                                  const Json& gitinspector_data);

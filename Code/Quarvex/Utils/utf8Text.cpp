@@ -51,8 +51,7 @@ std::size_t scan(std::string_view text, std::size_t pos, bool& complete) {
 }  // namespace
 
 bool is_word_character(char32_t code_point) {
-  return code_point == U'_' ||
-         (U_GET_GC_MASK(static_cast<UChar32>(code_point)) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+  return code_point == U'_' || (U_GET_GC_MASK(static_cast<UChar32>(code_point)) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
 }
 
 void append(std::string& out, char32_t cp) {

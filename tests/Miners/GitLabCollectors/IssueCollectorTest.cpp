@@ -15,12 +15,13 @@
 namespace quarvex {
 namespace {
 
-using ::testing::HasSubstr;
 using test_support::error_of;
 using test_support::FakeGitLab;
+using ::testing::HasSubstr;
 
 Json recorded(const std::string& name) {
-  return Json::parse(test_support::read_file(std::filesystem::path(QUARVEX_SOURCE_DIR) / "tests/fixtures/gitlab" / name));
+  return Json::parse(
+      test_support::read_file(std::filesystem::path(QUARVEX_SOURCE_DIR) / "tests/fixtures/gitlab" / name));
 }
 
 // Gives each issue as listed; its participants are served from a project of its own.
@@ -51,7 +52,7 @@ class IssueCollectorTest : public ::testing::Test {
 TEST_F(IssueCollectorTest, StoresWhatRecordedServersSendAfterTheOlderKeys) {
   struct Case {
     const char* file;
-    int index;  // in a list answer, else -1
+    int index;    // in a list answer, else -1
     Json stored;  // the keys from _issue_type on
   };
   const Json ben = recorded("issue.kitware.json")["assignee"];
@@ -59,29 +60,67 @@ TEST_F(IssueCollectorTest, StoresWhatRecordedServersSendAfterTheOlderKeys) {
   const Json zero_time = {{"time_estimate", 0}, {"total_time_spent", 0}};
   const Case cases[] = {
       // gitlab.com 2020: neither issue_type nor type yet.
-      {"issue.ogr.json", -1,
-       {{"_issue_type", "issue"}, {"_confidential", false}, {"_weight", nullptr}, {"_time_stats", zero_time},
-        {"_assignees", Json::array()}, {"_closed_by", laura}, {"_due_date", nullptr}, {"_milestone_title", nullptr},
-        {"_author_username", "lbarcziova"}, {"_author_id", 4594931}, {"_assignee_usernames", Json::array()},
-        {"_assignee_ids", Json::array()}, {"_web_url", "https://gitlab.com/packit-service/ogr-tests/-/issues/1"}}},
+      {"issue.ogr.json",
+       -1,
+       {{"_issue_type", "issue"},
+        {"_confidential", false},
+        {"_weight", nullptr},
+        {"_time_stats", zero_time},
+        {"_assignees", Json::array()},
+        {"_closed_by", laura},
+        {"_due_date", nullptr},
+        {"_milestone_title", nullptr},
+        {"_author_username", "lbarcziova"},
+        {"_author_id", 4594931},
+        {"_assignee_usernames", Json::array()},
+        {"_assignee_ids", Json::array()},
+        {"_web_url", "https://gitlab.com/packit-service/ogr-tests/-/issues/1"}}},
       // Self-managed 2021, no weight (a free edition).
-      {"issue.kitware.json", -1,
-       {{"_issue_type", "issue"}, {"_confidential", false}, {"_weight", nullptr}, {"_time_stats", zero_time},
-        {"_assignees", {ben}}, {"_closed_by", nullptr}, {"_due_date", nullptr}, {"_milestone_title", nullptr},
-        {"_author_username", "ben.boeckel"}, {"_author_id", 13}, {"_assignee_usernames", {"ben.boeckel"}},
-        {"_assignee_ids", {13}}, {"_web_url", "https://gitlab.kitware.com/utils/rust-gitlab/-/issues/6"}}},
+      {"issue.kitware.json",
+       -1,
+       {{"_issue_type", "issue"},
+        {"_confidential", false},
+        {"_weight", nullptr},
+        {"_time_stats", zero_time},
+        {"_assignees", {ben}},
+        {"_closed_by", nullptr},
+        {"_due_date", nullptr},
+        {"_milestone_title", nullptr},
+        {"_author_username", "ben.boeckel"},
+        {"_author_id", 13},
+        {"_assignee_usernames", {"ben.boeckel"}},
+        {"_assignee_ids", {13}},
+        {"_web_url", "https://gitlab.kitware.com/utils/rust-gitlab/-/issues/6"}}},
       // 2017: no closed_by, type, weight, time_stats or task fields.
-      {"issue.kitware-2017.json", -1,
-       {{"_issue_type", "issue"}, {"_confidential", false}, {"_weight", nullptr}, {"_time_stats", nullptr},
-        {"_assignees", {recorded("issue.kitware-2017.json")["assignee"]}}, {"_closed_by", nullptr},
-        {"_due_date", nullptr}, {"_milestone_title", nullptr}, {"_author_username", "ben.boeckel"},
-        {"_author_id", 13}, {"_assignee_usernames", {"ben.boeckel"}}, {"_assignee_ids", {13}},
+      {"issue.kitware-2017.json",
+       -1,
+       {{"_issue_type", "issue"},
+        {"_confidential", false},
+        {"_weight", nullptr},
+        {"_time_stats", nullptr},
+        {"_assignees", {recorded("issue.kitware-2017.json")["assignee"]}},
+        {"_closed_by", nullptr},
+        {"_due_date", nullptr},
+        {"_milestone_title", nullptr},
+        {"_author_username", "ben.boeckel"},
+        {"_author_id", 13},
+        {"_assignee_usernames", {"ben.boeckel"}},
+        {"_assignee_ids", {13}},
         {"_web_url", "https://gitlab.kitware.com/utils/rust-gitlab/issues/6"}}},
-      {"issues_list.gitea-migration.json", 1,
-       {{"_issue_type", "issue"}, {"_confidential", false}, {"_weight", nullptr}, {"_time_stats", zero_time},
-        {"_assignees", Json::array()}, {"_closed_by", recorded("issues_list.gitea-migration.json")[1]["closed_by"]},
-        {"_due_date", nullptr}, {"_milestone_title", "1.1.0"}, {"_author_username", "lafriks"}, {"_author_id", 1241334},
-        {"_assignee_usernames", Json::array()}, {"_assignee_ids", Json::array()},
+      {"issues_list.gitea-migration.json",
+       1,
+       {{"_issue_type", "issue"},
+        {"_confidential", false},
+        {"_weight", nullptr},
+        {"_time_stats", zero_time},
+        {"_assignees", Json::array()},
+        {"_closed_by", recorded("issues_list.gitea-migration.json")[1]["closed_by"]},
+        {"_due_date", nullptr},
+        {"_milestone_title", "1.1.0"},
+        {"_author_username", "lafriks"},
+        {"_author_id", 1241334},
+        {"_assignee_usernames", Json::array()},
+        {"_assignee_ids", Json::array()},
         {"_web_url", "https://gitlab.com/gitea/test_repo/-/issues/2"}}},
   };
   for (const Case& c : cases) {
@@ -143,15 +182,18 @@ TEST_F(IssueCollectorTest, ReadsTheTypeTheWeightAndTheOtherNewerFields) {
       {{{"weight", 3}}, "_weight", 3},
       {{{"due_date", "2024-05-01"}}, "_due_date", "2024-05-01"},
       {{{"time_stats", {{"time_estimate", 3600}, {"total_time_spent", 1800}, {"human_time_estimate", "1h"}}}},
-       "_time_stats", {{"time_estimate", 3600}, {"total_time_spent", 1800}}},
+       "_time_stats",
+       {{"time_estimate", 3600}, {"total_time_spent", 1800}}},
       {{{"assignees", {bob, nullptr}}}, "_assignee_usernames", {"bob"}},
       {{{"assignees", {bob, {{"name", "No Id"}}}}}, "_assignee_ids", {7, nullptr}},
   };
   for (const Case& c : cases) {
     Json issue = recorded("issues_list.gitea-migration.json")[0];
     for (const auto& [key, value] : c.changes.items()) {
-      if (value.is_null()) issue.erase(key);
-      else issue[key] = value;
+      if (value.is_null())
+        issue.erase(key);
+      else
+        issue[key] = value;
     }
     EXPECT_EQ(general_info(issue)[c.key], c.stored) << c.changes.dump();
   }
@@ -171,7 +213,9 @@ TEST_F(IssueCollectorTest, AFieldOfTheWrongKindFailsNamingIt) {
       {"issue_type", 5, "field \"issue_type\" is not a text"},
       {"confidential", "no", "field \"confidential\" is not a boolean"},
       {"weight", "3", "field \"weight\" is not an integer"},
-      {"time_stats", {{"time_estimate", "1h"}, {"total_time_spent", 0}}, "(time_stats): field \"time_estimate\" is not an integer"},
+      {"time_stats",
+       {{"time_estimate", "1h"}, {"total_time_spent", 0}},
+       "(time_stats): field \"time_estimate\" is not an integer"},
       {"assignees", "bob", "field \"assignees\" is not a list"},
       {"closed_by", "bob", "field \"closed_by\" is not a user"},
       {"due_date", 20240501, "field \"due_date\" is not a text"},
@@ -181,7 +225,9 @@ TEST_F(IssueCollectorTest, AFieldOfTheWrongKindFailsNamingIt) {
   for (const Case& c : cases) {
     Json issue = recorded("issues_list.gitea-migration.json")[0];
     issue[c.key] = c.value;
-    EXPECT_THAT(error_of([&] { general_info(issue); }), HasSubstr("issue 1 of project 5" + std::string(c.message[0] == '(' ? " " : ": ") + c.message)) << c.key;
+    EXPECT_THAT(error_of([&] { general_info(issue); }),
+                HasSubstr("issue 1 of project 5" + std::string(c.message[0] == '(' ? " " : ": ") + c.message))
+        << c.key;
   }
 }
 

@@ -23,8 +23,11 @@ Json kitware_event(const std::string& action, Json label, Json user) {
           {"user", std::move(user)}};
 }
 
-const Json kDocLabel = {{"color", "#5843AD"}, {"description", "Documentation issues"}, {"id", 1720},
-                        {"name", "area:doc"}, {"text_color", "#FFFFFF"}};
+const Json kDocLabel = {{"color", "#5843AD"},
+                        {"description", "Documentation issues"},
+                        {"id", 1720},
+                        {"name", "area:doc"},
+                        {"text_color", "#FFFFFF"}};
 const Json kBradKing = {{"id", 10}, {"name", "Brad King"}, {"state", "active"}, {"username", "brad.king"}};
 
 std::string shown(const GlLabelEvent& event) {
@@ -46,7 +49,8 @@ TEST(LabelAdditions, KeepDeletedLabelsAndGhostUsersAndLeaveOutRemovals) {
   GlIssue issue(7);
   issue.set_issue_label_events(additions);
   EXPECT_EQ(CsvCreator::rows_of_lines(issue_entry(issue).csv_lines),
-            (std::vector<ActivityRow>{{7, "area:doc", at, "Brad King"}, {7, "area:doc", at, "Ghost User"},
+            (std::vector<ActivityRow>{{7, "area:doc", at, "Brad King"},
+                                      {7, "area:doc", at, "Ghost User"},
                                       {7, "(deleted label)", at, "Brad King"}}));
 }
 

@@ -134,8 +134,8 @@ TEST(NoteRecords, ANullAuthorIsTheGhostAndEitherFlagMarksANoteInternal) {
   auto records = note_records(notes, kLabels, "the notes of issue 35");
   std::vector<std::string> seen;
   for (const GlNote& note : records) {
-    seen.push_back(note.author() + "|" + note.author_username() + "|" + (note.internal() ? "internal" : "open") +
-                   "|" + note.activity() + "|" + note.timestamp());
+    seen.push_back(note.author() + "|" + note.author_username() + "|" + (note.internal() ? "internal" : "open") + "|" +
+                   note.activity() + "|" + note.timestamp());
   }
   const std::string rest = "|mentioned in commit|2016-10-04 20:18:57.786";
   EXPECT_EQ(seen, (std::vector<std::string>{"Ghost User|ghost|open" + rest, "Brad King|brad.king|internal" + rest,
@@ -187,7 +187,9 @@ TEST(Mentions, TakeWordCharactersOfEveryScript) {
   EXPECT_EQ(find_mentions("hi @Jürgen and @正男, mail bob@ex-ample.org @_x1"),
             (std::vector<std::string>{"@Jürgen", "@正男", "@ex", "@_x1"}));
   // Bytes that are not UTF-8 end a mention.
-  EXPECT_EQ(find_mentions("@ab\xff" "cd"), (std::vector<std::string>{"@ab"}));
+  EXPECT_EQ(find_mentions("@ab\xff"
+                          "cd"),
+            (std::vector<std::string>{"@ab"}));
 }
 
 TEST(LabelsCollector, FindsLabelsInTheOrderOfTheIds) {

@@ -33,8 +33,7 @@ TEST(ResourceEventRows, LeaveOutOnlyTheChangesANoteAlreadyTells) {
       {"closed by a merge request", {row("closed via merge request", t0)}, {row("closed", t3)}, {}},
       {"closed by a commit", {row("closed via commit 1a2b3c", t0)}, {row("closed", t0)}, {}},
       {"milestone", {row("changed milestone", t0)}, {row("changed milestone", t3)}, {}},
-      {"one note tells one event", {row("closed", t0)},
-       {row("closed", t0), row("closed", t3)}, {row("closed", t3)}},
+      {"one note tells one event", {row("closed", t0)}, {row("closed", t0), row("closed", t3)}, {row("closed", t3)}},
       {"a comment tells nothing", {row("commented on", t0)}, {row("closed", t0)}, {row("closed", t0)}},
   };
   for (const Case& c : cases) {
@@ -43,15 +42,16 @@ TEST(ResourceEventRows, LeaveOutOnlyTheChangesANoteAlreadyTells) {
 }
 
 TEST(ResourceEventRows, ReadTheStateAndTheUserOfEachEvent) {
-  const Json states = {{{"state", "closed"}, {"user", {{"name", "Moritz"}}},
-                        {"created_at", "2024-09-03T16:43:10.947+02:00"}},
-                       {{"state", "reopened"}, {"user", {{"name", "Ann"}}},
-                        {"created_at", "2024-09-04T00:00:00.000Z"}}};
+  const Json states = {
+      {{"state", "closed"}, {"user", {{"name", "Moritz"}}}, {"created_at", "2024-09-03T16:43:10.947+02:00"}},
+      {{"state", "reopened"}, {"user", {{"name", "Ann"}}}, {"created_at", "2024-09-04T00:00:00.000Z"}}};
   EXPECT_EQ(state_event_rows(2, states, "x"),
             (std::vector<ActivityRow>{{2, "closed", "2024-09-03 14:43:10.947", "Moritz"},
                                       {2, "reopened", "2024-09-04 00:00:00.000", "Ann"}}));
-  const Json milestones = {{{"action", "remove"}, {"user", {{"name", "Ann"}}},
-                            {"created_at", "2024-09-04T00:00:00.000Z"}, {"milestone", nullptr}}};
+  const Json milestones = {{{"action", "remove"},
+                            {"user", {{"name", "Ann"}}},
+                            {"created_at", "2024-09-04T00:00:00.000Z"},
+                            {"milestone", nullptr}}};
   EXPECT_EQ(milestone_event_rows(2, milestones, "x"),
             (std::vector<ActivityRow>{{2, "changed milestone", "2024-09-04 00:00:00.000", "Ann"}}));
   EXPECT_TRUE(state_event_rows(2, nullptr, "x").empty());
@@ -59,11 +59,17 @@ TEST(ResourceEventRows, ReadTheStateAndTheUserOfEachEvent) {
 
 // GitLab writes a null user for a deleted or system actor.
 TEST(ResourceEventRows, ANullUserIsTheGhostAndAMissingOneFails) {
-  const Json states = {{{"id", 241837962}, {"user", nullptr}, {"created_at", "2024-09-03T14:43:10.947Z"},
-                        {"resource_type", "Issue"}, {"resource_id", 152568900}, {"state", "closed"}}};
+  const Json states = {{{"id", 241837962},
+                        {"user", nullptr},
+                        {"created_at", "2024-09-03T14:43:10.947Z"},
+                        {"resource_type", "Issue"},
+                        {"resource_id", 152568900},
+                        {"state", "closed"}}};
   EXPECT_EQ(state_event_rows(2, states, "x"),
             (std::vector<ActivityRow>{{2, "closed", "2024-09-03 14:43:10.947", "Ghost User"}}));
-  const Json milestones = {{{"action", "add"}, {"user", nullptr}, {"created_at", "2024-09-04T00:00:00.000Z"},
+  const Json milestones = {{{"action", "add"},
+                            {"user", nullptr},
+                            {"created_at", "2024-09-04T00:00:00.000Z"},
                             {"milestone", {{"id", 3}, {"iid", 1}, {"title", "Sprint 1"}}}}};
   EXPECT_EQ(milestone_event_rows(2, milestones, "x"),
             (std::vector<ActivityRow>{{2, "changed milestone", "2024-09-04 00:00:00.000", "Ghost User"}}));

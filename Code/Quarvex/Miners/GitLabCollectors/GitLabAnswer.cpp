@@ -13,15 +13,13 @@ std::string server_said(const Json& value) {
   for (const char* key : {"message", "error"}) {
     auto found = value.find(key);
     if (found != value.end()) {
-      return " (server said: " + (found->is_string() ? found->get<std::string>() : found->dump()) +
-             ")";
+      return " (server said: " + (found->is_string() ? found->get<std::string>() : found->dump()) + ")";
     }
   }
   return "";
 }
 
-[[noreturn]] void fail(const Json& object, const char* key, const std::string& what,
-                       const std::string& problem) {
+[[noreturn]] void fail(const Json& object, const char* key, const std::string& what, const std::string& problem) {
   throw GitLabError(what + ": field \"" + key + "\" " + problem + server_said(object));
 }
 
@@ -46,8 +44,7 @@ std::string text(const Json& object, const char* key, const std::string& what) {
   return value.get<std::string>();
 }
 
-std::optional<std::string> text_or_null(const Json& object, const char* key,
-                                        const std::string& what) {
+std::optional<std::string> text_or_null(const Json& object, const char* key, const std::string& what) {
   const Json& value = member(object, key, what);
   if (value.is_null()) return std::nullopt;
   if (!value.is_string()) fail(object, key, what, "is neither a text nor null");

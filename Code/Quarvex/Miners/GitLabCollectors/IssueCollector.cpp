@@ -88,8 +88,7 @@ std::optional<std::int64_t> user_id(const Json& user, const std::string& what) {
   return answer::integer(user, "id", what);
 }
 
-GlIssueDetails issue_details(const Json& issue, const Json& assignee, const Json& milestone,
-                             const std::string& what) {
+GlIssueDetails issue_details(const Json& issue, const Json& assignee, const Json& milestone, const std::string& what) {
   GlIssueDetails details;
   details.issue_type = issue_type(issue, what);
   details.confidential = answer::sent(issue, "confidential") && answer::boolean(issue, "confidential", what);
@@ -98,7 +97,8 @@ GlIssueDetails issue_details(const Json& issue, const Json& assignee, const Json
   details.assignees = assignee_list(issue, assignee, what);
   details.closed_by = user_or_null(issue, "closed_by", what);
   if (answer::sent(issue, "due_date")) details.due_date = answer::text(issue, "due_date", what);
-  if (answer::sent(milestone, "title")) details.milestone_title = answer::text(milestone, "title", what + " (milestone)");
+  if (answer::sent(milestone, "title"))
+    details.milestone_title = answer::text(milestone, "title", what + " (milestone)");
   const Json& author = answer::member(issue, "author", what);
   details.author_username =
       author.is_null() ? std::optional<std::string>(answer::kGhostUsername) : username(author, what + " (author)");
@@ -131,8 +131,7 @@ std::vector<std::string> participant_names(const Json& participants, const std::
 IssueCollector::IssueCollector() = default;
 
 GlGeneralIssueInfo IssueCollector::collect_general_single_issue_info(std::int64_t iid, const Json& issue) {
-  const std::string what =
-      "issue " + std::to_string(iid) + " of project " + apiService.current_project();
+  const std::string what = "issue " + std::to_string(iid) + " of project " + apiService.current_project();
   std::vector<std::string> participants =
       participant_names(apiService.get_issue_participants(iid), "the participants of " + what);
 
@@ -140,20 +139,17 @@ GlGeneralIssueInfo IssueCollector::collect_general_single_issue_info(std::int64_
   const Json& milestone = answer::member(issue, "milestone", what);
   std::string created = answer::stored_time(issue, "created_at", what);
   const Json& author_user = answer::member(issue, "author", what);
-  std::string author = author_user.is_null() ? std::string(answer::kGhostName)
-                                             : answer::text(author_user, "name", what + " (author)");
+  std::string author =
+      author_user.is_null() ? std::string(answer::kGhostName) : answer::text(author_user, "name", what + " (author)");
   auto [total_tasks, completed_tasks] = task_counts(issue, what);
   GlIssueDetails details = issue_details(issue, assignee, milestone, what);
-  GlGeneralIssueInfo info(iid, answer::integer(issue, "project_id", what),
-                          answer::text(issue, "title", what),
-                          answer::text_or_null(issue, "description", what),
-                          answer::text(issue, "state", what), std::move(created),
-                          answer::stored_time(issue, "updated_at", what), closing_time(issue, what),
+  GlGeneralIssueInfo info(iid, answer::integer(issue, "project_id", what), answer::text(issue, "title", what),
+                          answer::text_or_null(issue, "description", what), answer::text(issue, "state", what),
+                          std::move(created), answer::stored_time(issue, "updated_at", what), closing_time(issue, what),
                           std::move(author), answer::integer(issue, "user_notes_count", what),
                           has_tasks(issue, total_tasks, what), total_tasks, completed_tasks,
                           texts(issue, "labels", what), std::move(participants),
-                          assignee.is_null() ? Json(NO_ASSIGNE) : assignee, !milestone.is_null(),
-                          std::move(details));
+                          assignee.is_null() ? Json(NO_ASSIGNE) : assignee, !milestone.is_null(), std::move(details));
   return info;
 }
 

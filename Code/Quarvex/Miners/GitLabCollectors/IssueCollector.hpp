@@ -13,7 +13,6 @@ class IssueCollector : public GitLabCollector {
 
   // `issue` is the issue's object as GitLab sent it (its listing's); the participants are asked.
   GlGeneralIssueInfo collect_general_single_issue_info(std::int64_t iid, const Json& issue);
-
 };
 
 }  // namespace quarvex

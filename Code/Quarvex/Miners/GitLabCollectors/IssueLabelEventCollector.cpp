@@ -10,8 +10,8 @@ namespace quarvex {
 IssueLabelEventCollector::IssueLabelEventCollector() = default;
 
 IssueLabelEvents IssueLabelEventCollector::collect_single_issue_labels(std::int64_t iid) {
-  const std::string what = "the label events of issue " + std::to_string(iid) + " of project " +
-                           apiService.current_project();
+  const std::string what =
+      "the label events of issue " + std::to_string(iid) + " of project " + apiService.current_project();
   Json events = gitlab_answer::list(apiService.get_issue_label_events(iid), what);
   auto additions = label_additions(events, what);
   return {std::move(events), std::move(additions)};

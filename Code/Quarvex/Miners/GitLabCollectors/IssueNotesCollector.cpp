@@ -10,9 +10,7 @@
 namespace quarvex {
 namespace {
 
-bool contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 std::string without(std::string_view text, char removed) {
   std::string out;
@@ -91,9 +89,8 @@ ParsedActivity system_note_activity(const std::string& body, const std::string& 
   if (filtered == "assigned to and unassigned ") {
     std::vector<std::string> mentions = find_mentions(body);
     if (mentions.size() >= 2) {
-      return std::vector<GlAssignmentTypeModel>{
-          GlAssignmentTypeModel("unassigned", "unassigned " + mentions[1]),
-          GlAssignmentTypeModel("assigned to", "assigned to " + mentions[0])};
+      return std::vector<GlAssignmentTypeModel>{GlAssignmentTypeModel("unassigned", "unassigned " + mentions[1]),
+                                                GlAssignmentTypeModel("assigned to", "assigned to " + mentions[0])};
     }
   }
   for (std::string_view type : ACTIVITY_TYPES) {
@@ -106,8 +103,7 @@ ParsedActivity system_note_activity(const std::string& body, const std::string& 
 
 }  // namespace
 
-ParsedActivity parse_activity(const Json& note, const std::vector<GlLabelModel>& labels,
-                              const std::string& what) {
+ParsedActivity parse_activity(const Json& note, const std::vector<GlLabelModel>& labels, const std::string& what) {
   if (!gitlab_answer::boolean(note, "system", what)) return std::string("commented on");
   const std::string sent = gitlab_answer::text(note, "body", what);
   if (std::optional<std::string> state = older_state_change(sent)) return *state;
@@ -120,18 +116,15 @@ ParsedActivity parse_activity(const Json& note, const std::vector<GlLabelModel>&
 NotesCollector::NotesCollector(const std::vector<GlLabelModel>& labels) : labels_(labels) {}
 
 ParsedActivity NotesCollector::activity_parser(const Json& activity) const {
-  return parse_activity(activity, labels_,
-                        "a note of project " + apiService.current_project());
+  return parse_activity(activity, labels_, "a note of project " + apiService.current_project());
 }
 
 std::vector<GlNote> NotesCollector::collect_single_issue_notes(std::int64_t iid) {
-  const std::string what =
-      "the notes of issue " + std::to_string(iid) + " of project " + apiService.current_project();
+  const std::string what = "the notes of issue " + std::to_string(iid) + " of project " + apiService.current_project();
   return note_records(apiService.get_issue_notes(iid), labels_, what);
 }
 
-std::vector<GlNote> note_records(const Json& notes, const std::vector<GlLabelModel>& labels,
-                                 const std::string& what) {
+std::vector<GlNote> note_records(const Json& notes, const std::vector<GlLabelModel>& labels, const std::string& what) {
   namespace answer = gitlab_answer;
   std::vector<GlNote> records;
   auto add = [&](const Json& note, std::string content, std::string activity) {
@@ -140,9 +133,8 @@ std::vector<GlNote> note_records(const Json& notes, const std::vector<GlLabelMod
     std::string username = answer::actor_username(note, "author", what);
     const bool internal = answer::flag(note, "internal", what);
     const bool confidential = answer::flag(note, "confidential", what);
-    records.emplace_back(std::move(content), answer::integer(note, "id", what), std::move(time),
-                         std::move(author), std::move(activity), std::move(username),
-                         internal || confidential);
+    records.emplace_back(std::move(content), answer::integer(note, "id", what), std::move(time), std::move(author),
+                         std::move(activity), std::move(username), internal || confidential);
   };
   for (const Json& note : answer::list(notes, what)) {
     ParsedActivity parsed = parse_activity(note, labels, what);

@@ -14,8 +14,7 @@ namespace answer = gitlab_answer;
 
 constexpr double kSameChangeSeconds = 5.0;
 
-ActivityRow event_row(std::int64_t iid, std::string activity, const Json& event,
-                      const std::string& what) {
+ActivityRow event_row(std::int64_t iid, std::string activity, const Json& event, const std::string& what) {
   return ActivityRow{iid, std::move(activity), answer::stored_time(event, "created_at", what),
                      answer::actor_name(event, "user", what)};
 }
@@ -29,8 +28,8 @@ std::string_view change_kind(std::string_view activity) {
 }
 
 bool same_change(const ActivityRow& note, const ActivityRow& event) {
-  return !change_kind(event.activity).empty() &&
-         change_kind(note.activity) == change_kind(event.activity) && note.actor == event.actor &&
+  return !change_kind(event.activity).empty() && change_kind(note.activity) == change_kind(event.activity) &&
+         note.actor == event.actor &&
          std::abs(TimeStringParser::calculate_time_diff(note.time, event.time)) <= kSameChangeSeconds;
 }
 
@@ -58,8 +57,7 @@ Json IssueResourceEventCollector::collect_single_issue_milestone_events(std::int
   return events;
 }
 
-std::vector<ActivityRow> state_event_rows(std::int64_t iid, const Json& events,
-                                          const std::string& what) {
+std::vector<ActivityRow> state_event_rows(std::int64_t iid, const Json& events, const std::string& what) {
   std::vector<ActivityRow> rows;
   if (events.is_null()) return rows;
   for (const Json& event : answer::list(events, what)) {
@@ -68,8 +66,7 @@ std::vector<ActivityRow> state_event_rows(std::int64_t iid, const Json& events,
   return rows;
 }
 
-std::vector<ActivityRow> milestone_event_rows(std::int64_t iid, const Json& events,
-                                              const std::string& what) {
+std::vector<ActivityRow> milestone_event_rows(std::int64_t iid, const Json& events, const std::string& what) {
   std::vector<ActivityRow> rows;
   if (events.is_null()) return rows;
   for (const Json& event : answer::list(events, what)) {

@@ -23,13 +23,11 @@ class IssueResourceEventCollector : public GitLabCollector {
 // a list as GitLab sends it, or null (no rows); `what` names the list in errors.
 std::vector<ActivityRow> state_event_rows(std::int64_t iid, const Json& events, const std::string& what);
 // One row "changed milestone" per milestone event, added or removed.
-std::vector<ActivityRow> milestone_event_rows(std::int64_t iid, const Json& events,
-                                              const std::string& what);
+std::vector<ActivityRow> milestone_event_rows(std::int64_t iid, const Json& events, const std::string& what);
 
 // Servers that write both a system note and a resource event for one change would give it two
 // rows: the event rows that a note row already tells (same kind, same actor, a few seconds
 // apart; each note row stands for one event at most) are left out.
-std::vector<ActivityRow> rows_not_noted(const std::vector<ActivityRow>& note_rows,
-                                        std::vector<ActivityRow> event_rows);
+std::vector<ActivityRow> rows_not_noted(const std::vector<ActivityRow>& note_rows, std::vector<ActivityRow> event_rows);
 
 }  // namespace quarvex

@@ -15,20 +15,15 @@ std::vector<GlLabelModel> find_label_name(const std::vector<GlLabelModel>& label
   return found;
 }
 
-LabelsCollector::LabelsCollector() {
-  collect_all_project_labels();
-}
+LabelsCollector::LabelsCollector() { collect_all_project_labels(); }
 
 LabelsCollector::LabelsCollector(const Json& labels) { create_label_collection(labels); }
 
-std::vector<GlLabelModel> LabelsCollector::find_label_name(
-    const std::vector<std::int64_t>& label_ids) const {
+std::vector<GlLabelModel> LabelsCollector::find_label_name(const std::vector<std::int64_t>& label_ids) const {
   return quarvex::find_label_name(project_labels_collection_, label_ids);
 }
 
-void LabelsCollector::collect_all_project_labels() {
-  create_label_collection(apiService.get_project_labels());
-}
+void LabelsCollector::collect_all_project_labels() { create_label_collection(apiService.get_project_labels()); }
 
 void LabelsCollector::create_label_collection(const Json& p_labels) {
   const std::string what = "the labels of project " + apiService.current_project();

@@ -16,16 +16,14 @@ std::vector<GlLabelModel> find_label_name(const std::vector<GlLabelModel>& label
 // A snapshot of the current project's labels, taken at construction, to turn ids into names.
 class LabelsCollector : public GitLabCollector {
  public:
-  LabelsCollector();  // loads the labels of the client's current project
+  LabelsCollector();                             // loads the labels of the client's current project
   explicit LabelsCollector(const Json& labels);  // a snapshot of a label list already at hand
 
   std::vector<GlLabelModel> find_label_name(const std::vector<std::int64_t>& label_ids) const;
   void collect_all_project_labels();
   void create_label_collection(const Json& p_labels);
 
-  const std::vector<GlLabelModel>& project_labels_collection() const {
-    return project_labels_collection_;
-  }
+  const std::vector<GlLabelModel>& project_labels_collection() const { return project_labels_collection_; }
 
  private:
   std::vector<GlLabelModel> project_labels_collection_;

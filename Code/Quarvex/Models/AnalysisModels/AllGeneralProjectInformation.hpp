@@ -33,8 +33,7 @@ class AllGeneralProjectInformation {
     using M = AllGeneralProjectInformation;
     return std::tuple{field("_general_project_info", &M::general_project_info_),
                       field("_project_time_infos", &M::project_time_infos_),
-                      field("_used_features", &M::used_features_),
-                      field("_milestones", &M::milestones_),
+                      field("_used_features", &M::used_features_), field("_milestones", &M::milestones_),
                       field("_milestone_statistics", &M::milestone_statistics_)};
   }
 

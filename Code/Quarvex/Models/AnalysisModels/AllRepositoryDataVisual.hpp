@@ -16,10 +16,12 @@ class AllRepositoryDataVisual {
  public:
   AllRepositoryDataVisual(Json commit_pi_chart_data = nullptr, Json commit_line_chart_data = nullptr,
                           Json insertions_coding_related_pi_chart = nullptr,
-                          Json deletions_coding_related_pi_chart = nullptr, Json inserts_and_deltions_total_data = nullptr,
-                          Json inserts_and_deltions_coding_related_data = nullptr, Json changes_line_chart_data = nullptr,
-                          std::int64_t total_commits = 0, std::int64_t coding_related = 0, std::int64_t only_files = 0,
-                          std::int64_t merged_mrs = 0, std::int64_t manual_merges = 0,
+                          Json deletions_coding_related_pi_chart = nullptr,
+                          Json inserts_and_deltions_total_data = nullptr,
+                          Json inserts_and_deltions_coding_related_data = nullptr,
+                          Json changes_line_chart_data = nullptr, std::int64_t total_commits = 0,
+                          std::int64_t coding_related = 0, std::int64_t only_files = 0, std::int64_t merged_mrs = 0,
+                          std::int64_t manual_merges = 0,
                           std::optional<InsertionsDeletionsModel> insert_delete_stat = std::nullopt,
                           std::optional<CommitStatModel> commit_stat = std::nullopt)
       : commit_pi_chart_data_(std::move(commit_pi_chart_data)),

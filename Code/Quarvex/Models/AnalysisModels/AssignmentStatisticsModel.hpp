@@ -8,8 +8,8 @@ namespace quarvex {
 class AssignmentStatisticsModel {
  public:
   AssignmentStatisticsModel() = default;
-  AssignmentStatisticsModel(std::int64_t are_still_assigned, std::int64_t were_assigned,
-                            std::int64_t were_unassigned, std::int64_t never_assigned)
+  AssignmentStatisticsModel(std::int64_t are_still_assigned, std::int64_t were_assigned, std::int64_t were_unassigned,
+                            std::int64_t never_assigned)
       : are_still_assigned_(are_still_assigned),
         were_assigned_(were_assigned),
         were_unassigned_(were_unassigned),

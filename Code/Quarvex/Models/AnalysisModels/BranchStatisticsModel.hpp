@@ -14,8 +14,7 @@ class BranchStatisticsModel {
   BranchStatisticsModel(std::int64_t total_branches, std::optional<std::string> default_branch,
                         std::int64_t commits_on_default, std::int64_t merged_into_default,
                         std::optional<std::string> max_commits_branch, std::int64_t commits_on_max_branch,
-                        std::optional<std::string> latest_commits_branch,
-                        std::int64_t commits_on_latest_branch)
+                        std::optional<std::string> latest_commits_branch, std::int64_t commits_on_latest_branch)
       : total_branches_(total_branches),
         default_branch_(std::move(default_branch)),
         commits_on_default_(commits_on_default),

@@ -19,19 +19,15 @@ class GeneralProjectStatistic {
  public:
   GeneralProjectStatistic() = default;
   explicit GeneralProjectStatistic(std::string project_name) : project_name_(std::move(project_name)) {}
-  GeneralProjectStatistic(std::string project_name, std::int64_t total_issues, std::int64_t open_issues,
-                          std::int64_t closed_issues, std::int64_t issues_with_tasks, Json members,
-                          std::optional<std::vector<std::string>> other_members_found,
-                          std::int64_t issues_with_comments, std::int64_t issues_with_description,
-                          std::int64_t are_still_assigned, std::int64_t were_assigned,
-                          std::int64_t never_assigned, std::int64_t avg_title_length, Json avg_descr_length,
-                          std::int64_t issues_of_milestones, Json user_participation,
-                          Json median_participation, Json mean_participation,
-                          std::vector<SeriesEntry> statistic_open_closed_comment,
-                          std::vector<SeriesEntry> statistic_pushed_commit,
-                          std::vector<SeriesEntry> statistic_assignment_mentioned,
-                          std::optional<BranchStatisticsModel> branch_information,
-                          std::optional<std::vector<UserBranchEntry>> user_branch_commit_stat)
+  GeneralProjectStatistic(
+      std::string project_name, std::int64_t total_issues, std::int64_t open_issues, std::int64_t closed_issues,
+      std::int64_t issues_with_tasks, Json members, std::optional<std::vector<std::string>> other_members_found,
+      std::int64_t issues_with_comments, std::int64_t issues_with_description, std::int64_t are_still_assigned,
+      std::int64_t were_assigned, std::int64_t never_assigned, std::int64_t avg_title_length, Json avg_descr_length,
+      std::int64_t issues_of_milestones, Json user_participation, Json median_participation, Json mean_participation,
+      std::vector<SeriesEntry> statistic_open_closed_comment, std::vector<SeriesEntry> statistic_pushed_commit,
+      std::vector<SeriesEntry> statistic_assignment_mentioned, std::optional<BranchStatisticsModel> branch_information,
+      std::optional<std::vector<UserBranchEntry>> user_branch_commit_stat)
       : project_name_(std::move(project_name)),
         total_issues_(total_issues),
         open_issues_(open_issues),

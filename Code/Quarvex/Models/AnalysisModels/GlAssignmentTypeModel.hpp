@@ -16,8 +16,7 @@ class GlAssignmentTypeModel {
   const std::string& body() const { return body_; }
 
   static constexpr auto fields() {
-    return std::tuple{field("_action", &GlAssignmentTypeModel::action_),
-                      field("_body", &GlAssignmentTypeModel::body_)};
+    return std::tuple{field("_action", &GlAssignmentTypeModel::action_), field("_body", &GlAssignmentTypeModel::body_)};
   }
 
  private:

@@ -11,22 +11,14 @@ namespace quarvex {
 // insertions in the totals; the commit count has no accessor of its own.
 class InsertionsDeletionsModel {
  public:
-  InsertionsDeletionsModel(std::int64_t total_commits = 0,
-                           std::int64_t days_with_commits = 0,
-                           std::int64_t total_deletions = 0,
-                           std::int64_t total_insertions = 0,
-                           Json median_inserts_per_commit = 0,
-                           Json mean_insert_per_commit = 0,
-                           Json median_deletions_per_commit = 0,
-                           Json mean_deletions_per_commit = 0,
-                           Json median_changed_files_per_commit = 0,
-                           Json mean_changed_files_per_commit = 0,
-                           Json median_inserts_per_day = 0,
-                           Json mean_insert_per_day = 0,
-                           Json median_deletions_per_day = 0,
-                           Json mean_deletions_per_day = 0,
-                           Json median_changed_files_per_day = 0,
-                           Json mean_changed_files_per_day = 0)
+  InsertionsDeletionsModel(std::int64_t total_commits = 0, std::int64_t days_with_commits = 0,
+                           std::int64_t total_deletions = 0, std::int64_t total_insertions = 0,
+                           Json median_inserts_per_commit = 0, Json mean_insert_per_commit = 0,
+                           Json median_deletions_per_commit = 0, Json mean_deletions_per_commit = 0,
+                           Json median_changed_files_per_commit = 0, Json mean_changed_files_per_commit = 0,
+                           Json median_inserts_per_day = 0, Json mean_insert_per_day = 0,
+                           Json median_deletions_per_day = 0, Json mean_deletions_per_day = 0,
+                           Json median_changed_files_per_day = 0, Json mean_changed_files_per_day = 0)
       : total_commits_(total_commits),
         days_with_commits_(days_with_commits),
         total_deletions_(total_deletions),
@@ -61,22 +53,23 @@ class InsertionsDeletionsModel {
   const Json& mean_changed_files_per_day() const { return mean_changed_files_per_day_; }
 
   static constexpr auto fields() {
-    return std::tuple{field("_total_commits", &InsertionsDeletionsModel::total_commits_),
-                      field("_days_with_commits", &InsertionsDeletionsModel::days_with_commits_),
-                      field("_total_deletions", &InsertionsDeletionsModel::total_deletions_),
-                      field("_total_insertions", &InsertionsDeletionsModel::total_insertions_),
-                      field("_median_inserts_per_commit", &InsertionsDeletionsModel::median_inserts_per_commit_),
-                      field("_mean_insert_per_commit", &InsertionsDeletionsModel::mean_insert_per_commit_),
-                      field("_median_deletions_per_commit", &InsertionsDeletionsModel::median_deletions_per_commit_),
-                      field("_mean_deletions_per_commit", &InsertionsDeletionsModel::mean_deletions_per_commit_),
-                      field("_median_changed_files_per_commit", &InsertionsDeletionsModel::median_changed_files_per_commit_),
-                      field("_mean_changed_files_per_commit", &InsertionsDeletionsModel::mean_changed_files_per_commit_),
-                      field("_median_inserts_per_day", &InsertionsDeletionsModel::median_inserts_per_day_),
-                      field("_mean_insert_per_day", &InsertionsDeletionsModel::mean_insert_per_day_),
-                      field("_median_deletions_per_day", &InsertionsDeletionsModel::median_deletions_per_day_),
-                      field("_mean_deletions_per_day", &InsertionsDeletionsModel::mean_deletions_per_day_),
-                      field("_median_changed_files_per_day", &InsertionsDeletionsModel::median_changed_files_per_day_),
-                      field("_mean_changed_files_per_day", &InsertionsDeletionsModel::mean_changed_files_per_day_)};
+    return std::tuple{
+        field("_total_commits", &InsertionsDeletionsModel::total_commits_),
+        field("_days_with_commits", &InsertionsDeletionsModel::days_with_commits_),
+        field("_total_deletions", &InsertionsDeletionsModel::total_deletions_),
+        field("_total_insertions", &InsertionsDeletionsModel::total_insertions_),
+        field("_median_inserts_per_commit", &InsertionsDeletionsModel::median_inserts_per_commit_),
+        field("_mean_insert_per_commit", &InsertionsDeletionsModel::mean_insert_per_commit_),
+        field("_median_deletions_per_commit", &InsertionsDeletionsModel::median_deletions_per_commit_),
+        field("_mean_deletions_per_commit", &InsertionsDeletionsModel::mean_deletions_per_commit_),
+        field("_median_changed_files_per_commit", &InsertionsDeletionsModel::median_changed_files_per_commit_),
+        field("_mean_changed_files_per_commit", &InsertionsDeletionsModel::mean_changed_files_per_commit_),
+        field("_median_inserts_per_day", &InsertionsDeletionsModel::median_inserts_per_day_),
+        field("_mean_insert_per_day", &InsertionsDeletionsModel::mean_insert_per_day_),
+        field("_median_deletions_per_day", &InsertionsDeletionsModel::median_deletions_per_day_),
+        field("_mean_deletions_per_day", &InsertionsDeletionsModel::mean_deletions_per_day_),
+        field("_median_changed_files_per_day", &InsertionsDeletionsModel::median_changed_files_per_day_),
+        field("_mean_changed_files_per_day", &InsertionsDeletionsModel::mean_changed_files_per_day_)};
   }
 
  private:

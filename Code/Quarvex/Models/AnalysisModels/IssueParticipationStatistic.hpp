@@ -11,8 +11,8 @@ namespace quarvex {
 class IssueParticipationStatictic {
  public:
   IssueParticipationStatictic() = default;
-  IssueParticipationStatictic(const std::vector<NameValueEntry>& user_participation,
-                              Json median_participation, Json mean_participation)
+  IssueParticipationStatictic(const std::vector<NameValueEntry>& user_participation, Json median_participation,
+                              Json mean_participation)
       : user_participation_(user_participation),
         median_participation_(std::move(median_participation)),
         mean_participation_(std::move(mean_participation)) {}

@@ -13,8 +13,8 @@ class MilestoneAnalysisModel {
   MilestoneAnalysisModel() = default;
   MilestoneAnalysisModel(std::int64_t number_of_milestones, std::int64_t active, std::int64_t closed,
                          std::int64_t with_planed_start, std::int64_t with_planed_end,
-                         std::int64_t without_planed_start, std::int64_t without_planed_end,
-                         Json mean_assigned_issues, Json median_assigned_issues)
+                         std::int64_t without_planed_start, std::int64_t without_planed_end, Json mean_assigned_issues,
+                         Json median_assigned_issues)
       : number_of_milestones_(number_of_milestones),
         active_(active),
         closed_(closed),

@@ -14,10 +14,9 @@ class ProjectFeatureStatistic {
   explicit ProjectFeatureStatistic(std::string project_name, std::int64_t total_tasks = 0,
                                    std::int64_t completed_tasks = 0, std::int64_t time_spent = 0,
                                    std::int64_t changed_time_estimate = 0, std::int64_t total_commits = 0,
-                                   std::int64_t issue_commit_referencing = 0,
-                                   std::int64_t issue_cross_referencing = 0, std::int64_t merge_requests = 0,
-                                   std::int64_t merge_requests_merged = 0, std::int64_t labels = 0,
-                                   std::int64_t total_comments = 0)
+                                   std::int64_t issue_commit_referencing = 0, std::int64_t issue_cross_referencing = 0,
+                                   std::int64_t merge_requests = 0, std::int64_t merge_requests_merged = 0,
+                                   std::int64_t labels = 0, std::int64_t total_comments = 0)
       : project_name_(std::move(project_name)),
         total_tasks_(total_tasks),
         completed_tasks_(completed_tasks),

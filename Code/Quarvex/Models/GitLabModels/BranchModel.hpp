@@ -13,8 +13,8 @@ namespace quarvex {
 class BranchModel {
  public:
   BranchModel() = default;
-  BranchModel(std::string name, std::optional<std::string> last_updated, std::optional<bool> merged,
-              bool is_default, std::int64_t commits)
+  BranchModel(std::string name, std::optional<std::string> last_updated, std::optional<bool> merged, bool is_default,
+              std::int64_t commits)
       : name_(std::move(name)),
         last_updated_(std::move(last_updated)),
         merged_(merged),

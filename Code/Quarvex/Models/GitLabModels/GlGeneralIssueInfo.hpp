@@ -37,13 +37,12 @@ struct GlIssueDetails {
 class GlGeneralIssueInfo {
  public:
   GlGeneralIssueInfo(std::int64_t iid, std::int64_t project_id, std::string title,
-                     std::optional<std::string> description, std::string state,
-                     std::string creation_time, std::string update_time,
-                     std::optional<std::string> closing_time, std::string author,
+                     std::optional<std::string> description, std::string state, std::string creation_time,
+                     std::string update_time, std::optional<std::string> closing_time, std::string author,
                      std::int64_t notes_count, bool has_tasks, std::int64_t total_tasks = 0,
                      std::int64_t completed_tasks = 0, std::vector<std::string> labels = {},
-                     std::vector<std::string> participants = {}, Json assigne = "",
-                     bool milestone_assigned = false, GlIssueDetails details = {})
+                     std::vector<std::string> participants = {}, Json assigne = "", bool milestone_assigned = false,
+                     GlIssueDetails details = {})
       : iid_(iid),
         project_id_(project_id),
         title_(std::move(title)),

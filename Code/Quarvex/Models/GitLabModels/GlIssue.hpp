@@ -39,9 +39,7 @@ class GlIssue {
   void set_general_info(GlGeneralIssueInfo general_info) { general_info_ = std::move(general_info); }
   const std::optional<std::vector<GlNote>>& issue_notes() const { return issue_notes_; }
   void set_issue_notes(std::vector<GlNote> issue_notes) { issue_notes_ = std::move(issue_notes); }
-  const std::optional<std::vector<GlLabelEvent>>& issue_label_events() const {
-    return issue_label_events_;
-  }
+  const std::optional<std::vector<GlLabelEvent>>& issue_label_events() const { return issue_label_events_; }
   void set_issue_label_events(std::vector<GlLabelEvent> issue_label_events) {
     issue_label_events_ = std::move(issue_label_events);
   }

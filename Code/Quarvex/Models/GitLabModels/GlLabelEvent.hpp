@@ -12,8 +12,8 @@ namespace quarvex {
 // One label addition to an issue. A label deleted since has no id.
 class GlLabelEvent {
  public:
-  GlLabelEvent(std::string label_name, std::optional<std::int64_t> label_id, std::string author,
-               std::string timestamp, std::string action)
+  GlLabelEvent(std::string label_name, std::optional<std::int64_t> label_id, std::string author, std::string timestamp,
+               std::string action)
       : label_name_(std::move(label_name)),
         label_id_(label_id),
         author_(std::move(author)),

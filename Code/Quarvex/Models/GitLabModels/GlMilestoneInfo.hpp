@@ -13,9 +13,9 @@ namespace quarvex {
 class GlMilestoneInfo {
  public:
   GlMilestoneInfo(std::int64_t id, std::int64_t project_id, std::string title, std::string state,
-                  std::string created_at, std::string updated_at,
-                  std::optional<std::string> due_date, std::optional<std::string> start_date,
-                  std::int64_t assigend_issues = 0, std::optional<std::int64_t> iid = std::nullopt)
+                  std::string created_at, std::string updated_at, std::optional<std::string> due_date,
+                  std::optional<std::string> start_date, std::int64_t assigend_issues = 0,
+                  std::optional<std::int64_t> iid = std::nullopt)
       : id_(id),
         project_id_(project_id),
         title_(std::move(title)),

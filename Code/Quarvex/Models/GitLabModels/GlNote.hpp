@@ -12,8 +12,8 @@ namespace quarvex {
 // internal notes, formerly confidential ones).
 class GlNote {
  public:
-  GlNote(std::string content, std::int64_t notes_id, std::string timestamp, std::string author,
-         std::string activity, std::string author_username, bool internal)
+  GlNote(std::string content, std::int64_t notes_id, std::string timestamp, std::string author, std::string activity,
+         std::string author_username, bool internal)
       : content_(std::move(content)),
         notes_id_(notes_id),
         timestamp_(std::move(timestamp)),

@@ -4,14 +4,13 @@
 
 namespace quarvex {
 
-GlProjectInfos::GlProjectInfos(std::string analysis_date, Json issue_statistics, std::optional<std::vector<GlIssue>> issues,
-                               std::int64_t total_commits, Json project_commits,
-                               std::int64_t merge_requests_total, std::int64_t merge_requests_merged,
-                               std::int64_t number_of_labels,
+GlProjectInfos::GlProjectInfos(std::string analysis_date, Json issue_statistics,
+                               std::optional<std::vector<GlIssue>> issues, std::int64_t total_commits,
+                               Json project_commits, std::int64_t merge_requests_total,
+                               std::int64_t merge_requests_merged, std::int64_t number_of_labels,
                                std::optional<std::vector<GlMilestoneInfo>> milestone_statistics,
-                               std::optional<std::vector<GlUserEvent>> user_events_statistic,
-                               Json members, std::vector<BranchModel> branch_info,
-                               std::string gitlab_url)
+                               std::optional<std::vector<GlUserEvent>> user_events_statistic, Json members,
+                               std::vector<BranchModel> branch_info, std::string gitlab_url)
     : analysis_date_(std::move(analysis_date)),
       issue_statistics_(std::move(issue_statistics)),
       total_commits_(total_commits),

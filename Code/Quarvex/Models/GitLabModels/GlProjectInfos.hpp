@@ -20,9 +20,8 @@ class GlProjectInfos {
   // `analysis_date` is the local time of the mining, "%d/%m/%Y %H:%M". Absent issues become an
   // empty list.
   explicit GlProjectInfos(std::string analysis_date, Json issue_statistics = nullptr,
-                          std::optional<std::vector<GlIssue>> issues = std::nullopt,
-                          std::int64_t total_commits = 0, Json project_commits = nullptr,
-                          std::int64_t merge_requests_total = 0,
+                          std::optional<std::vector<GlIssue>> issues = std::nullopt, std::int64_t total_commits = 0,
+                          Json project_commits = nullptr, std::int64_t merge_requests_total = 0,
                           std::int64_t merge_requests_merged = 0, std::int64_t number_of_labels = 0,
                           std::optional<std::vector<GlMilestoneInfo>> milestone_statistics = std::nullopt,
                           std::optional<std::vector<GlUserEvent>> user_events_statistic = std::nullopt,
@@ -35,12 +34,8 @@ class GlProjectInfos {
   std::int64_t merge_requests_total() const { return merge_requests_total_; }
   std::int64_t merge_requests_merged() const { return merge_requests_merged_; }
   std::int64_t number_of_labels() const { return number_of_labels_; }
-  const std::optional<std::vector<GlMilestoneInfo>>& milestone_statistics() const {
-    return milestone_statistics_;
-  }
-  const std::optional<std::vector<GlUserEvent>>& user_events_statistic() const {
-    return user_events_statistic_;
-  }
+  const std::optional<std::vector<GlMilestoneInfo>>& milestone_statistics() const { return milestone_statistics_; }
+  const std::optional<std::vector<GlUserEvent>>& user_events_statistic() const { return user_events_statistic_; }
   const std::vector<GlIssue>& issues() const { return issues_; }
   const std::vector<BranchModel>& branch_info() const { return branch_info_; }
   // The server it was mined from, so that re-mining reuses only records of the same server.

@@ -12,11 +12,9 @@ namespace quarvex {
 // One project event. The branch fields are set for pushes to a branch only.
 class GlUserEvent {
  public:
-  GlUserEvent(std::string action_name, std::optional<std::string> target_type,
-              std::optional<std::string> ref_type, std::string timestamp, std::string author,
-              std::optional<std::string> noteable_type = std::nullopt,
-              std::optional<std::string> branch = std::nullopt,
-              std::optional<std::int64_t> commit_count = 0)
+  GlUserEvent(std::string action_name, std::optional<std::string> target_type, std::optional<std::string> ref_type,
+              std::string timestamp, std::string author, std::optional<std::string> noteable_type = std::nullopt,
+              std::optional<std::string> branch = std::nullopt, std::optional<std::int64_t> commit_count = 0)
       : action_name_(std::move(action_name)),
         target_type_(std::move(target_type)),
         ref_type_(std::move(ref_type)),
