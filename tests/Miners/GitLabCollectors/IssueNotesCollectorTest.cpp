@@ -130,16 +130,19 @@ TEST(NoteRecords, ANullAuthorIsTheGhostAndEitherFlagMarksANoteInternal) {
   confidential["confidential"] = true;
   Json neither = kitware_note(kBradKing);
   neither["confidential"] = nullptr;
-  const Json notes = {kitware_note(nullptr), internal, confidential, neither};
+  Json without_username = kitware_note(kBradKing);
+  without_username["author"].erase("username");
+  const Json notes = {kitware_note(nullptr), internal, confidential, neither, without_username};
   auto records = note_records(notes, kLabels, "the notes of issue 35");
   std::vector<std::string> seen;
   for (const GlNote& note : records) {
-    seen.push_back(note.author() + "|" + note.author_username() + "|" + (note.internal() ? "internal" : "open") + "|" +
+    seen.push_back(note.author() + "|" + note.author_username().value_or("(none)") + "|" + (note.internal() ? "internal" : "open") + "|" +
                    note.activity() + "|" + note.timestamp());
   }
   const std::string rest = "|mentioned in commit|2016-10-04 20:18:57.786";
   EXPECT_EQ(seen, (std::vector<std::string>{"Ghost User|ghost|open" + rest, "Brad King|brad.king|internal" + rest,
-                                            "Brad King|brad.king|internal" + rest, "Brad King|brad.king|open" + rest}));
+                                            "Brad King|brad.king|internal" + rest, "Brad King|brad.king|open" + rest,
+                                            "Brad King|(none)|open" + rest}));
   // The activity log's rows are read off the stored issue.
   GlIssue issue(35);
   issue.set_issue_notes(records);
@@ -147,16 +150,16 @@ TEST(NoteRecords, ANullAuthorIsTheGhostAndEitherFlagMarksANoteInternal) {
             (ActivityRow{35, "mentioned in commit", "2016-10-04 20:18:57.786", "Ghost User"}));
 }
 
-TEST(NoteRecords, AMissingAuthorOrUsernameFailsNamingIt) {
+TEST(NoteRecords, AMissingAuthorOrAWrongFieldFailsNamingIt) {
   Json without_author = kitware_note(nullptr);
   without_author.erase("author");
-  Json without_username = kitware_note(kBradKing);
-  without_username["author"].erase("username");
+  Json bad_username = kitware_note(kBradKing);
+  bad_username["author"]["username"] = 7;
   Json bad_flag = kitware_note(kBradKing);
   bad_flag["internal"] = "yes";
   const std::pair<Json, std::string> cases[] = {
       {without_author, "the notes of issue 35: field \"author\" is missing"},
-      {without_username, "the notes of issue 35: field \"username\" is missing"},
+      {bad_username, "the notes of issue 35: field \"username\" is not a text"},
       {bad_flag, "the notes of issue 35: field \"internal\" is not a boolean"},
   };
   for (const auto& [note, message] : cases) {

@@ -75,9 +75,12 @@ std::string actor_name(const Json& object, const char* key, const std::string& w
   return user.is_null() ? std::string(kGhostName) : text(user, "name", what);
 }
 
-std::string actor_username(const Json& object, const char* key, const std::string& what) {
+std::optional<std::string> actor_username(const Json& object, const char* key, const std::string& what) {
   const Json& user = member(object, key, what);
-  return user.is_null() ? std::string(kGhostUsername) : text(user, "username", what);
+  if (user.is_null()) return std::string(kGhostUsername);
+  // Only an addition of ours: a user object without it still names its actor.
+  if (!sent(user, "username")) return std::nullopt;
+  return text(user, "username", what);
 }
 
 std::string stored_time(const Json& object, const char* key, const std::string& what) {

@@ -26,7 +26,8 @@ inline constexpr std::string_view kGhostName = "Ghost User";
 inline constexpr std::string_view kGhostUsername = "ghost";
 // The name and the username of the user object in `key` ("user", "author"), the ghost's for null.
 std::string actor_name(const Json& object, const char* key, const std::string& what);
-std::string actor_username(const Json& object, const char* key, const std::string& what);
+// The username is absent (nullopt) when a user object leaves it out.
+std::optional<std::string> actor_username(const Json& object, const char* key, const std::string& what);
 // The text field as a stored UTC time; a text that is not a GitLab timestamp fails naming the field.
 std::string stored_time(const Json& object, const char* key, const std::string& what);
 // The answer itself must be a list (an error object in its place fails).

@@ -130,7 +130,7 @@ std::vector<GlNote> note_records(const Json& notes, const std::vector<GlLabelMod
   auto add = [&](const Json& note, std::string content, std::string activity) {
     std::string time = answer::stored_time(note, "created_at", what);
     std::string author = answer::actor_name(note, "author", what);
-    std::string username = answer::actor_username(note, "author", what);
+    std::optional<std::string> username = answer::actor_username(note, "author", what);
     const bool internal = answer::flag(note, "internal", what);
     const bool confidential = answer::flag(note, "confidential", what);
     records.emplace_back(std::move(content), answer::integer(note, "id", what), std::move(time), std::move(author),

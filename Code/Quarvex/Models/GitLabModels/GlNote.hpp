@@ -13,7 +13,7 @@ namespace quarvex {
 class GlNote {
  public:
   GlNote(std::string content, std::int64_t notes_id, std::string timestamp, std::string author, std::string activity,
-         std::string author_username, bool internal)
+         std::optional<std::string> author_username, bool internal)
       : content_(std::move(content)),
         notes_id_(notes_id),
         timestamp_(std::move(timestamp)),
@@ -28,7 +28,7 @@ class GlNote {
   const std::string& timestamp() const { return timestamp_; }
   const std::string& author() const { return author_; }
   const std::string& activity() const { return activity_; }
-  const std::string& author_username() const { return author_username_; }
+  const std::optional<std::string>& author_username() const { return author_username_; }
   bool internal() const { return internal_; }
 
   static constexpr auto fields() {
@@ -47,7 +47,7 @@ class GlNote {
   std::string timestamp_;
   std::string author_;
   std::string activity_;
-  std::string author_username_;
+  std::optional<std::string> author_username_;
   bool internal_;
 };
 
