@@ -140,6 +140,10 @@ TEST(ApiConnectionServicePaging, NextLinksAreFollowedAsGivenOnTheSameServerOnly)
        {},
        "on another server"},
       {"a relative link", {{"Link", link("/api/v4/projects/7/labels?page=2", "next")}}, {}, "on another server"},
+      {"another host, with the page number beside it (a server behind a proxy)",
+       {{"Link", link("https://elsewhere.example/api/v4/projects/7/labels?page=2", "next")}, {"X-Next-Page", "2"}},
+       {first + "&page=2"},
+       nullptr},
       {"the first page again", {{"Link", link(first, "next")}}, {}, "gives as its next page one asked before"},
   };
   auto scripted = std::make_shared<ScriptedHttp>();

@@ -107,15 +107,17 @@ std::optional<NextPage> next_page(const HttpResponse& answer, const std::string&
   const std::int64_t current = header_number(answer, "X-Page").value_or(number);
   const auto total = page_header(answer, "X-Total-Pages", url);
   if (total && current >= *total) return std::nullopt;
+  const auto next = page_header(answer, "X-Next-Page", url);
   if (auto link = next_link(answer)) {
     // The token goes with every page: never to another server.
     const auto origin = origin_of(*link);
-    if (!origin || origin != origin_of(first_url)) {
+    if (origin && origin == origin_of(first_url)) return NextPage{std::move(*link), current + 1};
+    // A server behind a proxy may name itself otherwise in its links; its page numbers still lead on.
+    if (!next && !total) {
       throw GitLabError("the answer of " + url + " gives its next page on another server: " + link->substr(0, 200));
     }
-    return NextPage{std::move(*link), current + 1};
   }
-  if (auto next = page_header(answer, "X-Next-Page", url)) {
+  if (next) {
     // Page numbers only go up, so a confused server cannot keep us looping.
     if (*next <= current) return std::nullopt;
     return NextPage{with_query(first_url, "page=" + std::to_string(*next)), *next};
