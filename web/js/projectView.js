@@ -102,13 +102,16 @@ function milestonesTable(raw, prefix) {
     { fileName: prefix + '_milestones' });
 }
 
+const HOUR_KEYS = ['_median_closing_hours', '_mean_closing_hours', '_median_assignment_hours', '_mean_assignment_hours'];
+
 // The raw statistics of one project and period as tables.
 export function projectTables(raw, prefix) {
   const r = raw || {};
   const info = r._general_project_info || {};
   const general = [
     ...recordRows(info, ['_project_name']),
-    ...recordRows(r._project_time_infos, ['_project_name']),
+    // The hours beside the duration texts are for the tidy table, not for reading here.
+    ...recordRows(r._project_time_infos, ['_project_name', ...HOUR_KEYS]),
     ...recordRows(r._used_features, ['_project_name']),
   ];
   return [
