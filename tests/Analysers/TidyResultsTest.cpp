@@ -114,5 +114,13 @@ TEST(TidyResults, RepositoryListsPerPeriodWithAuthors) {
   EXPECT_EQ(find(rows, "alpha", "", "wiki.pages").project_id, 42);
 }
 
+// Without clones the lists hold nothing for the period; a payload part may be missing or odd.
+TEST(TidyResults, MissingPartsGiveNoRowsInsteadOfFailing) {
+  const Json none = Json::array(), pages = Json::array({nullptr});
+  EXPECT_TRUE(repository_rows({"project", {42}, {}}, "alpha", {none, none, none, none, none, pages}).empty());
+  const Json odd = Json::array({Json::array({nullptr, Json{{"_general_project_info", "text"}}, Json::object()}), 5});
+  EXPECT_TRUE(gitlab_rows({"group", {1, 2, 3}, {}}, odd).empty());
+}
+
 }  // namespace
 }  // namespace quarvex::tidy

@@ -19,6 +19,22 @@ std::string day_of(const std::string& timestamp) { return timestamp.substr(0, 10
 
 bool is_number(const Json& value) { return value.is_number(); }
 
+// The member, or null when `object` is none or lacks it: payloads from older runs may lack parts.
+const Json& member(const Json& object, const char* key) {
+  static const Json none;
+  if (!object.is_object()) return none;
+  const auto found = object.find(key);
+  return found == object.end() ? none : *found;
+}
+
+bool has_text(const Json& object, const char* key) { return member(object, key).is_string(); }
+
+// A list's elements; nothing for anything else.
+const Json& items(const Json& list) {
+  static const Json empty = Json::array();
+  return list.is_array() ? list : empty;
+}
+
 std::string gitlab_unit(const std::string& figure) {
   static const std::map<std::string, std::string> units{
       {"avg_title_length", "characters"},   {"avg_decr_length", "characters"},
@@ -80,8 +96,8 @@ class RowsOf {
   void per_person(const Json& list, const std::string& figure, const std::string& unit) const {
     if (!list.is_array()) return;
     for (const Json& entry : list) {
-      if (entry.is_object() && entry.value("name", Json()).is_string()) {
-        add(figure, entry["name"].get<std::string>(), entry.value("value", Json()), unit);
+      if (has_text(entry, "name")) {
+        add(figure, entry["name"].get<std::string>(), member(entry, "value"), unit);
       }
     }
   }
@@ -90,10 +106,10 @@ class RowsOf {
   void per_person_series(const Json& list) const {
     if (!list.is_array()) return;
     for (const Json& entry : list) {
-      if (!entry.is_object() || !entry.value("name", Json()).is_string()) continue;
-      for (const Json& point : entry.value("series", Json::array())) {
-        if (point.is_object() && point.value("name", Json()).is_string()) {
-          add(point["name"].get<std::string>(), entry["name"].get<std::string>(), point.value("value", Json()),
+      if (!has_text(entry, "name")) continue;
+      for (const Json& point : items(member(entry, "series"))) {
+        if (has_text(point, "name")) {
+          add(point["name"].get<std::string>(), entry["name"].get<std::string>(), member(point, "value"),
               "events");
         }
       }
@@ -104,11 +120,11 @@ class RowsOf {
   void branch_commits(const Json& list) const {
     if (!list.is_array()) return;
     for (const Json& entry : list) {
-      if (!entry.is_object() || !entry.value("user", Json()).is_string()) continue;
-      for (const Json& branch : entry.value("branches", Json::array())) {
-        if (branch.is_object() && branch.value("branch_name", Json()).is_string()) {
+      if (!has_text(entry, "user")) continue;
+      for (const Json& branch : items(member(entry, "branches"))) {
+        if (has_text(branch, "branch_name")) {
           add("commits_on_branch:" + branch["branch_name"].get<std::string>(), entry["user"].get<std::string>(),
-              branch.value("commits", Json()), "commits");
+              member(branch, "commits"), "commits");
         }
       }
     }
@@ -121,30 +137,25 @@ class RowsOf {
 
 std::string project_name_of(const Json& raw) {
   for (const char* section : {"_general_project_info", "_project_time_infos", "_used_features"}) {
-    const Json& record = raw.value(section, Json());
-    if (record.is_object() && record.value("_project_name", Json()).is_string()) {
-      return record["_project_name"].get<std::string>();
-    }
+    if (const Json& name = member(member(raw, section), "_project_name"); name.is_string()) return name.get<std::string>();
   }
   return "";
 }
 
 void add_gitlab_rows(const Json& raw, const RowsOf& rows) {
-  if (!raw.is_object()) return;
-  const Json none;
-  const Json& general = raw.value("_general_project_info", none);
+  const Json& general = member(raw, "_general_project_info");
   rows.numbers(general, "", "", gitlab_unit);
   if (general.is_object()) {
-    rows.per_person(general.value("_user_participation", none), "participation", "issues");
+    rows.per_person(member(general, "_user_participation"), "participation", "issues");
     for (const char* series : {"_statistic_open_closed_comment", "_statistic_pushed_commit",
                                "_statistic_assignment_mentioned"}) {
-      rows.per_person_series(general.value(series, none));
+      rows.per_person_series(member(general, series));
     }
-    rows.branch_commits(general.value("_user_branch_commit_stat", none));
+    rows.branch_commits(member(general, "_user_branch_commit_stat"));
   }
-  rows.numbers(raw.value("_project_time_infos", none), "", "", gitlab_unit);
-  rows.numbers(raw.value("_used_features", none), "", "", gitlab_unit);
-  rows.numbers(raw.value("_milestone_statistics", none), "", "", gitlab_unit);
+  rows.numbers(member(raw, "_project_time_infos"), "", "", gitlab_unit);
+  rows.numbers(member(raw, "_used_features"), "", "", gitlab_unit);
+  rows.numbers(member(raw, "_milestone_statistics"), "", "", gitlab_unit);
 }
 
 const TimeBox* box_of(const Request& request, std::size_t period) {
@@ -160,7 +171,7 @@ void add_repository_rows(const std::string& source, const Json& statistics, cons
   rows.numbers(statistics, source + ".", "", repository_unit);
   if (!users.is_array()) return;
   for (const Json& user : users) {
-    if (user.is_object() && user.value("_user_name", Json()).is_string()) {
+    if (has_text(user, "_user_name")) {
       rows.numbers(user, source + ".", user["_user_name"].get<std::string>(), repository_unit);
     }
   }
@@ -210,7 +221,7 @@ std::vector<Row> repository_rows(const Request& request, const std::string& proj
     const Place place{request, id, project_name, box_of(request, period)};
     const RowsOf of(place, rows);
     add_repository_rows("git", element(lists.git_statistics, period), element(lists.git_user_lists, period), of);
-    of.per_person(element(lists.git_group_payloads, period).value("_survived_pi_chart", Json()), "git.surviving_lines",
+    of.per_person(member(element(lists.git_group_payloads, period), "_survived_pi_chart"), "git.surviving_lines",
                   "lines");
     add_repository_rows("wiki", element(lists.wiki_statistics, period), element(lists.wiki_user_lists, period), of);
     if (const Json& pages = element(lists.wiki_page_counts, period); pages.is_number()) {
