@@ -18,8 +18,8 @@ Json raw_statistics(const std::string& project, Json median_closing_hours) {
              Json::array({{{"name", "Bob"}, {"series", Json::array({{{"name", "was mentioned"}, {"value", 1}}})}}})},
             {"_branch_information", {{"_total_branches", 2}, {"_default_branch", "main"}}},
             {"_user_branch_commit_stat",
-             Json::array({{{"user", "Bob"},
-                           {"branches", Json::array({{{"branch_name", "fix, \"x\""}, {"commits", 4}}})}}})}}},
+             Json::array(
+                 {{{"user", "Bob"}, {"branches", Json::array({{{"branch_name", "fix, \"x\""}, {"commits", 4}}})}}})}}},
           {"_project_time_infos",
            {{"_project_name", project},
             {"_median_closing_time", "3.0 day(s)"},
@@ -67,9 +67,8 @@ TEST(TidyResults, GroupOverTimeBoxesGivesOneNumberPerRowPerProjectAndPeriod) {
     EXPECT_NE(row.figure, "median_closing_time");
     EXPECT_NE(row.figure, "branch_information.default_branch");
   }
-  const auto per_project_and_period = std::count_if(rows.begin(), rows.end(), [](const Row& row) {
-    return row.figure == "total_commits";
-  });
+  const auto per_project_and_period =
+      std::count_if(rows.begin(), rows.end(), [](const Row& row) { return row.figure == "total_commits"; });
   EXPECT_EQ(per_project_and_period, 4);
 }
 

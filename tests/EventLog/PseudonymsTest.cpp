@@ -10,7 +10,8 @@ namespace {
 // Issue, note and member records as the event log holds them.
 Json small_log() {
   return Json::parse(R"({
-    "_project_members": [{"id": 1, "username": "ann", "name": "Ann Lee", "public_email": "ann@uni.example"}],
+    "_project_members": [{"id": 1, "username": "ann", "name": "Ann Lee", "public_email": "ann@uni.example",
+                          "web_url": "https://gitlab.example/ann", "avatar_url": "https://gitlab.example/u/1/ann.png"}],
     "_issues": [{"_general_info": {"_title": "Bug in parser", "_author": "Ann Lee", "_author_username": "ann",
                                    "_labels": ["bug"], "_participants": ["Ann Lee", "Bo"]},
                  "_issue_notes": [{"_content": "assigned to @ann and @bo. Mail ann@uni.example", "_author": "Bo",
@@ -53,6 +54,8 @@ TEST(Pseudonyms, ReplacesPeopleAndMentionsThroughoutAndLeavesOtherTexts) {
   EXPECT_EQ(issue["_issue_notes"][0]["_content"],
             "assigned to @" + ann + " and @" + names.person("bo") + ". Mail ann@uni.example");
   EXPECT_EQ(out["_project_members"][0]["public_email"], ann);
+  EXPECT_EQ(out["_project_members"][0]["web_url"], ann);
+  EXPECT_EQ(out["_project_members"][0]["avatar_url"], ann);
   EXPECT_EQ(out["_project_members"][0]["id"], 1);
   EXPECT_EQ(out.dump().find("Ann Lee"), std::string::npos);
 }

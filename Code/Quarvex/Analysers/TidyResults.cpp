@@ -36,17 +36,25 @@ const Json& items(const Json& list) {
 }
 
 std::string gitlab_unit(const std::string& figure) {
-  static const std::map<std::string, std::string> units{
-      {"avg_title_length", "characters"},   {"avg_decr_length", "characters"},
-      {"median_participation", "people"},   {"mean_participation", "people"},
-      {"total_tasks", "tasks"},             {"completed_tasks", "tasks"},
-      {"time_spent", "notes"},              {"changed_time_estimate", "notes"},
-      {"total_commits", "commits"},         {"issue_commit_referencing", "notes"},
-      {"issue_cross_referencing", "notes"}, {"merge_requests", "merge requests"},
-      {"merge_requests_merged", "merge requests"}, {"labels", "labels"},
-      {"total_comments", "comments"},       {"mean_assigned_issues", "issues"},
-      {"median_assigned_issues", "issues"}, {"branch_information.total_branches", "branches"},
-      {"branch_information.merged_into_default", "branches"}};
+  static const std::map<std::string, std::string> units{{"avg_title_length", "characters"},
+                                                        {"avg_decr_length", "characters"},
+                                                        {"median_participation", "people"},
+                                                        {"mean_participation", "people"},
+                                                        {"total_tasks", "tasks"},
+                                                        {"completed_tasks", "tasks"},
+                                                        {"time_spent", "notes"},
+                                                        {"changed_time_estimate", "notes"},
+                                                        {"total_commits", "commits"},
+                                                        {"issue_commit_referencing", "notes"},
+                                                        {"issue_cross_referencing", "notes"},
+                                                        {"merge_requests", "merge requests"},
+                                                        {"merge_requests_merged", "merge requests"},
+                                                        {"labels", "labels"},
+                                                        {"total_comments", "comments"},
+                                                        {"mean_assigned_issues", "issues"},
+                                                        {"median_assigned_issues", "issues"},
+                                                        {"branch_information.total_branches", "branches"},
+                                                        {"branch_information.merged_into_default", "branches"}};
   if (const auto found = units.find(figure); found != units.end()) return found->second;
   if (figure.ends_with("_hours")) return "hours";
   if (figure.find("issues") != std::string::npos || figure.ends_with("assigned")) return "issues";
@@ -87,47 +95,50 @@ class RowsOf {
     for (const auto& [key, value] : record.items()) {
       const std::string figure = prefix + figure_name(key);
       // A duration with nothing to measure is an empty cell, not a missing row.
-      if (value.is_number() || (value.is_null() && figure.ends_with("_hours"))) add(figure, person, value, unit_of(figure));
+      if (value.is_number() || (value.is_null() && figure.ends_with("_hours")))
+        add(figure, person, value, unit_of(figure));
       if (value.is_object()) numbers(value, figure + ".", person, unit_of);
     }
   }
 
   // [{"name": PERSON, "value": N}]
   void per_person(const Json& list, const std::string& figure, const std::string& unit) const {
-    if (!list.is_array()) return;
-    for (const Json& entry : list) {
+    for (const Json& entry : items(list)) {
       if (has_text(entry, "name")) {
         add(figure, entry["name"].get<std::string>(), member(entry, "value"), unit);
       }
     }
   }
 
-  // [{"name": PERSON, "series": [{"name": ACTION, "value": N}]}]: one figure per action.
-  void per_person_series(const Json& list) const {
-    if (!list.is_array()) return;
-    for (const Json& entry : list) {
-      if (!has_text(entry, "name")) continue;
-      for (const Json& point : items(member(entry, "series"))) {
-        if (has_text(point, "name")) {
-          add(point["name"].get<std::string>(), entry["name"].get<std::string>(), member(point, "value"),
-              "events");
+  // Each person's points, one figure per point: [{PERSON_KEY: PERSON, POINTS_KEY: [{name, value}]}].
+  struct PointsOf {
+    const char* person;
+    const char* points;
+    const char* name;
+    const char* value;
+    std::string figure_prefix;
+    std::string unit;
+  };
+  void per_person_points(const Json& list, const PointsOf& keys) const {
+    for (const Json& entry : items(list)) {
+      if (!has_text(entry, keys.person)) continue;
+      for (const Json& point : items(member(entry, keys.points))) {
+        if (has_text(point, keys.name)) {
+          add(keys.figure_prefix + point[keys.name].get<std::string>(), entry[keys.person].get<std::string>(),
+              member(point, keys.value), keys.unit);
         }
       }
     }
   }
 
+  // [{"name": PERSON, "series": [{"name": ACTION, "value": N}]}]
+  void per_person_series(const Json& list) const {
+    per_person_points(list, {"name", "series", "name", "value", "", "events"});
+  }
+
   // [{"user": PERSON, "branches": [{"branch_name", "commits"}]}]
   void branch_commits(const Json& list) const {
-    if (!list.is_array()) return;
-    for (const Json& entry : list) {
-      if (!has_text(entry, "user")) continue;
-      for (const Json& branch : items(member(entry, "branches"))) {
-        if (has_text(branch, "branch_name")) {
-          add("commits_on_branch:" + branch["branch_name"].get<std::string>(), entry["user"].get<std::string>(),
-              member(branch, "commits"), "commits");
-        }
-      }
-    }
+    per_person_points(list, {"user", "branches", "branch_name", "commits", "commits_on_branch:", "commits"});
   }
 
  private:
@@ -137,7 +148,8 @@ class RowsOf {
 
 std::string project_name_of(const Json& raw) {
   for (const char* section : {"_general_project_info", "_project_time_infos", "_used_features"}) {
-    if (const Json& name = member(member(raw, section), "_project_name"); name.is_string()) return name.get<std::string>();
+    if (const Json& name = member(member(raw, section), "_project_name"); name.is_string())
+      return name.get<std::string>();
   }
   return "";
 }
@@ -147,8 +159,8 @@ void add_gitlab_rows(const Json& raw, const RowsOf& rows) {
   rows.numbers(general, "", "", gitlab_unit);
   if (general.is_object()) {
     rows.per_person(member(general, "_user_participation"), "participation", "issues");
-    for (const char* series : {"_statistic_open_closed_comment", "_statistic_pushed_commit",
-                               "_statistic_assignment_mentioned"}) {
+    for (const char* series :
+         {"_statistic_open_closed_comment", "_statistic_pushed_commit", "_statistic_assignment_mentioned"}) {
       rows.per_person_series(member(general, series));
     }
     rows.branch_commits(member(general, "_user_branch_commit_stat"));
@@ -167,12 +179,13 @@ const Json& element(const Json& list, std::size_t index) {
   return list.is_array() && index < list.size() ? list[index] : none;
 }
 
-void add_repository_rows(const std::string& source, const Json& statistics, const Json& users, const RowsOf& rows) {
-  rows.numbers(statistics, source + ".", "", repository_unit);
+// `prefix` names the clone the figures are of: "git." or "wiki.".
+void add_repository_rows(const std::string& prefix, const Json& statistics, const Json& users, const RowsOf& rows) {
+  rows.numbers(statistics, prefix, "", repository_unit);
   if (!users.is_array()) return;
   for (const Json& user : users) {
     if (has_text(user, "_user_name")) {
-      rows.numbers(user, source + ".", user["_user_name"].get<std::string>(), repository_unit);
+      rows.numbers(user, prefix, user["_user_name"].get<std::string>(), repository_unit);
     }
   }
 }
@@ -202,8 +215,7 @@ std::vector<Row> gitlab_rows(const Request& request, const Json& raw_per_period)
     const Json& projects = raw_per_period[period];
     if (!projects.is_array()) continue;
     for (std::size_t p = 0; p < projects.size(); ++p) {
-      const Place place{request,
-                        p < request.project_ids.size() ? std::optional(request.project_ids[p]) : std::nullopt,
+      const Place place{request, p < request.project_ids.size() ? std::optional(request.project_ids[p]) : std::nullopt,
                         project_name_of(projects[p]), box_of(request, period)};
       add_gitlab_rows(projects[p], RowsOf(place, rows));
     }
@@ -220,10 +232,10 @@ std::vector<Row> repository_rows(const Request& request, const std::string& proj
   for (std::size_t period = 0; period < periods; ++period) {
     const Place place{request, id, project_name, box_of(request, period)};
     const RowsOf of(place, rows);
-    add_repository_rows("git", element(lists.git_statistics, period), element(lists.git_user_lists, period), of);
+    add_repository_rows("git.", element(lists.git_statistics, period), element(lists.git_user_lists, period), of);
     of.per_person(member(element(lists.git_group_payloads, period), "_survived_pi_chart"), "git.surviving_lines",
                   "lines");
-    add_repository_rows("wiki", element(lists.wiki_statistics, period), element(lists.wiki_user_lists, period), of);
+    add_repository_rows("wiki.", element(lists.wiki_statistics, period), element(lists.wiki_user_lists, period), of);
     if (const Json& pages = element(lists.wiki_page_counts, period); pages.is_number()) {
       of.add("wiki.pages", "", pages, "pages");
     }

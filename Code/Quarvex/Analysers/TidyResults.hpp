@@ -44,8 +44,7 @@ struct RepositoryLists {
 // Rows of the raw GitLab statistics nested per period, then per project (as the group commands
 // send them; a single project's list per period is the same with one project each).
 std::vector<Row> gitlab_rows(const Request& request, const Json& raw_per_period);
-std::vector<Row> repository_rows(const Request& request, const std::string& project_name,
-                                 const RepositoryLists& lists);
+std::vector<Row> repository_rows(const Request& request, const std::string& project_name, const RepositoryLists& lists);
 
 inline constexpr const char* kHeader = "scope,project_id,project,period_from,period_to,figure,person,value,unit";
 // RFC 4180 with CR LF row ends; a text cell beginning with = + - @, tab or CR gets a leading ' so

@@ -130,10 +130,9 @@ std::string last_tidy_csv() {
 
 void get_tidy_results(const Json&, CallbackSink& callbacks) {
   const std::string csv = last_tidy_csv();
-  callbacks.callback("callbackTidyResults",
-                     Json::array({{{"csv", csv},
-                                   {"rows", last_tidy_rows().size()},
-                                   {"pseudonyms", services().pseudonyms}}}));
+  callbacks.callback(
+      "callbackTidyResults",
+      Json::array({{{"csv", csv}, {"rows", last_tidy_rows().size()}, {"pseudonyms", services().pseudonyms}}}));
 }
 
 void export_results(const Json& args, CallbackSink& callbacks) {

@@ -15,8 +15,7 @@ const std::string* string_member(const Json& object, std::string_view key) {
 }
 
 bool is_username_character(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-         c == '-';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
 }
 
 }  // namespace
@@ -120,8 +119,13 @@ Json Pseudonyms::json(const Json& value) const {
     return out;
   }
   if (!value.is_object()) return value;
+  // A user object's addresses name the user: https://gitlab.example.com/ann.
+  const std::string* username = string_member(value, "username");
   Json out = Json::object();
-  for (const auto& [name, member] : value.items()) out[text(name)] = json(member);
+  for (const auto& [name, member] : value.items()) {
+    const bool address = username && member.is_string() && (name == "web_url" || name == "avatar_url");
+    out[text(name)] = address ? Json(person(*username)) : json(member);
+  }
   return out;
 }
 

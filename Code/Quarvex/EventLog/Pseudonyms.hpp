@@ -25,7 +25,8 @@ class Pseudonyms {
   // A known person's name, username or e-mail becomes their pseudonym; in any other text each
   // @mention becomes @PSEUDONYM.
   std::string text(std::string_view value) const;
-  // Every string value and member name of `value`, as `text` does.
+  // Every string value and member name of `value`, as `text` does; a user object's `web_url` and
+  // `avatar_url` (which hold the username) become the user's pseudonym.
   Json json(const Json& value) const;
 
  private:
