@@ -1,7 +1,8 @@
 // Chart cards over the vendored Chart.js (global `Chart`): built as DOM first, drawn once they
 // stand in the page (Chart.js measures its container), and drawn late inside closed <details>.
 import { el } from './dom.js';
-import { fileSafe, saveCanvasPng } from './downloads.js';
+import { fileSafe, saveBlob } from './downloads.js';
+import { LIGHT, figureContext, figureScale, figureText } from './figures.js';
 import { readable } from './labels.js';
 
 export const PALETTE = ['#2f6fb3', '#d9711c', '#2e8b57', '#c0392b', '#7d5cb8', '#a68321', '#1f9bab', '#c2559a',
@@ -17,14 +18,14 @@ const DAY_MS = 86400000;
 
 const cssColour = (name) => getComputedStyle(document.documentElement).getPropertyValue(name).trim();
 
-// PNGs get the panel's colour instead of a transparent background.
+// PNGs get the panel's colour (a figure's own, when it has one) instead of a transparent background.
 const panelBackground = {
   id: 'quarvexBackground',
-  beforeDraw(chart) {
+  beforeDraw(chart, args, options) {
     const { ctx, width, height } = chart;
     ctx.save();
     ctx.globalCompositeOperation = 'destination-over';
-    ctx.fillStyle = cssColour('--panel') || '#ffffff';
+    ctx.fillStyle = options?.colour || cssColour('--panel') || '#ffffff';
     ctx.fillRect(0, 0, width, height);
     ctx.restore();
   },
@@ -244,9 +245,61 @@ function boxHeight(plan) {
   return null;
 }
 
+// Room above the plot for the figure's title and its two lines, in shown pixels.
+const FIGURE_HEADER = 64;
+
+// The chart of `plan` drawn again off-screen as a figure (see figures.js): the shown size times
+// the figure's scale, light colours, title and subtitle lines; Chart.js' own legend for several series.
+export function figureCanvas(plan, shownWidth, shownHeight, context) {
+  const scale = figureScale(shownWidth);
+  const text = figureText(plan, context);
+  const canvas = document.createElement('canvas');
+  const holder = el('div', { class: 'figure-render', style: 'position: fixed; left: -100000px; top: 0;' }, canvas);
+  document.body.append(holder);
+  canvas.width = shownWidth;
+  canvas.height = shownHeight + FIGURE_HEADER;
+  const shown = { color: Chart.defaults.color, borderColor: Chart.defaults.borderColor };
+  Object.assign(Chart.defaults, { color: LIGHT.ink, borderColor: LIGHT.line });
+  try {
+    const config = chartConfig({ ...plan, htmlLegend: false });
+    const plugins = config.options.plugins || {};
+    const legend = plan.datasets.length > 1 || plan.kind === 'pie' ? { ...plugins.legend, display: true } : { display: false };
+    config.options = {
+      ...config.options,
+      responsive: false,
+      devicePixelRatio: scale,
+      plugins: {
+        ...plugins,
+        legend,
+        tooltip: { enabled: false },
+        quarvexBackground: { colour: LIGHT.panel },
+        title: { display: true, text: text.title, color: LIGHT.ink, font: { size: 16, weight: 'bold' }, padding: { top: 8, bottom: 2 } },
+        subtitle: { display: true, text: text.lines, color: LIGHT.ink, font: { size: 12 }, padding: { bottom: 8 } },
+      },
+    };
+    const chart = new Chart(canvas, config);
+    return { canvas, text, scale, done: () => { chart.destroy(); holder.remove(); } };
+  } catch (error) {
+    holder.remove();
+    throw error;
+  } finally {
+    Object.assign(Chart.defaults, shown);
+  }
+}
+
+function saveFigurePng(plan, shownCanvas, fileName) {
+  const box = shownCanvas.getBoundingClientRect();
+  const figure = figureCanvas(plan, Math.round(box.width) || 312, Math.round(box.height) || 240, figureContext(shownCanvas));
+  figure.canvas.toBlob((blob) => {
+    figure.done();
+    if (blob) saveBlob(blob, fileName);
+  }, 'image/png');
+}
+
 // A chart card: title, canvas (drawn later by drawCharts), PNG download; or a note when empty.
 // plan: {title, kind: 'bar'|'pie'|'line'|'days'|'stacked', labels, datasets, keys, note, tall,
-// xTitle, yTitle, tooltip, onPick, horizontal (default: with more than ten bars), wholeNumbers}.
+// xTitle, yTitle, tooltip, onPick, horizontal (default: with more than ten bars), wholeNumbers,
+// unit or figureUnit (named on the downloaded figure)}.
 // A chart whose every value is 0 says there was no activity.
 export function chartCard(plan) {
   const missing = !plan.labels || plan.labels.length === 0 || plan.datasets.length === 0;
@@ -268,7 +321,7 @@ export function chartCard(plan) {
   if (drawnPlan.htmlLegend) figure.append(legendList(plan.datasets));
   caption.append(el('button', {
     type: 'button', class: 'small secondary png', 'aria-label': `Download the chart ${plan.title} as PNG`,
-    onclick: () => saveCanvasPng(canvas, fileSafe(plan.fileName || plan.title) + '.png'),
+    onclick: () => saveFigurePng(plan, canvas, fileSafe(plan.fileName || plan.title) + '.png'),
   }, 'PNG'));
   if (plan.note) figure.append(el('p', { class: 'chart-note' }, plan.note));
   if (plan.onPick) {

@@ -40,10 +40,6 @@ export function saveTableCsv(table, fileName) {
   saveBlob(new Blob([toCsv(tableRows(table))], { type: 'text/csv' }), fileName);
 }
 
-export function saveCanvasPng(canvas, fileName) {
-  canvas.toBlob((blob) => blob && saveBlob(blob, fileName), 'image/png');
-}
-
 export function fileSafe(text) {
   return String(text).replace(/[^\w.-]+/g, '_').replace(/^_+|_+$/g, '') || 'result';
 }

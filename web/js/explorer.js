@@ -5,6 +5,7 @@ import { byId, el, show } from './dom.js';
 import { runCommand } from './activity.js';
 import { chartCard, color, drawCharts, releaseCharts } from './charts.js';
 import { fileSafe, saveTableCsv } from './downloads.js';
+import { setFigureContext } from './figures.js';
 import { projectId } from './finder.js';
 import { counted, readable } from './labels.js';
 import { loadSaved, save } from './store.js';
@@ -175,6 +176,7 @@ function render() {
   showFilters();
   ui.count.textContent = `${rows.length} of ${all.length} issues${filterSummary()}` + (rows.length > MOST_ROWS ? `; the table shows the first ${MOST_ROWS}` : '');
   releaseCharts(ui.charts);
+  setFigureContext(ui.charts, state.table.project_name, `issues${filterSummary()}`);
   ui.charts.replaceChildren(
     histogramCard('Time to close', rows.map((r) => r.hours_to_close), 'time_to_close'),
     histogramCard('Time to first assignment', rows.map((r) => r.hours_to_first_assignment), 'time_to_first_assignment'),

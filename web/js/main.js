@@ -3,6 +3,7 @@ import { callbackCancel, holdWhileBusy, wireProgress, wireStop } from './activit
 import { setupCharts } from './charts.js';
 import { callbackConnectionStatus, callbackSampleServer, initConnect } from './connect.js';
 import { callbackIssueTable, initExplorer } from './explorer.js';
+import { callbackPseudonyms, callbackTidyResults, initExports } from './exports.js';
 import { callbackProjects, initFinder } from './finder.js';
 import { callbackGroupAnalysis, callbackProjectAnalysis, callbackVisualizationData, initResults } from './results.js';
 import { callbackEventLogs, callbackState, initState } from './state.js';
@@ -22,6 +23,8 @@ Object.assign(window, {
   callbackEventLogs,
   callbackSampleServer,
   callbackIssueTable,
+  callbackTidyResults,
+  callbackPseudonyms,
 });
 
 // Sticky parts below the top bar sit at its real height, whatever wraps inside it.
@@ -44,4 +47,5 @@ initTimeBoxes();
 initWorkflows();
 initResults();
 initExplorer();
+initExports();
 initState().finally(() => { document.body.dataset.ready = 'true'; });

@@ -47,10 +47,10 @@ export function projectCharts(visual, prefix, showIssues = null) {
   const userPick = showIssues && (({ key, series }) => showIssues(userIssueFilter(key, series)));
   const participantPick = showIssues && (({ key }) => showIssues({ participant: key }));
   return [
-    nameValueCard('Issue states', v._issue_chart_data, 'pie', { fileName: prefix + '_issue_states' }),
+    nameValueCard('Issue states', v._issue_chart_data, 'pie', { fileName: prefix + '_issue_states', figureUnit: 'issues' }),
     nameValueCard('General figures', v._general_stats_data, 'bar', { fileName: prefix + '_general_figures', unit: 'issues' }),
     durationCard(v._time_stats_data, prefix + '_durations'),
-    nameValueCard('Tasks', v._task_chart_data, 'pie', { fileName: prefix + '_tasks' }),
+    nameValueCard('Tasks', v._task_chart_data, 'pie', { fileName: prefix + '_tasks', figureUnit: 'tasks' }),
     nameValueCard('GitLab features', v._feature_stats_data, 'bar', { fileName: prefix + '_features', unit: 'count' }),
     Array.isArray(participation) && participation.length
       ? nameValueCard('Participation (issues per person)', participation, 'bar', { fileName: prefix + '_participation', horizontal: true, unit: 'issues', onPick: participantPick })
@@ -102,13 +102,16 @@ function milestonesTable(raw, prefix) {
     { fileName: prefix + '_milestones' });
 }
 
+const HOUR_KEYS = ['_median_closing_hours', '_mean_closing_hours', '_median_assignment_hours', '_mean_assignment_hours'];
+
 // The raw statistics of one project and period as tables.
 export function projectTables(raw, prefix) {
   const r = raw || {};
   const info = r._general_project_info || {};
   const general = [
     ...recordRows(info, ['_project_name']),
-    ...recordRows(r._project_time_infos, ['_project_name']),
+    // The hours beside the duration texts are for the tidy table, not for reading here.
+    ...recordRows(r._project_time_infos, ['_project_name', ...HOUR_KEYS]),
     ...recordRows(r._used_features, ['_project_name']),
   ];
   return [

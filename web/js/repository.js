@@ -65,11 +65,11 @@ function groupCharts(group, prefix) {
     nameValueCard('Commits per author', group._pi_group_chart_total_commits, 'pie', { fileName: prefix + '_author_commits', unit: 'commits' }),
     groupedCard('Insertions and deletions per author', group._total_insert_deletions_group_bar_chart, prefix + '_author_changes'),
     group._pi_group_chart_coding_related_commits
-      ? nameValueCard('Coding-related commits per author', group._pi_group_chart_coding_related_commits, 'pie', { fileName: prefix + '_author_coding_commits' })
+      ? nameValueCard('Coding-related commits per author', group._pi_group_chart_coding_related_commits, 'pie', { fileName: prefix + '_author_coding_commits', figureUnit: 'commits' })
       : chartCard({ title: 'Coding-related commits per author', labels: [], datasets: [], emptyText: NO_REPORT }),
     groupedCard('Coding-related insertions and deletions per author', group._coding_related_insert_deletions_group_bar_chart, prefix + '_author_coding_changes', NO_REPORT),
     group._survived_pi_chart
-      ? nameValueCard('Surviving rows per author', group._survived_pi_chart, 'pie', { fileName: prefix + '_surviving_rows' })
+      ? nameValueCard('Surviving rows per author', group._survived_pi_chart, 'pie', { fileName: prefix + '_surviving_rows', figureUnit: 'rows' })
       : chartCard({ title: 'Surviving rows per author', labels: [], datasets: [], emptyText: NO_REPORT }),
   ];
 }

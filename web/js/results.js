@@ -5,6 +5,7 @@ import { drawCharts, releaseCharts } from './charts.js';
 import { comparisonTable, comparisonView, figureOptions, hasActivity } from './comparison.js';
 import { fileSafe, saveJson } from './downloads.js';
 import { showIssuesBehind } from './explorer.js';
+import { setFigureContext } from './figures.js';
 import { projectCharts, projectSummary, projectTables } from './projectView.js';
 import { repositoryView } from './repository.js';
 import { loadSaved, save } from './store.js';
@@ -136,6 +137,8 @@ function renderComparison() {
     replace(ui.comparison, []);
     return;
   }
+  setFigureContext(ui.comparison, many ? `${state.projects.length} projects` : state.projects[0],
+    over ? `${state.periods[0]} to ${state.periods[state.periods.length - 1]}` : state.periods[state.period]);
   const view = { periods: state.periods, projects: state.projects, visual: state.visual, period: state.period, figure: state.figure };
   const title = many ? `Comparison of ${state.projects.length} projects${over ? ` over ${state.periods.length} periods` : ''}` : `${state.projects[0]} over ${state.periods.length} periods`;
   replace(ui.comparison, [
@@ -165,6 +168,7 @@ function renderDetails() {
   const raw = state.raw[state.period]?.[state.project];
   const visual = state.visual[state.period]?.[state.project];
   const name = state.projects[state.project];
+  setFigureContext(ui.details, name, state.periods[state.period]);
   replace(ui.details, [
     el('h3', {}, `${name} — ${state.periods[state.period]}`),
     el('p', { class: 'hint' }, projectSummary(raw)),
@@ -177,6 +181,7 @@ function renderDetails() {
 function renderRepository() {
   const show = state.kind === 'project';
   ui.repository.hidden = !show;
+  setFigureContext(ui.repository, state.projects[state.project], state.periods[state.period]);
   replace(ui.repository, show ? [el('h3', {}, 'Local repositories'), ...repositoryView(state.repo, state.period, prefix(), { gitIsClone: state.gitIsClone })] : []);
 }
 
@@ -271,6 +276,9 @@ export function callbackGroupAnalysis(raw, visual) {
   keep();
 }
 
+// The start of the shown results' file names.
+export const shownResultsName = () => fileSafe(`quarvex_${state.projects[0] || 'results'}_${state.kind || 'analysis'}`);
+
 const CALLBACKS = { callbackProjectAnalysis, callbackVisualizationData, callbackGroupAnalysis };
 
 // The milestones in the shown results, for the milestone time boxes: {project, milestones}.
@@ -303,6 +311,6 @@ export function initResults() {
   byId('download-json').addEventListener('click', () => {
     if (!state.received) return;
     saveJson({ request: state.shownRequest, periods: state.periods, projects: state.projects, callbacks: state.received },
-      fileSafe(`quarvex_${state.projects[0] || 'results'}_${state.kind}`) + '.json');
+      shownResultsName() + '.json');
   });
 }

@@ -245,6 +245,14 @@ Json GitLabAnalyser::issue_table(std::int64_t project_id) {
 
 // ---- Scopes ----
 
+namespace {
+std::vector<std::int64_t> ids_of(const std::vector<ProjectRef>& projects) {
+  std::vector<std::int64_t> ids;
+  for (const auto& project : projects) ids.push_back(project.id);
+  return ids;
+}
+}  // namespace
+
 // Checked whole before the first project is analysed.
 std::vector<GitLabAnalyser::ProjectOnServer> GitLabAnalyser::with_tokens(
     const std::vector<ProjectRef>& projects) const {
@@ -260,7 +268,8 @@ void GitLabAnalyser::switch_server(const ProjectOnServer& project) {
 
 GitLabAnalyser::Payloads GitLabAnalyser::group_analysis(std::int64_t group_id) {
   auto lists = empty_lists();
-  for (std::int64_t id : api_.get_all_project_ids_of_group(std::to_string(group_id))) {
+  last_project_ids_ = api_.get_all_project_ids_of_group(std::to_string(group_id));
+  for (std::int64_t id : last_project_ids_) {
     append(lists, get_project_statistics(id));
   }
   return as_one_box(std::move(lists));
@@ -269,8 +278,9 @@ GitLabAnalyser::Payloads GitLabAnalyser::group_analysis(std::int64_t group_id) {
 GitLabAnalyser::Payloads GitLabAnalyser::time_boxed_group_analysis(std::int64_t group_id,
                                                                    const std::vector<TimeBox>& boxes) {
   auto lists = lists_per_box(boxes.size());
+  last_project_ids_ = api_.get_all_project_ids_of_group(std::to_string(group_id));
   // Project by project, so each event log is read once and only one is held at a time.
-  for (std::int64_t id : api_.get_all_project_ids_of_group(std::to_string(group_id))) {
+  for (std::int64_t id : last_project_ids_) {
     const HeapGivenBack given_back;
     std::optional<EventLog> log;
     for (std::size_t b = 0; b < boxes.size(); ++b) {
@@ -282,6 +292,7 @@ GitLabAnalyser::Payloads GitLabAnalyser::time_boxed_group_analysis(std::int64_t 
 
 GitLabAnalyser::Payloads GitLabAnalyser::individual_projects_analysis(const std::vector<ProjectRef>& projects) {
   auto lists = empty_lists();
+  last_project_ids_ = ids_of(projects);
   for (const auto& project : with_tokens(projects)) {
     switch_server(project);
     append(lists, get_project_statistics(project.project.id));
@@ -293,6 +304,7 @@ GitLabAnalyser::Payloads GitLabAnalyser::time_boxed_individual_projects_analysis
     const std::vector<ProjectRef>& projects, const std::vector<TimeBox>& boxes) {
   const auto found = with_tokens(projects);
   auto lists = lists_per_box(boxes.size());
+  last_project_ids_ = ids_of(projects);
   if (boxes.empty()) return lists;
   for (const auto& project : found) {
     switch_server(project);

@@ -63,6 +63,9 @@ class GitLabAnalyser {
   Payloads time_boxed_individual_projects_analysis(const std::vector<ProjectRef>& projects,
                                                    const std::vector<TimeBox>& boxes);
 
+  // The projects of the last group or list command, in its payloads' order.
+  const std::vector<std::int64_t>& last_project_ids() const { return last_project_ids_; }
+
   // The issue explorer's table of one project, read from its event log under the project's current
   // name: {"project_id", "project_name", "rows"} (rows as IssueTable makes them).
   Json issue_table(std::int64_t project_id);
@@ -104,6 +107,7 @@ class GitLabAnalyser {
   void switch_server(const ProjectOnServer& project);
 
   std::string event_log_dir_ = "AnalysisResults/Event_Logs/json/";
+  std::vector<std::int64_t> last_project_ids_;
   ApiConnectionService& api_;
   JsonCreator json_creator_;
   GitLabTokenHelper token_helper_;

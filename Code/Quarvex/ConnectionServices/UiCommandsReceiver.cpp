@@ -1,6 +1,8 @@
 #include "Quarvex/ConnectionServices/UiCommandsReceiver.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -10,9 +12,12 @@
 #include "Quarvex/Analysers/GitHistory.hpp"
 #include "Quarvex/Analysers/GitLabAnalyser.hpp"
 #include "Quarvex/Analysers/RepoAnalyser.hpp"
+#include "Quarvex/Analysers/TidyResults.hpp"
 #include "Quarvex/Analysers/UserAnalyser.hpp"
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
 #include "Quarvex/EventLog/EventLogCatalogue.hpp"
+#include "Quarvex/EventLog/PseudonymisedCopy.hpp"
+#include "Quarvex/EventLog/Pseudonyms.hpp"
 #include "Quarvex/EventLog/jsonCreator.hpp"
 #include "Quarvex/Miners/GitQuarvex.hpp"
 #include "Quarvex/Miners/GlProjectMiner.hpp"
@@ -20,7 +25,9 @@
 #include "Quarvex/Platform/BackgroundProgram.hpp"
 #include "Quarvex/Platform/GitCommand.hpp"
 #include "Quarvex/Platform/Platform.hpp"
+#include "Quarvex/Platform/SecretKey.hpp"
 #include "Quarvex/SampleServer/DemoMode.hpp"
+#include "Quarvex/Utils/AtomicFile.hpp"
 #include "Quarvex/Utils/CloneOrigin.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/GitLabTokenHelper.hpp"
@@ -49,6 +56,10 @@ struct Services {
   std::string compared_git_folder;
   std::optional<bool> git_folder_is_clone;
   std::optional<DemoState> demo;
+  // The last analysis as tidy rows, and the people its payloads name beside its event logs.
+  std::optional<std::vector<tidy::Row>> last_tidy;
+  Json last_people = Json::array();
+  bool pseudonyms = false;  // people shown and downloaded as pseudonyms
 };
 
 Services& services() {
@@ -57,6 +68,100 @@ Services& services() {
 }
 
 ApiConnectionService& api() { return ApiConnectionService::get_instance(); }
+
+// --- pseudonyms and the tidy table ---
+
+// Beside token_info.json, in a folder only the user can open.
+std::filesystem::path pseudonym_key_file() {
+  return GitLabTokenHelper().working_directory() / ".quarvex" / "pseudonym.key";
+}
+
+struct AnalysedProject {
+  std::int64_t id;
+  std::string name;
+};
+
+// The people of the projects' event logs (which map names to usernames) and of `payloads`.
+Pseudonyms people_of(const std::vector<AnalysedProject>& projects, const Json& payloads) {
+  Pseudonyms names(read_or_make_secret_key(pseudonym_key_file()));
+  for (const AnalysedProject& project : projects) {
+    const std::string path = services().gl_analyser->event_log_path(project.name, project.id);
+    if (std::filesystem::is_regular_file(path)) names.learn_people(GitLabAnalyser::load_project_data_file(path));
+  }
+  names.learn_people(payloads);
+  return names;
+}
+
+std::vector<AnalysedProject> projects_of(const std::vector<tidy::Row>& rows) {
+  std::vector<AnalysedProject> projects;
+  for (const tidy::Row& row : rows) {
+    if (!row.project_id) continue;
+    const bool seen = std::any_of(projects.begin(), projects.end(), [&](const AnalysedProject& p) {
+      return p.id == *row.project_id && p.name == row.project;
+    });
+    if (!seen) projects.push_back({*row.project_id, row.project});
+  }
+  return projects;
+}
+
+// Kept for get_tidy_results and export_results; the people for their pseudonyms are read then.
+void keep_tidy(std::vector<tidy::Row> rows, const Json& people) {
+  services().last_tidy = std::move(rows);
+  services().last_people = people;
+}
+
+// What leaves for the page: with pseudonyms on, every person of the payloads is their pseudonym.
+Json shown(const std::vector<tidy::Row>& rows, Json payloads) {
+  if (!services().pseudonyms) return payloads;
+  return people_of(projects_of(rows), payloads).json(payloads);
+}
+
+const std::vector<tidy::Row>& last_tidy_rows() {
+  if (!services().last_tidy) throw QuarvexError("No analysis has run yet: run one, then take its tidy table");
+  return *services().last_tidy;
+}
+
+std::string last_tidy_csv() {
+  const std::vector<tidy::Row>& rows = last_tidy_rows();
+  if (!services().pseudonyms) return tidy::csv(rows);
+  const Pseudonyms names = people_of(projects_of(rows), services().last_people);
+  return tidy::csv(rows, &names);
+}
+
+void get_tidy_results(const Json&, CallbackSink& callbacks) {
+  const std::string csv = last_tidy_csv();
+  callbacks.callback(
+      "callbackTidyResults",
+      Json::array({{{"csv", csv}, {"rows", last_tidy_rows().size()}, {"pseudonyms", services().pseudonyms}}}));
+}
+
+void export_results(const Json& args, CallbackSink& callbacks) {
+  const std::string path = text_argument(args[0], "path");
+  if (path.empty()) throw CommandError("path must name a file, got \"\"");
+  write_file_atomically(path, last_tidy_csv());
+  callbacks.callback("callbackExport", Json::array({path}));
+}
+
+// true or false switches pseudonyms on or off; null only asks.
+void set_pseudonyms(const Json& args, CallbackSink& callbacks) {
+  if (!args[0].is_boolean() && !args[0].is_null()) {
+    throw CommandError("on must be true, false or null, got " + args[0].dump());
+  }
+  if (args[0].is_boolean()) services().pseudonyms = args[0].get<bool>();
+  if (services().pseudonyms) read_or_make_secret_key(pseudonym_key_file());  // a key problem shows now
+  callbacks.callback("callbackPseudonyms", Json::array({services().pseudonyms}));
+}
+
+void export_pseudonymised(const Json& args, CallbackSink& callbacks) {
+  const std::string folder = text_argument(args[0], "folder");
+  if (folder.empty()) throw CommandError("folder must name a folder, got \"\"");
+  const std::filesystem::path event_logs = JsonCreator().path_dir().parent_path();
+  const auto files = write_pseudonymised_copy(event_logs, folder, read_or_make_secret_key(pseudonym_key_file()));
+  Json names = Json::array();
+  for (const auto& file : files) names.push_back(file.string());
+  progress().line("Pseudonymised copies written: " + std::to_string(files.size()));
+  callbacks.callback("callbackExportPseudonymised", Json::array({{{"folder", folder}, {"files", names}}}));
+}
 
 // Beside the queue: it only asks the running command to stop at its next request or program run.
 void cancel(const Json&, CallbackSink& callbacks) {
@@ -170,36 +275,49 @@ void set_full_mining(const Json& args, CallbackSink&) {
 
 // --- group and individual-projects analyses ---
 
-void send_group_analysis(const GitLabAnalyser::Payloads& payloads, CallbackSink& callbacks) {
-  callbacks.callback("callbackGroupAnalysis", Json::array({payloads.first, payloads.second}));
+// `boxes` empty for the whole history.
+void send_group_analysis(const std::string& scope, const std::vector<TimeBox>& boxes,
+                         const GitLabAnalyser::Payloads& payloads, CallbackSink& callbacks) {
+  const tidy::Request request{scope, services().gl_analyser->last_project_ids(), boxes};
+  std::vector<tidy::Row> rows = tidy::gitlab_rows(request, payloads.first);
+  const Json sent = shown(rows, Json::array({payloads.first, payloads.second}));
+  keep_tidy(std::move(rows), payloads.first);
+  callbacks.callback("callbackGroupAnalysis", sent);
 }
 
 void start_group_analysis(const Json& args, CallbackSink& callbacks) {
-  send_group_analysis(services().gl_analyser->group_analysis(gitlab_id_argument(args[0], "g_id")), callbacks);
+  send_group_analysis("group", {}, services().gl_analyser->group_analysis(gitlab_id_argument(args[0], "g_id")),
+                      callbacks);
 }
 
 void start_time_boxed_group_analysis(const Json& args, CallbackSink& callbacks) {
   const std::int64_t g_id = gitlab_id_argument(args[0], "g_id");
-  send_group_analysis(services().gl_analyser->time_boxed_group_analysis(g_id, time_boxes_argument(args[1], "times")),
-                      callbacks);
+  const std::vector<TimeBox> boxes = time_boxes_argument(args[1], "times");
+  send_group_analysis("group", boxes, services().gl_analyser->time_boxed_group_analysis(g_id, boxes), callbacks);
 }
 
 void start_individual_projects_analysis(const Json& args, CallbackSink& callbacks) {
   send_group_analysis(
+      "projects", {},
       services().gl_analyser->individual_projects_analysis(project_refs_argument(args[0], "project_infos")), callbacks);
 }
 
 void start_time_boxed_individual_projects_analysis(const Json& args, CallbackSink& callbacks) {
   const auto projects = project_refs_argument(args[0], "project_infos");
-  send_group_analysis(
-      services().gl_analyser->time_boxed_individual_projects_analysis(projects, time_boxes_argument(args[1], "times")),
-      callbacks);
+  const std::vector<TimeBox> boxes = time_boxes_argument(args[1], "times");
+  send_group_analysis("projects", boxes,
+                      services().gl_analyser->time_boxed_individual_projects_analysis(projects, boxes), callbacks);
 }
 
 // --- the issue explorer ---
 
 void get_issue_table(const Json& args, CallbackSink& callbacks) {
-  Json table = services().gl_analyser->issue_table(gitlab_id_argument(args[0], "project_id"));
+  const std::int64_t project_id = gitlab_id_argument(args[0], "project_id");
+  Json table = services().gl_analyser->issue_table(project_id);
+  if (services().pseudonyms) {
+    const std::vector<AnalysedProject> project{{project_id, table["project_name"].get<std::string>()}};
+    table = people_of(project, table).json(table);
+  }
   callbacks.callback("callbackIssueTable", Json::array({std::move(table)}));
 }
 
@@ -219,12 +337,24 @@ struct ProjectAnalysisLists {
   Json wiki_user_lists = Json::array();
   Json wiki_group_payloads = Json::array();
 
-  void send(CallbackSink& callbacks) const {
-    callbacks.callback("callbackProjectAnalysis",
-                       Json::array({project_statistics, project_charts, git_reports, wiki_reports, wiki_page_counts}));
-    callbacks.callback("callbackVisualizationData",
-                       Json::array({git_statistics, wiki_statistics, git_user_lists, git_group_payloads,
-                                    wiki_user_lists, wiki_group_payloads}));
+  // `boxes` empty for the whole history.
+  void send(std::int64_t project_id, const std::string& project_name, const std::vector<TimeBox>& boxes,
+            CallbackSink& callbacks) const {
+    const tidy::Request request{"project", {project_id}, boxes};
+    Json per_period = Json::array();
+    for (const Json& raw : project_statistics) per_period.push_back(Json::array({raw}));
+    std::vector<tidy::Row> rows = tidy::gitlab_rows(request, per_period);
+    const auto repository = tidy::repository_rows(
+        request, project_name,
+        {git_statistics, git_user_lists, git_group_payloads, wiki_statistics, wiki_user_lists, wiki_page_counts});
+    rows.insert(rows.end(), repository.begin(), repository.end());
+    const Json project =
+        shown(rows, Json::array({project_statistics, project_charts, git_reports, wiki_reports, wiki_page_counts}));
+    const Json visual = shown(rows, Json::array({git_statistics, wiki_statistics, git_user_lists, git_group_payloads,
+                                                 wiki_user_lists, wiki_group_payloads}));
+    keep_tidy(std::move(rows), Json::array({project_statistics, git_user_lists, git_reports}));
+    callbacks.callback("callbackProjectAnalysis", project);
+    callbacks.callback("callbackVisualizationData", visual);
   }
 };
 
@@ -301,7 +431,7 @@ void start_single_project_analysis(const Json& args, CallbackSink& callbacks) {
   if (folders.git) RepoCheckoutHelper::get_instance().checkout_branch_on_patch(*folders.git);
   analyse_repositories(project_name, Json::array(), folders, raw, lists);
   compare_git_folder_with_project(folders);
-  lists.send(callbacks);
+  lists.send(p_id, project_name, {}, callbacks);
 }
 
 void start_single_time_boxed_project_analysis(const Json& args, CallbackSink& callbacks) {
@@ -320,7 +450,7 @@ void start_single_time_boxed_project_analysis(const Json& args, CallbackSink& ca
     analyse_repositories(project_name, times[b], folders, raw, lists);
   }
   compare_git_folder_with_project(folders);
-  lists.send(callbacks);
+  lists.send(p_id, project_name, boxes, callbacks);
 }
 
 // --- folder selection ---
@@ -342,6 +472,8 @@ UICommandsReceiver::UICommandsReceiver() { std::cout << "UICommandsReceiver read
 void start_services(const std::optional<DemoState>& demo) {
   Services& s = services();
   s.demo = demo;
+  const char* pseudonyms = std::getenv("QUARVEX_PSEUDONYMS");
+  s.pseudonyms = pseudonyms && std::string(pseudonyms) == "1";
   s.gl_project_miner = std::make_unique<GlProjectMiner>();  // brings the GitLab client into being
   s.gl_analyser = std::make_unique<GitLabAnalyser>();       // brings the branch selection into being
   s.apiService = &ApiConnectionService::get_instance();
@@ -380,6 +512,10 @@ CommandRegistry make_command_registry() {
   registry.add("list_event_logs", 0, list_event_logs);
   registry.add("start_sample_server", 0, start_sample_server);
   registry.add("get_issue_table", 1, get_issue_table);
+  registry.add("get_tidy_results", 0, get_tidy_results);
+  registry.add("export_results", 1, export_results);
+  registry.add("set_pseudonyms", 1, set_pseudonyms);
+  registry.add("export_pseudonymised", 1, export_pseudonymised);
   return registry;
 }
 

@@ -6,7 +6,8 @@
 
 namespace quarvex {
 
-// A project's closing and first-assignment durations. Working time is never measured.
+// A project's closing and first-assignment durations: as texts for reading, and in hours (null when
+// there was nothing to measure) for tools. Working time is never measured.
 class ProjectTimeStatistic {
  public:
   ProjectTimeStatistic() = default;
@@ -19,6 +20,16 @@ class ProjectTimeStatistic {
         mean_closing_time_(std::move(mean_closing_time)),
         median_assignment_(std::move(median_assignment)),
         mean_assignment_(std::move(mean_assignment)) {}
+
+  // The same durations in hours, each a number or null.
+  ProjectTimeStatistic& with_hours(Json median_closing, Json mean_closing, Json median_assignment,
+                                   Json mean_assignment) {
+    median_closing_hours_ = std::move(median_closing);
+    mean_closing_hours_ = std::move(mean_closing);
+    median_assignment_hours_ = std::move(median_assignment);
+    mean_assignment_hours_ = std::move(mean_assignment);
+    return *this;
+  }
 
   const std::string& name() const { return name_; }
   const std::string& median_closing() const { return median_closing_; }
@@ -35,7 +46,11 @@ class ProjectTimeStatistic {
                       field("_median_assignment_time", &ProjectTimeStatistic::median_assignment_),
                       field("_mean_assignment_time", &ProjectTimeStatistic::mean_assignment_),
                       field("_median_working_time", &ProjectTimeStatistic::median_working_time_),
-                      field("_mean_working_time", &ProjectTimeStatistic::mean_working_time_)};
+                      field("_mean_working_time", &ProjectTimeStatistic::mean_working_time_),
+                      field("_median_closing_hours", &ProjectTimeStatistic::median_closing_hours_),
+                      field("_mean_closing_hours", &ProjectTimeStatistic::mean_closing_hours_),
+                      field("_median_assignment_hours", &ProjectTimeStatistic::median_assignment_hours_),
+                      field("_mean_assignment_hours", &ProjectTimeStatistic::mean_assignment_hours_)};
   }
 
  private:
@@ -46,6 +61,10 @@ class ProjectTimeStatistic {
   std::string mean_assignment_ = "0 second(s)";
   std::string median_working_time_ = "0 second(s)";
   std::string mean_working_time_ = "0 second(s)";
+  Json median_closing_hours_;
+  Json mean_closing_hours_;
+  Json median_assignment_hours_;
+  Json mean_assignment_hours_;
 };
 
 }  // namespace quarvex
