@@ -332,6 +332,32 @@ TEST_F(GitLabAnalyserDriver, AnEventLogNestedTooDeepIsRefusedNamingTheFile) {
             "Event log " + path + " nests deeper than 256 levels");
 }
 
+// However deep a hostile log nests, on the fast reader's path or its fallback's, the analysis fails
+// naming the file instead of running out of stack.
+TEST_F(GitLabAnalyserDriver, AnEventLogNestedFarTooDeepIsRefusedNamingTheFile) {
+  const std::string path = "AnalysisResults/Event_Logs/json/Event_Logs_alpha_7.json";
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string log = stored_log().dump(4);
+  auto with = [&](const std::string& from, const std::string& to) {
+    std::string text = log;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"an assignee", with("\"_assigne\": ", "\"_assigne\": " + deep + ", \"_was\": ")},
+      {"a member no analysis reads", with("{", "{\"_extra\": " + deep + ",")},
+      {"a text the fast reader refuses", with("{", "{\"_extra\": " + deep + ", \"_bad\": \"\xff\",")},
+      {"unclosed", "{\"_issues\": " + std::string(100000, '[')},
+  };
+  GitLabAnalyser analyser;
+  for (const auto& [where, text] : cases) {
+    SCOPED_TRACE(where);
+    std::ofstream(path, std::ios::trunc) << text;
+    EXPECT_EQ(error_of([&] { analyser.get_project_statistics(7); }),
+              "Event log " + path + " nests deeper than 256 levels");
+  }
+}
+
 // Each project's log is read once per command: it is removed while the first box of the first
 // project waits for the server, and every later box still gets what a run of its own gives.
 TEST_F(GitLabAnalyserDriver, ABoxedGroupAnalysisReadsEachLogOnceAndMatchesRunsPerBox) {
