@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "Quarvex/EventLog/EventLogKeys.hpp"
+#include "Quarvex/EventLog/EventLogServer.hpp"
 #include "Quarvex/EventLog/csvCreator.hpp"
 #include "Quarvex/Miners/GitLabCollectors/IssueResourceEventCollector.hpp"
 #include "Quarvex/Models/GitLabModels/GlProjectInfos.hpp"
@@ -128,7 +129,7 @@ std::optional<StoredIssues> read_stored_issues(const std::filesystem::path& path
     return std::nullopt;  // events whose rows cannot be read
   }
   text.reset();
-  if (!usable || root_keys != field_keys<GlProjectInfos>() || stored_url != server_url) {
+  if (!usable || root_keys != field_keys<GlProjectInfos>() || !stored_url || !same_server(*stored_url, server_url)) {
     return std::nullopt;
   }
   return issues;
