@@ -30,10 +30,14 @@ class BlameCacheRuns : public ::testing::Test {
     fs::permissions(scratch / "bin" / "git", fs::perms::owner_all);
   }
 
-  std::string report(std::vector<std::string> args, Env env = {}) {
+  std::string report(std::vector<std::string> args, Env env = {}) { return report_of(repo.folder(), args, env); }
+  std::string uncached_report(const std::string& folder, const std::vector<std::string>& args) {
+    return report_of(folder, args, {{"QUARVEX_GITINSPECTOR_CACHE_MB", "0"}});
+  }
+  std::string report_of(const std::string& folder, std::vector<std::string> args, Env env = {}) {
     fs::remove(scratch / "git-runs.txt");
     args.insert(args.begin(), QUARVEX_GITINSPECTOR_EXE);
-    args.push_back(repo.folder());
+    args.push_back(folder);
     for (auto [name, value] : Env{{"TZ", "UTC"},
                                   {"PATH", (scratch / "bin").string() + ":/usr/bin:/bin"},
                                   {"XDG_CACHE_HOME", cache_home.string()}}) {
@@ -102,6 +106,71 @@ TEST_F(BlameCacheRuns, ANewMailmapOrCommitIsBlamedAfresh) {
   const std::string after_commit = report(args);
   EXPECT_GT(blame_runs(), 0);
   EXPECT_NE(after_commit.find("Cy"), std::string::npos);
+}
+
+// Ann writes 20 lines, Bob 10, Carl 1, in three commits; a clone of depth 1 sees only Carl's.
+class RewrittenHistories : public BlameCacheRuns {
+ protected:
+  void SetUp() override {
+    BlameCacheRuns::SetUp();
+    std::string text;
+    for (int line = 0; line < 20; ++line) text += "int a" + std::to_string(line) + ";\n";
+    origin.commit({"Ann", "ann@example.com"}, "2021-01-04 10:00:00 +0000", {{"m.c", text}});
+    for (int line = 0; line < 10; ++line) text += "int b" + std::to_string(line) + ";\n";
+    origin.commit({"Bob", "bob@example.com"}, "2021-02-04 10:00:00 +0000", {{"m.c", text}});
+    origin.commit({"Carl", "carl@example.com"}, "2021-03-04 10:00:00 +0000", {{"m.c", text + "int c;\n"}});
+  }
+  std::string clone(const std::string& name, std::vector<std::string> options = {}) {
+    const std::string folder = (scratch / name).string();
+    options.insert(options.begin(), {"clone", "-q"});
+    options.insert(options.end(), {"file://" + origin.folder(), folder});
+    origin.git(options);
+    return folder;
+  }
+  // Bob's lines, in his own report and in git's.
+  static bool bob_owns_lines(const std::string& report) { return report.find("\"Bob\"") != std::string::npos; }
+
+  GitRepo origin{scratch / "origin"};
+  const std::vector<std::string> args = {"--format=json", "-r"};
+};
+
+TEST_F(RewrittenHistories, ADeepenedShallowCloneIsBlamedAfresh) {
+  const std::string folder = clone("shallow", {"--depth", "1"});
+  const std::string shallow = report_of(folder, args);
+  EXPECT_FALSE(bob_owns_lines(shallow));  // Carl's boundary commit holds every line
+  origin.git({"-C", folder, "fetch", "-q", "--unshallow"});
+  const std::string deepened = report_of(folder, args);
+  EXPECT_EQ(deepened, uncached_report(folder, args));
+  EXPECT_TRUE(bob_owns_lines(deepened));
+  EXPECT_EQ(report_of(folder, args), deepened);
+  EXPECT_EQ(blame_runs(), 0);  // and the deepened history's entries are kept
+}
+
+TEST_F(RewrittenHistories, AFullCloneAfterAShallowCloneOfTheSameCommitIsBlamedAfresh) {
+  report_of(clone("shallow", {"--depth", "1"}), args);
+  const std::string full = clone("full");
+  EXPECT_EQ(report_of(full, args), uncached_report(full, args));
+  EXPECT_TRUE(bob_owns_lines(report_of(full, args)));
+}
+
+TEST_F(RewrittenHistories, AReplacedCommitIsBlamedAfresh) {
+  const std::string folder = clone("full");
+  const std::string before = report_of(folder, args);
+  GitRepo clone_repo{folder};  // opens the clone; init keeps what is there
+  const std::string bob_commit = clone_repo.git({"rev-parse", "HEAD~1"}).substr(0, 40);
+  std::string object = clone_repo.git({"cat-file", "commit", bob_commit});
+  for (const char* who : {"author Bob <bob@example.com>", "committer Bob <bob@example.com>"}) {
+    const std::string role = std::string(who).substr(0, std::string(who).find(' '));
+    object.replace(object.find(who), std::string(who).size(), role + " Dan <dan@example.com>");
+  }
+  write_file(scratch / "dan.commit", object);
+  const std::string dan_commit =
+      clone_repo.git({"hash-object", "-t", "commit", "-w", (scratch / "dan.commit").string()}).substr(0, 40);
+  clone_repo.git({"replace", bob_commit, dan_commit});
+  const std::string replaced = report_of(folder, args);
+  EXPECT_EQ(replaced, uncached_report(folder, args));
+  EXPECT_NE(replaced, before);
+  EXPECT_NE(replaced.find("\"Dan\""), std::string::npos);
 }
 
 TEST_F(BlameCacheRuns, DamagedEntriesAreIgnoredAndReplaced) {
