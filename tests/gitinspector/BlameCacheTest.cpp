@@ -1,12 +1,17 @@
 // gitinspector's blame cache, through the program: same reports, no blame run the second time,
 // damaged entries ignored, the bound kept, and never a file in the analysed repository.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
+#include "Quarvex/Platform/FileOwnership.hpp"
 #include "Quarvex/Platform/ProcessRunner.hpp"
+#include "gitinspector/BlameCache.hpp"
+#include "gitinspector/Md5.hpp"
 #include "support/RepoFixture.hpp"
 #include "support/TempDir.hpp"
 
@@ -47,6 +52,7 @@ class BlameCacheRuns : public ::testing::Test {
     }
     auto result = runner.run({.argv = args, .extra_env = env, .capture_stderr = true});
     EXPECT_EQ(result.exit_code, 0) << result.err;
+    last_err = result.err;
     return result.out;
   }
 
@@ -61,7 +67,7 @@ class BlameCacheRuns : public ::testing::Test {
     std::vector<fs::path> found;
     if (!fs::exists(cache_folder())) return found;
     for (const auto& entry : fs::recursive_directory_iterator(cache_folder())) {
-      if (entry.is_regular_file()) found.push_back(entry.path());
+      if (entry.is_regular_file() && entry.path().extension() == ".blame") found.push_back(entry.path());
     }
     return found;
   }
@@ -72,6 +78,7 @@ class BlameCacheRuns : public ::testing::Test {
   GitRepo repo{scratch / "project"};
   fs::path cache_home = scratch / "cache";
   PosixProcessRunner runner;
+  std::string last_err;
 };
 
 const std::vector<std::vector<std::string>> kRuns = {
@@ -171,6 +178,114 @@ TEST_F(RewrittenHistories, AReplacedCommitIsBlamedAfresh) {
   EXPECT_EQ(replaced, uncached_report(folder, args));
   EXPECT_NE(replaced, before);
   EXPECT_NE(replaced.find("\"Dan\""), std::string::npos);
+}
+
+TEST(BlameCacheFolder, OnlyAFolderOfTheUserAloneBelowABaseOthersCannotRearrangeIsUsed) {
+  using gitinspector::CacheFolderRole;
+  using Kind = FileOwnership::Kind;
+  constexpr unsigned me = 1000, other = 65534, root = 0;
+  struct Case {
+    FileOwnership folder;
+    CacheFolderRole role;
+    std::string refusal;
+  };
+  const std::string by_others = "can be written by other users", not_mine = "belongs to another user";
+  const Case cases[] = {
+      {{Kind::folder, me, 0700}, CacheFolderRole::own, ""},
+      {{Kind::folder, me, 0755}, CacheFolderRole::own, ""},  // made private on use
+      {{Kind::folder, me, 0777}, CacheFolderRole::own, by_others},
+      {{Kind::folder, me, 0770}, CacheFolderRole::own, by_others},
+      {{Kind::folder, me, 01777}, CacheFolderRole::own, by_others},
+      {{Kind::folder, other, 0777}, CacheFolderRole::own, not_mine},
+      {{Kind::folder, other, 0700}, CacheFolderRole::own, not_mine},
+      {{Kind::folder, root, 0755}, CacheFolderRole::own, not_mine},
+      {{Kind::link, me, 0777}, CacheFolderRole::own, "is a symbolic link"},
+      {{Kind::file, me, 0600}, CacheFolderRole::own, "is not a folder"},
+      {{Kind::missing, 0, 0}, CacheFolderRole::own, "is not a folder"},
+      {{Kind::folder, me, 0755}, CacheFolderRole::base, ""},
+      {{Kind::folder, me, 0775}, CacheFolderRole::base, ""},
+      {{Kind::folder, root, 01777}, CacheFolderRole::base, ""},  // /tmp
+      {{Kind::folder, root, 0777}, CacheFolderRole::base, by_others},
+      {{Kind::folder, me, 0777}, CacheFolderRole::base, by_others},
+      {{Kind::folder, other, 01777}, CacheFolderRole::base, not_mine},
+      {{Kind::folder, other, 0755}, CacheFolderRole::base, not_mine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.folder.owner) + " " + std::to_string(c.folder.mode));
+    EXPECT_EQ(gitinspector::cache_folder_refusal(c.folder, me, c.role), c.refusal);
+  }
+}
+
+// Each folder someone else could have set up gives no cache and one warning line, never a failure,
+// and nothing of the repository goes into it.
+TEST_F(BlameCacheRuns, AFolderSomeoneElseControlsGivesNoCacheWithOneWarning) {
+  const std::string uncached = report(kRuns[0], {{"QUARVEX_GITINSPECTOR_CACHE_MB", "0"}});
+  const fs::path quarvex = cache_home / "quarvex";
+  struct Case {
+    fs::path folder;
+    unsigned owner;
+    fs::perms mode;
+    std::string refusal;
+  };
+  const unsigned me = current_user_id();
+  const std::vector<Case> cases = {
+      {quarvex, 65534, fs::perms::all, quarvex.string() + " belongs to another user"},
+      {cache_folder(), 65534, fs::perms::all, cache_folder().string() + " belongs to another user"},
+      {cache_folder(), me, fs::perms::all, cache_folder().string() + " can be written by other users"},
+      {quarvex, me, fs::perms::owner_all | fs::perms::group_all, quarvex.string() + " can be written by other users"},
+      {cache_home, me, fs::perms::all, cache_home.string() + " can be written by other users"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    fs::remove_all(cache_home);
+    fs::create_directories(c.folder);
+    fs::permissions(c.folder, c.mode);
+    if (c.owner != me && ::chown(c.folder.c_str(), c.owner, static_cast<gid_t>(-1)) != 0) continue;  // not root
+    EXPECT_EQ(report(kRuns[0]), uncached);
+    EXPECT_EQ(last_err, "gitinspector: no blame cache: " + c.refusal + "\n");
+    EXPECT_EQ(report(kRuns[0]), uncached);
+    EXPECT_GT(blame_runs(), 0);
+    EXPECT_TRUE(entries().empty());
+  }
+}
+
+TEST_F(BlameCacheRuns, EntriesAreTheUsersAloneAndOnlyItsOwnSealedEntriesCount) {
+  const auto& args = kRuns[0];
+  const std::string uncached = report(args);
+  EXPECT_EQ(last_err, "");
+  ASSERT_FALSE(entries().empty());
+  for (const auto& item : fs::recursive_directory_iterator(cache_home)) {
+    const auto mode = item.status().permissions() & fs::perms::all;
+    EXPECT_EQ(mode, item.is_directory() ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write)
+        << item.path();
+  }
+  // Entries forged as anyone could: Ann's lines said to be Mallory's, under a plain digest.
+  for (const fs::path& entry : entries()) {
+    const std::string text = read_text(entry);
+    std::istringstream header(text.substr(0, text.find('\n')));
+    std::string magic, version;
+    std::size_t key_size = 0;
+    header >> magic >> version >> key_size;
+    const std::string body = text.substr(text.find('\n') + 1);
+    const std::string key = body.substr(0, key_size);
+    std::string output = body.substr(key_size);
+    for (std::size_t at; (at = output.find("author Ann")) != std::string::npos;) output.replace(at, 10, "author Mallory");
+    for (const char* forged_version : {"1", "2"}) {
+      write_file(entry, std::string("quarvex-blame-cache ") + forged_version + " " + std::to_string(key.size()) + " " +
+                            std::to_string(output.size()) + " " + gitinspector::md5_hex(key + output) + "\n" + key +
+                            output);
+      EXPECT_EQ(report(args), uncached) << forged_version;
+    }
+  }
+  EXPECT_EQ(report(args).find("Mallory"), std::string::npos);
+  // A key that others could read is no key: a new one is made, and the entries sealed with it.
+  fs::permissions(cache_folder() / "seal.key", fs::perms::owner_read | fs::perms::others_read);
+  EXPECT_EQ(report(args), uncached);
+  EXPECT_GT(blame_runs(), 0);
+  EXPECT_EQ(fs::status(cache_folder() / "seal.key").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(report(args), uncached);
+  EXPECT_EQ(blame_runs(), 0);
 }
 
 TEST_F(BlameCacheRuns, DamagedEntriesAreIgnoredAndReplaced) {
