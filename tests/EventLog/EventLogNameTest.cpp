@@ -55,7 +55,6 @@ TEST(EventLogName, NamesThatFitKeepTodaysFormAndControlCharactersAreDropped) {
 TEST(EventLogName, LongNamesAreCutAtACharacterAndKeepTheIdAndAHashOfTheName) {
   const std::vector<std::string> names = {kCjk80, std::string(300, 'a'), repeated("\U0001F600", 60),
                                           "x" + kCjk80, std::string(kMaxEventLogBaseBytes, 'a') + "\u00e9"};
-  std::vector<std::string> bases;
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string base = event_log_base_name(name, 9223372036854775807);
@@ -65,8 +64,8 @@ TEST(EventLogName, LongNamesAreCutAtACharacterAndKeepTheIdAndAHashOfTheName) {
     const std::string named = base.substr(0, base.rfind('~'));
     EXPECT_TRUE(valid_utf8_end(named)) << base;
     EXPECT_EQ(base.substr(base.rfind('~')).size(), 1 + 8 + 20u);
-    bases.push_back(base);
   }
+  EXPECT_EQ(event_log_base_name(kCjk80, 44), "Event_Logs_" + repeated("\u6f22", 55) + "~09e9de85_44");
   // Two names alike up to the cut stay apart.
   EXPECT_NE(event_log_base_name(kCjk80 + "a", 1), event_log_base_name(kCjk80 + "b", 1));
   EXPECT_EQ(event_log_base_name(kCjk80, 1), event_log_base_name(kCjk80, "1"));
