@@ -309,7 +309,7 @@ TEST_F(IssueTableCommand, FailuresSayWhatToDoAndNameTheFile) {
   EXPECT_THAT(error({8}), HasSubstr("Event log " + log_path("plain", 8) + " holds no issue list"));
 
   std::ofstream(log_path("plain", 8)) << "{\"_issues\": [{\"_general_info\": " + std::string(100000, '[') +
-                                              std::string(100000, ']') + "}]}";
+                                             std::string(100000, ']') + "}]}";
   EXPECT_THAT(error({8}), HasSubstr("Event log " + log_path("plain", 8) + " nests deeper than 256 levels"));
 
   EXPECT_THAT(error({0}), HasSubstr("project_id must be a GitLab id"));

@@ -42,7 +42,7 @@ TEST(EventLogName, NamesThatFitKeepTodaysFormAndControlCharactersAreDropped) {
       {fits_exactly, "Event_Logs_" + fits_exactly + "_42"},
       {"Team\0A"s, "Event_Logs_TeamA_42"},
       {"Team\0"s, "Event_Logs_Team_42"},
-      {"a\tb\nc\rd\x1f" "e\x7f" "f", "Event_Logs_abcdef_42"},
+      {"a\tb\nc\rd\037e\177f", "Event_Logs_abcdef_42"},
       {"x\u0085y\u009fz\u00a0", "Event_Logs_xyz\u00a0_42"},  // C1 dropped, NBSP kept
       {"a/\0/b"s, "Event_Logs_a__b_42"},
   };
@@ -53,8 +53,8 @@ TEST(EventLogName, NamesThatFitKeepTodaysFormAndControlCharactersAreDropped) {
 }
 
 TEST(EventLogName, LongNamesAreCutAtACharacterAndKeepTheIdAndAHashOfTheName) {
-  const std::vector<std::string> names = {kCjk80, std::string(300, 'a'), repeated("\U0001F600", 60),
-                                          "x" + kCjk80, std::string(kMaxEventLogBaseBytes, 'a') + "\u00e9"};
+  const std::vector<std::string> names = {kCjk80, std::string(300, 'a'), repeated("\U0001F600", 60), "x" + kCjk80,
+                                          std::string(kMaxEventLogBaseBytes, 'a') + "\u00e9"};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string base = event_log_base_name(name, 9223372036854775807);
@@ -77,15 +77,16 @@ TEST(EventLogName, EveryFileOfAHostileNameCanBeWrittenAndStaysApart) {
       {"Team\0A"s, 42}, {"Team\0B"s, 43}, {kCjk80, 44}, {repeated("\u00e9", 200), 45}};
   for (const auto& [name, id] : projects) {
     const std::string base = event_log_base_name(name, id);
-    for (const std::string& file : {base + ".json", base + ".csv", base + ".xes", "ocel/" + base + ".jsonocel",
-                                   "." + base + ".replacing"}) {
+    for (const std::string& file :
+         {base + ".json", base + ".csv", base + ".xes", "ocel/" + base + ".jsonocel", "." + base + ".replacing"}) {
       SCOPED_TRACE(file);
       std::filesystem::create_directories((folder / file).parent_path());
       EXPECT_NO_THROW(write_file_atomically(folder / file, std::to_string(id)));
     }
   }
   std::size_t logs = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) logs += entry.path().extension() == ".json";
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+    logs += entry.path().extension() == ".json";
   EXPECT_EQ(logs, projects.size());
 }
 

@@ -269,7 +269,8 @@ TEST_F(BlameCacheRuns, EntriesAreTheUsersAloneAndOnlyItsOwnSealedEntriesCount) {
     const std::string body = text.substr(text.find('\n') + 1);
     const std::string key = body.substr(0, key_size);
     std::string output = body.substr(key_size);
-    for (std::size_t at; (at = output.find("author Ann")) != std::string::npos;) output.replace(at, 10, "author Mallory");
+    for (std::size_t at; (at = output.find("author Ann")) != std::string::npos;)
+      output.replace(at, 10, "author Mallory");
     for (const char* forged_version : {"1", "2"}) {
       write_file(entry, std::string("quarvex-blame-cache ") + forged_version + " " + std::to_string(key.size()) + " " +
                             std::to_string(output.size()) + " " + gitinspector::md5_hex(key + output) + "\n" + key +

@@ -158,8 +158,8 @@ std::string cache_folder_refusal(const quarvex::FileOwnership& folder, unsigned 
 BlameCache::Opened BlameCache::open(const fs::path& folder, std::uintmax_t max_bytes) {
   const unsigned user = quarvex::current_user_id();
   const std::pair<fs::path, CacheFolderRole> chain[] = {{folder.parent_path().parent_path(), CacheFolderRole::base},
-                                                         {folder.parent_path(), CacheFolderRole::own},
-                                                         {folder, CacheFolderRole::own}};
+                                                        {folder.parent_path(), CacheFolderRole::own},
+                                                        {folder, CacheFolderRole::own}};
   for (const auto& [path, role] : chain) {
     if (std::string refusal = prepared_folder_refusal(path, user, role); !refusal.empty()) {
       return {std::nullopt, path.string() + " " + refusal};
@@ -179,7 +179,8 @@ fs::path BlameCache::entry_path(const std::string& key) const {
 }
 
 std::string BlameCache::seal(const std::string& key, const std::string& output) const {
-  return hmac_sha256_hex(seal_key_, std::to_string(key.size()) + ' ' + std::to_string(output.size()) + '\n' + key + output);
+  return hmac_sha256_hex(seal_key_,
+                         std::to_string(key.size()) + ' ' + std::to_string(output.size()) + '\n' + key + output);
 }
 
 std::optional<std::string> BlameCache::find(const std::string& key) const {
