@@ -30,8 +30,9 @@ class BlameCache {
   static std::optional<std::filesystem::path> default_folder(const std::filesystem::path& repository_root);
 
   struct Opened;
-  // Creates what is missing of `folder` (the user's alone) and its key; what stands in the way
-  // gives no cache and the reason, never a failure.
+  // `folder` as default_folder gives it, BASE/quarvex/gitinspector-blame: creates what is missing
+  // (the two folders of ours for the user alone) and the key; what stands in the way gives no
+  // cache and the reason, never a failure.
   static Opened open(const std::filesystem::path& folder, std::uintmax_t max_bytes);
 
   // The stored output for `key`, else run() stored and returned. Cache trouble never fails a run.
