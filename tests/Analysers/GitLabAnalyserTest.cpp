@@ -332,6 +332,53 @@ TEST_F(GitLabAnalyserDriver, AnEventLogNestedTooDeepIsRefusedNamingTheFile) {
             "Event log " + path + " nests deeper than 256 levels");
 }
 
+// A project of the same id and name on another server is not the one the log was mined from.
+TEST_F(GitLabAnalyserDriver, ALogMinedFromAnotherServerCountsAsNotMined) {
+  const std::string path = "AnalysisResults/Event_Logs/json/Event_Logs_alpha_7.json";
+  const std::string current = ApiConnectionService::get_instance().gl_home_url();
+  GitLabAnalyser analyser;
+  const auto unmarked = analyser.get_project_statistics(7);
+  Json log = stored_log();
+  std::string same_server_again = current;
+  same_server_again.pop_back();  // without the trailing slash
+  log["_gitlab_url"] = same_server_again;
+  write_log("alpha", 7, log);
+  EXPECT_EQ(analyser.get_project_statistics(7).first, unmarked.first);
+
+  log["_gitlab_url"] = "https://gitlab.other.example/";
+  write_log("alpha", 7, log);
+  const std::string expected = "Event log " + path + " was mined from https://gitlab.other.example/, not from the " +
+                               "current server " + current + ": mine project 7 from this server first";
+  EXPECT_EQ(error_of([&] { analyser.get_project_statistics(7); }), expected);
+  EXPECT_EQ(error_of([&] { analyser.get_time_boxed_project_statistics(7, checked_box(kFeb)); }), expected);
+}
+
+// However deep a hostile log nests, on the fast reader's path or its fallback's, the analysis fails
+// naming the file instead of running out of stack.
+TEST_F(GitLabAnalyserDriver, AnEventLogNestedFarTooDeepIsRefusedNamingTheFile) {
+  const std::string path = "AnalysisResults/Event_Logs/json/Event_Logs_alpha_7.json";
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string log = stored_log().dump(4);
+  auto with = [&](const std::string& from, const std::string& to) {
+    std::string text = log;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"an assignee", with("\"_assigne\": ", "\"_assigne\": " + deep + ", \"_was\": ")},
+      {"a member no analysis reads", with("{", "{\"_extra\": " + deep + ",")},
+      {"a text the fast reader refuses", with("{", "{\"_extra\": " + deep + ", \"_bad\": \"\xff\",")},
+      {"unclosed", "{\"_issues\": " + std::string(100000, '[')},
+  };
+  GitLabAnalyser analyser;
+  for (const auto& [where, text] : cases) {
+    SCOPED_TRACE(where);
+    std::ofstream(path, std::ios::trunc) << text;
+    EXPECT_EQ(error_of([&] { analyser.get_project_statistics(7); }),
+              "Event log " + path + " nests deeper than 256 levels");
+  }
+}
+
 // Each project's log is read once per command: it is removed while the first box of the first
 // project waits for the server, and every later box still gets what a run of its own gives.
 TEST_F(GitLabAnalyserDriver, ABoxedGroupAnalysisReadsEachLogOnceAndMatchesRunsPerBox) {

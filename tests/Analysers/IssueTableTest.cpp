@@ -299,8 +299,18 @@ TEST_F(IssueTableCommand, FailuresSayWhatToDoAndNameTheFile) {
   EXPECT_THAT(error({8}), AllOf(HasSubstr(log_path("plain", 8)), HasSubstr("yesterday")));
   std::ofstream(log_path("plain", 8)) << Json{{"_issues", {{{"_general_info", {{"_iid", "one"}}}}}}}.dump();
   EXPECT_THAT(error({8}), AllOf(HasSubstr(log_path("plain", 8)), HasSubstr("missing or unusable value")));
+  Json elsewhere = event_log(Json::array({issue()}));
+  elsewhere["_gitlab_url"] = "https://gitlab.other.example/";
+  std::ofstream(log_path("plain", 8)) << elsewhere.dump();
+  EXPECT_THAT(error({8}), HasSubstr("Event log " + log_path("plain", 8) +
+                                    " was mined from https://gitlab.other.example/, not from the current server " +
+                                    server_.base_url() + ": mine project 8 from this server first"));
   std::ofstream(log_path("plain", 8)) << "[]";
   EXPECT_THAT(error({8}), HasSubstr("Event log " + log_path("plain", 8) + " holds no issue list"));
+
+  std::ofstream(log_path("plain", 8)) << "{\"_issues\": [{\"_general_info\": " + std::string(100000, '[') +
+                                             std::string(100000, ']') + "}]}";
+  EXPECT_THAT(error({8}), HasSubstr("Event log " + log_path("plain", 8) + " nests deeper than 256 levels"));
 
   EXPECT_THAT(error({0}), HasSubstr("project_id must be a GitLab id"));
   EXPECT_THAT(error({"7", 1}), HasSubstr("get_issue_table"));

@@ -292,6 +292,20 @@ TEST_F(ConcurrentMiningTest, ReminingAsksOnlyForChangedAndNewIssues) {
   EXPECT_EQ(files(), remined);
 }
 
+constexpr const char* kNoStateEvents = "\"_issue_state_events\": []";
+
+std::string nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+TEST_F(ConcurrentMiningTest, AStoredLogNestedWithinTheBoundIsReused) {
+  ASSERT_EQ(mine_or_error(), "");
+  std::string stored = read_file(json_file());
+  const std::string assignee = "\"_assigne\": \"No assigne\"";
+  stored.replace(stored.find(assignee), assignee.size(), "\"_assigne\": " + nested(200));
+  std::ofstream(json_file(), std::ios::binary | std::ios::trunc) << stored;
+  ASSERT_EQ(mine_or_error(), "");
+  EXPECT_THAT(progress_.lines, ::testing::Contains("Issues re-fetched: 0, reused: 12"));
+}
+
 TEST_F(ConcurrentMiningTest, AStoredLogThatCannotBeUsedMeansAFullMine) {
   ASSERT_EQ(mine_or_error(), "");
   const std::string full = files();
@@ -310,6 +324,10 @@ TEST_F(ConcurrentMiningTest, AStoredLogThatCannotBeUsedMeansAFullMine) {
       {"another project", replaced("\"_project_id\": 42", "\"_project_id\": 43")},
       {"an issue of another shape", replaced("\"_notes_count\"", "\"_note_count\"")},
       {"a wrong type", replaced("\"_update_time\": \"2021-05-03 08:00:00.000\"", "\"_update_time\": 5")},
+      {"nested deep in an assignee", replaced("\"_assigne\": \"No assigne\"", "\"_assigne\": " + nested(100000))},
+      {"nested deep in a state event", replaced(kNoStateEvents, "\"_issue_state_events\": [" + nested(100000) + "]")},
+      {"state events that are a text", replaced(kNoStateEvents, "\"_issue_state_events\": \"closed\"")},
+      {"a state event of another shape", replaced(kNoStateEvents, "\"_issue_state_events\": [{\"state\": 5}]")},
   };
   for (const auto& [name, text] : damaged) {
     SCOPED_TRACE(name);

@@ -14,6 +14,7 @@
 
 #include "GlProjectMinerFixture.hpp"
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
+#include "Quarvex/EventLog/EventLogName.hpp"
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/Progress.hpp"
@@ -352,6 +353,27 @@ TEST_F(GlProjectMinerTest, MiningTwiceReplacesTheFiles) {
     auto entries = fs::directory_iterator(dir_ / "AnalysisResults/Event_Logs" / folder);
     EXPECT_EQ(std::distance(fs::begin(entries), fs::end(entries)), 1) << folder;
   }
+}
+
+// Names a server may give that no file name can hold as they are: a NUL that once cut the path
+// (so that 42 and 43 shared one file) and 80 CJK characters (240 bytes).
+TEST_F(GlProjectMinerTest, ProjectsWithControlCharactersOrLongNamesGetFilesOfTheirOwn) {
+  using namespace std::string_literals;
+  std::string cjk;
+  for (int i = 0; i < 80; ++i) cjk += "\u6f22";
+  Json data = dataset();
+  data["projects"] = {project(42, "Team\0A"s, {example_issue()}), project(43, "Team\0B"s, Json::array()),
+                      project(44, cjk, {example_issue()})};
+  server_.set_dataset(data);
+  for (const char* id : {"42", "43", "44"}) miner().collect_all_project_information(id);
+  EXPECT_EQ(mined_json("Event_Logs_TeamA_42")["_issues"].size(), 1u);
+  EXPECT_EQ(mined_json("Event_Logs_TeamB_43")["_issues"].size(), 0u);
+  const std::string long_base = event_log_base_name(cjk, 44);
+  EXPECT_EQ(mined_json(long_base)["_issues"].size(), 1u);
+  EXPECT_TRUE(fs::exists(csv_file(long_base)));
+  EXPECT_TRUE(fs::exists(xes_file(long_base)));
+  auto entries = fs::directory_iterator(dir_ / "AnalysisResults/Event_Logs/json");
+  EXPECT_EQ(std::distance(fs::begin(entries), fs::end(entries)), 3);
 }
 
 TEST_F(GlProjectMinerTest, AFailureHalfwayLeavesTheOldFilesAlone) {

@@ -1,8 +1,10 @@
 #include "GitReader.hpp"
 
 #include <atomic>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "Md5.hpp"
@@ -118,13 +120,30 @@ std::vector<BlamedFile> GitReader::blame(const std::string& revision, const std:
 std::string GitReader::blame_cache_key(const std::string& revision, const std::vector<std::string>& options) {
   std::string key = first_line(git({"rev-parse", "--verify", revision + "^{commit}"}).out);
   for (const std::string& option : options) key += '\0' + option;
-  key += '\0' + git({"config", "--get-regexp", "^(mailmap|blame)\\."}, false).out;
+  key += '\0' + git({"config", "--get-regexp", "^(mailmap|blame)\\.|^core\\.usereplacerefs$"}, false).out;
+  key += '\0' + history_rewrites();
   // Like git, a .mailmap that is a symbolic link is no .mailmap.
   std::error_code ec;
   const auto mailmap = root_ / ".mailmap";
   const bool linked = std::filesystem::is_symlink(std::filesystem::symlink_status(mailmap, ec));
   key += '\0' + md5_hex(linked ? "" : quarvex::read_whole_file(mailmap).value_or(""));
   return key + '\0';
+}
+
+// The same commit blames otherwise once a shallow history is deepened, a commit is replaced or a
+// graft gives it other parents: each of these is part of the key.
+std::string GitReader::history_rewrites() {
+  std::string rewrites = git({"replace", "--list", "--format=long"}, false).out;
+  for (const char* setting : {"GIT_NO_REPLACE_OBJECTS", "GIT_REPLACE_REF_BASE", "GIT_GRAFT_FILE"}) {
+    const char* value = std::getenv(setting);
+    rewrites += '\0' + std::string(value ? value : "");
+  }
+  std::istringstream files(git({"rev-parse", "--git-path", "shallow", "--git-path", "info/grafts"}, false).out);
+  for (std::string file; std::getline(files, file);) {
+    const std::filesystem::path path = root_ / file;  // an absolute path stays itself
+    rewrites += '\0' + md5_hex(quarvex::read_whole_file(path).value_or(""));
+  }
+  return rewrites;
 }
 
 std::vector<FileText> GitReader::read_files(const std::string& revision, const std::vector<std::string>& paths) {

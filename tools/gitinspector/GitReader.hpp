@@ -41,9 +41,11 @@ class GitReader {
 
  private:
   quarvex::ProcessResult git(std::vector<std::string> args, bool must_succeed = true);
-  // What blame output depends on besides the path: the commit, the options, the .mailmap and
-  // the settings blame reads.
+  // What blame output depends on besides the path: the commit, the options, the .mailmap, the
+  // settings blame reads and the history's rewrites.
   std::string blame_cache_key(const std::string& revision, const std::vector<std::string>& options);
+  // What replace refs, grafts and a shallow history's cut make of the commits.
+  std::string history_rewrites();
 
   const BlameCache* blame_cache_ = nullptr;
 

@@ -31,7 +31,9 @@ std::optional<gitinspector::BlameCache> blame_cache(const std::filesystem::path&
   if (const char* text = std::getenv("QUARVEX_GITINSPECTOR_CACHE_MB"); text && *text) megabytes = std::atol(text);
   auto folder = gitinspector::BlameCache::default_folder(repository_root);
   if (megabytes <= 0 || !folder) return std::nullopt;
-  return gitinspector::BlameCache(*folder, static_cast<std::uintmax_t>(megabytes) << 20);
+  auto opened = gitinspector::BlameCache::open(*folder, static_cast<std::uintmax_t>(megabytes) << 20);
+  if (!opened.cache) std::cerr << "gitinspector: no blame cache: " << opened.refusal << "\n";
+  return std::move(opened.cache);
 }
 
 int run(const std::vector<std::string>& args) {

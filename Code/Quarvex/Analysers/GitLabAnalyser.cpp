@@ -6,6 +6,7 @@
 #include "Quarvex/Analysers/IssueTable.hpp"
 #include "Quarvex/EventLog/EventLogKeys.hpp"
 #include "Quarvex/EventLog/EventLogName.hpp"
+#include "Quarvex/EventLog/EventLogServer.hpp"
 #include "Quarvex/EventLog/EventLogShape.hpp"
 #include "Quarvex/Platform/MemoryPages.hpp"
 #include "Quarvex/Utils/JsonReader.hpp"
@@ -33,6 +34,14 @@ Json read_event_log_file(const std::string& path, const JsonShape& shape) {
   }
   if (!data) throw EventLogError("Cannot read event log " + path);
   return std::move(*data);
+}
+
+// A log of another server is no log of the current server's project of the same id.
+void check_mined_from(const Json& data, const std::string& path, std::int64_t project_id, const std::string& server) {
+  if (const auto other = other_server_of(data, server)) {
+    throw EventLogError("Event log " + path + " was mined from " + *other + ", not from the current server " + server +
+                        ": mine project " + std::to_string(project_id) + " from this server first");
+  }
 }
 
 EventLogError unusable_value(const std::string& path, const Json::exception& e) {
@@ -88,10 +97,11 @@ GitLabAnalyser::EventLog GitLabAnalyser::load_event_log(std::int64_t project_id,
   log.data = load_project_data_file(log.path);
   if (!log.data.is_object()) throw EventLogError("Event log " + log.path + " is not a JSON object");
   for (const auto& member : event_log_shape().members) {
-    if (!log.data.contains(member.name)) {
+    if (!log.data.contains(member.name) && member.name != log_keys::project::gitlab_url) {
       throw EventLogError("Event log " + log.path + " lacks the key \"" + member.name + "\"");
     }
   }
+  check_mined_from(log.data, log.path, project_id, api_.gl_home_url());
   return log;
 }
 
@@ -234,6 +244,7 @@ Json GitLabAnalyser::issue_table(std::int64_t project_id) {
     throw EventLogError("Event log " + path + " holds no issue list \"" + std::string(log_keys::project::issues) +
                         "\"");
   }
+  check_mined_from(data, path, project_id, api_.gl_home_url());
   try {
     return {{"project_id", project_id}, {"project_name", name}, {"rows", IssueTable::rows(data, addresses)}};
   } catch (const Json::exception& e) {

@@ -191,6 +191,7 @@ const JsonShape& IssueTable::event_log_shape() {
                               {log_keys::issue::issue_notes, record_shape<GlNote>(kNoteKeys)},
                               {log_keys::issue::issue_milestone_events, milestone_events}})},
       {log_keys::project::milestone_statistics, record_shape<GlMilestoneInfo>(kMilestoneKeys)},
+      {log_keys::project::gitlab_url},
   });
   return shape;
 }

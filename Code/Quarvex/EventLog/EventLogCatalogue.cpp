@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Quarvex/EventLog/EventLogName.hpp"
 #include "Quarvex/Utils/CivilCalendar.hpp"
 
 namespace quarvex {
@@ -22,7 +23,7 @@ struct LogName {
 
 // "Event_Logs_<name>_<id>": the id is the digits after the last '_', the name may hold '_'.
 std::optional<LogName> parse_log_name(const std::string& stem) {
-  static const std::string prefix = "Event_Logs_";
+  const std::string prefix(kEventLogPrefix);
   if (stem.rfind(prefix, 0) != 0) return std::nullopt;
   std::size_t cut = stem.rfind('_');
   if (cut < prefix.size()) return std::nullopt;

@@ -20,6 +20,7 @@ const JsonShape& event_log_shape() {
       {key::issues, EventLogIssues::issue_shape()},
       {key::members},
       {key::branch_info},
+      {key::gitlab_url},
   });
   return shape;
 }

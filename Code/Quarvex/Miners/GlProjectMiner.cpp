@@ -159,7 +159,7 @@ std::optional<StoredIssues> GlProjectMiner::stored_issues(const std::string& pro
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(json_creator.path_dir(), error)) {
     const std::string name = entry.path().filename().string();
-    if (name.starts_with("Event_Logs_") && name.ends_with(ending)) candidate = true;
+    if (name.starts_with(kEventLogPrefix) && name.ends_with(ending)) candidate = true;
   }
   if (!candidate) return std::nullopt;
   project_name = apiService.get_current_project_name();

@@ -5,9 +5,11 @@
 #include <tuple>
 
 #include "Quarvex/EventLog/EventLogKeys.hpp"
+#include "Quarvex/EventLog/EventLogServer.hpp"
 #include "Quarvex/EventLog/csvCreator.hpp"
 #include "Quarvex/Miners/GitLabCollectors/IssueResourceEventCollector.hpp"
 #include "Quarvex/Models/GitLabModels/GlProjectInfos.hpp"
+#include "Quarvex/Utils/JsonInput.hpp"
 #include "Quarvex/Utils/NestedObjectJsonConverter.hpp"
 #include "Quarvex/Utils/TextFile.hpp"
 
@@ -37,6 +39,10 @@ std::vector<std::string> field_keys() {
   std::apply([&](const auto&... f) { (keys.emplace_back(f.key), ...); }, T::fields());
   return keys;
 }
+
+// A stored log nested beyond the bound of every other input: copying or writing it would recurse
+// that deep.
+struct TooDeep {};
 
 }  // namespace
 
@@ -82,6 +88,9 @@ std::optional<StoredIssues> read_stored_issues(const std::filesystem::path& path
   // never sits in memory; of the other members only the server is kept.
   auto take = [&](int depth, Json::parse_event_t event, Json& parsed) {
     using E = Json::parse_event_t;
+    // `depth` counts the levels around the one that starts.
+    const bool starts = event == E::object_start || event == E::array_start;
+    if (starts && static_cast<std::size_t>(depth) >= kMaxJsonDepth) throw TooDeep{};
     if (depth == 1 && event == E::key) {
       root_keys.push_back(parsed.get<std::string>());
       return true;
@@ -113,10 +122,14 @@ std::optional<StoredIssues> read_stored_issues(const std::filesystem::path& path
   try {
     [[maybe_unused]] const Json rest = Json::parse(*text, take);  // the issues went to `issues`
   } catch (const Json::exception&) {
-    return std::nullopt;  // cut or not JSON
+    return std::nullopt;  // cut, not JSON, or a member of the wrong type
+  } catch (const TooDeep&) {
+    return std::nullopt;
+  } catch (const QuarvexError&) {
+    return std::nullopt;  // events whose rows cannot be read
   }
   text.reset();
-  if (!usable || root_keys != field_keys<GlProjectInfos>() || stored_url != server_url) {
+  if (!usable || root_keys != field_keys<GlProjectInfos>() || !stored_url || !same_server(*stored_url, server_url)) {
     return std::nullopt;
   }
   return issues;
