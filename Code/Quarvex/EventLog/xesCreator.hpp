@@ -10,7 +10,8 @@ namespace quarvex {
 
 // Writes the activity log a third time, as IEEE 1849 XES for process-mining tools, into
 // AnalysisResults/Event_Logs/xes below the working directory at construction. The events are
-// read off the CSV log's lines, so both files always hold the same rows in the same order.
+// read off the CSV log's lines, so both files always hold the same rows; inside each trace they
+// go by time (rows of one time in the CSV's order), as process-mining tools read them in order.
 class XesCreator {
  public:
   // Creates the folder with every missing parent; an existing folder is fine.
