@@ -77,8 +77,9 @@ TEST(OcelEventLog, EachRowIsAnEventOfItsIssueActorAndTheObjectsItNames) {
   EXPECT_EQ(label_event.at("id"), "event:3:2");
   EXPECT_EQ(label_event.at("type"), "added label");
   EXPECT_EQ(label_event.at("time"), "2024-05-06T07:16:00.000+00:00");
-  EXPECT_EQ(relationships_of(label_event), (std::map<std::string, std::string>{
-                                               {"issue", "issue:3"}, {"actor", "user:Zo\u00eb"}, {"label", "label:bug"}}));
+  EXPECT_EQ(
+      relationships_of(label_event),
+      (std::map<std::string, std::string>{{"issue", "issue:3"}, {"actor", "user:Zo\u00eb"}, {"label", "label:bug"}}));
   EXPECT_EQ(relationships_of(log.at("events")[2]).at("merge request"), "merge_request:7");
   EXPECT_EQ(relationships_of(log.at("events")[5]).at("milestone"), "milestone:40");
   EXPECT_EQ(log.at("events")[4].at("type"), "closed via merge request !7");
@@ -92,13 +93,14 @@ TEST(OcelEventLog, EachRowIsAnEventOfItsIssueActorAndTheObjectsItNames) {
   const Json& issue = *find_by_id(log.at("objects"), "issue:3");
   std::vector<std::string> states;
   for (const Json& attribute : issue.at("attributes")) {
-    if (attribute.at("name") == "state") states.push_back(attribute.at("value").get<std::string>() + "@" +
-                                                          attribute.at("time").get<std::string>());
+    if (attribute.at("name") == "state")
+      states.push_back(attribute.at("value").get<std::string>() + "@" + attribute.at("time").get<std::string>());
   }
   EXPECT_THAT(states, ElementsAre("opened@2024-05-06T07:15:30.123+00:00", "closed@2024-05-07T12:00:00.000+00:00",
                                   "opened@2024-05-08T00:00:00.000+00:00"));
-  EXPECT_EQ(relationships_of(issue), (std::map<std::string, std::string>{
-                                         {"author", "user:Zo\u00eb"}, {"label", "label:bug"}, {"milestone", "milestone:11"}}));
+  EXPECT_EQ(relationships_of(issue),
+            (std::map<std::string, std::string>{
+                {"author", "user:Zo\u00eb"}, {"label", "label:bug"}, {"milestone", "milestone:11"}}));
   const Json& unused = *find_by_id(log.at("objects"), "milestone:12");
   EXPECT_EQ(unused.at("attributes")[1],
             (Json{{"name", "state"}, {"value", "closed"}, {"time", "2024-06-01T08:00:00.000+00:00"}}));
@@ -112,9 +114,9 @@ TEST(OcelEventLog, WrittenLogsMeetTheStandard) {
   if (const auto reason = test_support::standards_unavailable()) GTEST_SKIP() << *reason;
   TempDir dir;
   OcelIssue odd{9, "Broken \xff text", {"a \"quoted\" label"}, std::nullopt, {}};
-  odd.events = {{{9, "created", "2024-05-06 07:15:30.123", "A\tB"}, std::nullopt, std::nullopt, std::nullopt},
-                {{9, "a \"quoted\" label", "2024-05-06 07:15:30.123", "A\tB"}, "a \"quoted\" label", std::nullopt,
-                 std::nullopt}};
+  odd.events = {
+      {{9, "created", "2024-05-06 07:15:30.123", "A\tB"}, std::nullopt, std::nullopt, std::nullopt},
+      {{9, "a \"quoted\" label", "2024-05-06 07:15:30.123", "A\tB"}, "a \"quoted\" label", std::nullopt, std::nullopt}};
   const struct {
     const char* what;
     std::vector<OcelIssue> issues;
@@ -165,7 +167,8 @@ TEST(OcelEventLog, TheFileGoesBesideTheOtherLogsAndABadTimeNamesTheIssue) {
   test_support::RecordingProgress progress;
   OcelCreator ocel;
   const std::vector<OcelMilestone> milestones;
-  const FileToWrite file = ocel.event_log_ocel("Event_Logs_empty_7", milestones, 0, [](std::size_t) { return OcelIssue(); });
+  const FileToWrite file =
+      ocel.event_log_ocel("Event_Logs_empty_7", milestones, 0, [](std::size_t) { return OcelIssue(); });
   write_file_atomically(file.path, file.write);
   EXPECT_EQ(file.path, dir / "AnalysisResults/Event_Logs/ocel/Event_Logs_empty_7.jsonocel");
   EXPECT_EQ(progress.lines, (std::vector<std::string>{"saving ocel file at " + file.path.string()}));

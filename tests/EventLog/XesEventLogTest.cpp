@@ -95,8 +95,8 @@ TEST(XesEventLog, OneTracePerIssueWithItsRowsInTimeOrderAndValidForReaders) {
                               "    <event>\n"
                               "      <string key=\"concept:name\" value=\"marked this issue as related to &quot;A "
                               "&amp; &lt;B&gt;&quot;, 'x'\"/>\n"));
-  const std::vector<ActivityRow> in_time_order = {issues[0][0], issues[0][3], issues[0][4], issues[0][2], issues[0][1],
-                                                  issues[2][0], issues[2][1]};
+  const std::vector<ActivityRow> in_time_order = {issues[0][0], issues[0][3], issues[0][4], issues[0][2],
+                                                  issues[0][1], issues[2][0], issues[2][1]};
   EXPECT_EQ(test_support::xes_events(dir / "log.xes"), in_time_order);
   EXPECT_EQ(test_support::xes_events(dir / "log.xes"), test_support::in_time_order(test_support::rows_of(issues)));
   const ProcessResult traces = xmllint({"--xpath", "count(//*[local-name()='trace'])", (dir / "log.xes").string()});

@@ -263,13 +263,13 @@ TEST_F(GlProjectMinerTest, AProjectWithItsIssueTrackerOffIsMinedWithoutIssues) {
   data["projects"][1]["issues"] = {issue(1)};
   server_.set_dataset(data);
   miner().mine_group("3");
-  EXPECT_THAT(progress_.lines, ElementsAre("Start mining project: 7",
-                                           "Project 7 has its issue tracker switched off: mined without issues",
-                                           HasSubstr("Event_Logs_empty_7.json"), HasSubstr("Event_Logs_empty_7.csv"),
-                                           HasSubstr("Event_Logs_empty_7.xes"), HasSubstr("Event_Logs_empty_7.jsonocel"),
-                                           "Start mining project: 42",
-                                           HasSubstr(".json"), HasSubstr(".csv"), HasSubstr(".xes"),
-                                           HasSubstr(".jsonocel")));
+  EXPECT_THAT(
+      progress_.lines,
+      ElementsAre("Start mining project: 7", "Project 7 has its issue tracker switched off: mined without issues",
+                  HasSubstr("Event_Logs_empty_7.json"), HasSubstr("Event_Logs_empty_7.csv"),
+                  HasSubstr("Event_Logs_empty_7.xes"), HasSubstr("Event_Logs_empty_7.jsonocel"),
+                  "Start mining project: 42", HasSubstr(".json"), HasSubstr(".csv"), HasSubstr(".xes"),
+                  HasSubstr(".jsonocel")));
   const Json without_issues = mined_json("Event_Logs_empty_7");
   EXPECT_EQ(without_issues["_issues"], Json::array());
   EXPECT_EQ(without_issues["_issue_statistics"], statistics_counts(0));

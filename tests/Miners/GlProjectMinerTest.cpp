@@ -124,10 +124,10 @@ TEST_F(GlProjectMinerTest, MinesTheExampleIssueIntoItsFiles) {
   EXPECT_EQ(issue["_issue_label_changes"], example_issue()["resource_label_events"]);
   EXPECT_EQ(xes_events(xes_file(base)), test_support::in_time_order(csv_rows(csv_file(base))));
   EXPECT_THAT(read_file(xes_file(base)), HasSubstr("\n  <string key=\"concept:name\" value=\"Team Board\"/>\n"));
-  EXPECT_THAT(progress_.lines, ElementsAre("saving json file at " + json_file(base).string(),
-                                           "saving csv file at " + csv_file(base).string(),
-                                           "saving xes file at " + xes_file(base).string(),
-                                           "saving ocel file at " + ocel_file(base).string()));
+  EXPECT_THAT(
+      progress_.lines,
+      ElementsAre("saving json file at " + json_file(base).string(), "saving csv file at " + csv_file(base).string(),
+                  "saving xes file at " + xes_file(base).string(), "saving ocel file at " + ocel_file(base).string()));
   EXPECT_THAT(progress_.details, ElementsAre("issue 1 of 1"));
 
   // The OCEL log: the same rows, label rows linked to their label (a deleted one to none).
@@ -453,10 +453,9 @@ TEST_F(GlProjectMinerTest, MinesAGroupInTheServersOrder) {
   EXPECT_THAT(progress_.lines,
               ElementsAre("Start mining project: 7", HasSubstr("Event_Logs_empty_7.json"),
                           HasSubstr("Event_Logs_empty_7.csv"), HasSubstr("Event_Logs_empty_7.xes"),
-                          HasSubstr("Event_Logs_empty_7.jsonocel"),
-                          "Start mining project: 42", HasSubstr("Event_Logs_Team Board_42.json"),
-                          HasSubstr("Event_Logs_Team Board_42.csv"), HasSubstr("Event_Logs_Team Board_42.xes"),
-                          HasSubstr("Event_Logs_Team Board_42.jsonocel")));
+                          HasSubstr("Event_Logs_empty_7.jsonocel"), "Start mining project: 42",
+                          HasSubstr("Event_Logs_Team Board_42.json"), HasSubstr("Event_Logs_Team Board_42.csv"),
+                          HasSubstr("Event_Logs_Team Board_42.xes"), HasSubstr("Event_Logs_Team Board_42.jsonocel")));
   EXPECT_TRUE(fs::exists(csv_file("Event_Logs_Team Board_42")));
   progress_.lines.clear();
   miner().mine_group("4");

@@ -151,7 +151,8 @@ class RecordedAnswersReplay : public ::testing::Test {
   void expect_sound_logs(const ReplayProject& replay, const Mined& mined, std::vector<std::int64_t> expected_iids = {},
                          bool ghost_allowed = false) const {
     SCOPED_TRACE("replay of " + replay.key + " (" + mined.base + ")");
-    EXPECT_EQ(test_support::in_time_order(mined.csv), mined.xes) << "the CSV and XES logs of " << replay.key << " differ";
+    EXPECT_EQ(test_support::in_time_order(mined.csv), mined.xes)
+        << "the CSV and XES logs of " << replay.key << " differ";
     // Both logs valid against the standards' schemas; without them, said once per replay.
     if (const auto reason = test_support::standards_unavailable()) {
       std::cout << "logs of " << replay.key << " not checked against the standards: " << *reason << "\n";

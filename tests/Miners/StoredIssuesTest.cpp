@@ -14,8 +14,9 @@ namespace quarvex {
 namespace {
 
 Json note(const std::string& content, const std::string& activity, const std::string& time) {
-  return {{"_content", content}, {"_notes_id", 1},   {"_timestamp", time}, {"_author", "Ann"},
-          {"_activity", activity}, {"_author_username", "ann"}, {"_internal", false}};
+  return {{"_content", content}, {"_notes_id", 1},        {"_timestamp", time},
+          {"_author", "Ann"},    {"_activity", activity}, {"_author_username", "ann"},
+          {"_internal", false}};
 }
 
 Json record() {
@@ -35,8 +36,11 @@ Json record() {
             note("commented: added ~12 by hand", "commented on", "2024-01-06 00:00:01.000"),
             note("closed", "closed", "2024-01-07 00:00:00.000")}},
           {"_issue_label_events",
-           {{{"_label_name", "(deleted label)"}, {"_label_id", nullptr}, {"_author", "Ann"},
-             {"_timestamp", "2024-01-02 00:00:00.000"}, {"_action", "add"}}}},
+           {{{"_label_name", "(deleted label)"},
+             {"_label_id", nullptr},
+             {"_author", "Ann"},
+             {"_timestamp", "2024-01-02 00:00:00.000"},
+             {"_action", "add"}}}},
           // told by the close note above, so no row of its own
           {"_issue_state_events",
            {{{"user", {{"name", "Ann"}}}, {"created_at", "2024-01-07T00:00:02.000Z"}, {"state", "closed"}}}},
@@ -69,20 +73,20 @@ TEST(StoredIssues, TheOcelIssueHasTheCsvRowsWithTheObjectsEachNames) {
   };
   std::vector<Named> named;
   for (const OcelIssueEvent& event : issue.events) {
-    named.push_back({event.label, event.milestone ? std::optional(event.milestone->id) : std::nullopt,
-                     event.merge_request});
+    named.push_back(
+        {event.label, event.milestone ? std::optional(event.milestone->id) : std::nullopt, event.merge_request});
   }
   const std::vector<Named> expected = {
-      {},                               // created
-      {"bug", {}, {}},                  // the label note
-      {{}, {}, 7},                      // !7 of this project
-      {},                               // another project's !8 is none of ours
-      {{}, 21, {}},                     // by its quoted title
-      {{}, 22, {}},                     // by its iid, as old notes name it
-      {},                               // a comment holding "added ~" names no label
-      {},                               // closed
-      {},                               // the deleted label: nothing to link to
-      {{}, 90, {}},                     // a milestone event's own milestone
+      {},               // created
+      {"bug", {}, {}},  // the label note
+      {{}, {}, 7},      // !7 of this project
+      {},               // another project's !8 is none of ours
+      {{}, 21, {}},     // by its quoted title
+      {{}, 22, {}},     // by its iid, as old notes name it
+      {},               // a comment holding "added ~" names no label
+      {},               // closed
+      {},               // the deleted label: nothing to link to
+      {{}, 90, {}},     // a milestone event's own milestone
   };
   ASSERT_EQ(named.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(named[i] == expected[i]) << "row " << i;

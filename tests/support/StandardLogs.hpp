@@ -27,7 +27,8 @@ inline std::optional<std::string> standards_unavailable() {
   if (!standards_folder().path) return "no standards folder (looked at " + standards_folder().looked + ")";
   static const bool has_jsonschema =
       std::filesystem::exists(kOcelPython) &&
-      PosixProcessRunner().run({.argv = {kOcelPython, "-c", "import jsonschema"}, .capture_stderr = true}).exit_code == 0;
+      PosixProcessRunner().run({.argv = {kOcelPython, "-c", "import jsonschema"}, .capture_stderr = true}).exit_code ==
+          0;
   if (!has_jsonschema) return std::string(kOcelPython) + " with its jsonschema module is not installed";
   return std::nullopt;
 }
@@ -52,7 +53,8 @@ inline std::string ocel_problems(const std::filesystem::path& file) {
 // Every XES and OCEL log below `folder` (and at least one of each) valid against the standards.
 // Call it last in a test: without the standards it skips the test with the reason.
 inline void expect_standard_logs(const std::filesystem::path& folder) {
-  if (const auto reason = standards_unavailable()) GTEST_SKIP() << "logs not checked against the standards: " << *reason;
+  if (const auto reason = standards_unavailable())
+    GTEST_SKIP() << "logs not checked against the standards: " << *reason;
   int xes = 0;
   int ocel = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {

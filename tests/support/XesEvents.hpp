@@ -79,7 +79,8 @@ inline std::vector<ActivityRow> rows_of(const std::vector<std::vector<ActivityRo
 // as they came (stored UTC times sort as text).
 inline std::vector<ActivityRow> in_time_order(std::vector<ActivityRow> rows) {
   for (auto run = rows.begin(); run != rows.end();) {
-    const auto end = std::find_if(run, rows.end(), [&](const ActivityRow& row) { return row.issue_id != run->issue_id; });
+    const auto end =
+        std::find_if(run, rows.end(), [&](const ActivityRow& row) { return row.issue_id != run->issue_id; });
     std::stable_sort(run, end, [](const ActivityRow& a, const ActivityRow& b) { return a.time < b.time; });
     run = end;
   }

@@ -52,11 +52,18 @@ Json attribute(const char* name, std::string value, std::string time) {
 }
 
 Json object(std::string id, const char* type, Json attributes, Json relationships = Json::array()) {
-  return Json{{"id", std::move(id)}, {"type", type}, {"attributes", std::move(attributes)},
+  return Json{{"id", std::move(id)},
+              {"type", type},
+              {"attributes", std::move(attributes)},
               {"relationships", std::move(relationships)}};
 }
 
-bool closes(const std::string& activity) { return activity == "closed" || activity.starts_with("closed via "); }
+// The state a row leaves its issue in; null for a row that does not change it.
+const char* state_after(const std::string& activity) {
+  if (activity == "created" || activity == "reopened") return "opened";
+  if (activity == "closed" || activity.starts_with("closed via ")) return "closed";
+  return nullptr;
+}
 
 // Broken UTF-8 from the server becomes U+FFFD rather than an error.
 void put(std::ostream& out, const Json& value) { out << value.dump(-1, ' ', false, Json::error_handler_t::replace); }
@@ -70,8 +77,8 @@ class Objects {
 
   // The event's relationships; the objects they name are kept for the end.
   Json relationships_of(const OcelIssueEvent& event) {
-    Json links = Json::array({relationship(issue_object(event.row.issue_id), "issue"),
-                              relationship(user(event.row.actor), "actor")});
+    Json links = Json::array(
+        {relationship(issue_object(event.row.issue_id), "issue"), relationship(user(event.row.actor), "actor")});
     if (event.label) links.push_back(relationship(label(*event.label), "label"));
     if (event.milestone) links.push_back(relationship(milestone(*event.milestone), "milestone"));
     if (event.merge_request) {
@@ -91,10 +98,7 @@ class Objects {
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return times[a] < times[b]; });
     for (std::size_t i : order) {
       const ActivityRow& row = issue.events[i].row;
-      const char* state = row.activity == "created" ? "opened"
-                          : closes(row.activity)    ? "closed"
-                          : row.activity == "reopened" ? "opened"
-                                                       : nullptr;
+      const char* state = state_after(row.activity);
       if (state) attributes.push_back(attribute("state", state, times[i]));
       if (row.activity == "created") links.push_back(relationship(user(row.actor), "author"));
     }

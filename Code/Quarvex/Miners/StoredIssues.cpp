@@ -85,7 +85,8 @@ IssueRows issue_rows(const Json& issue) {
 
 template <class Visit>
 void each_row(const IssueRows& rows, Visit&& visit) {
-  for (const auto* part : {&rows.created, &rows.notes, &rows.label_events, &rows.state_events, &rows.milestone_events}) {
+  for (const auto* part :
+       {&rows.created, &rows.notes, &rows.label_events, &rows.state_events, &rows.milestone_events}) {
     for (const SourcedRow& row : *part) visit(row, part);
   }
 }
@@ -123,7 +124,8 @@ const OcelMilestone* milestone_named(const std::vector<OcelMilestone>& milestone
 }
 
 // The milestone a note names: %"a title", %title or, in old notes, %iid.
-std::optional<OcelMilestone> milestone_of_note(const std::string& content, const std::vector<OcelMilestone>& milestones) {
+std::optional<OcelMilestone> milestone_of_note(const std::string& content,
+                                               const std::vector<OcelMilestone>& milestones) {
   for (std::size_t at = content.find('%'); at != std::string::npos; at = content.find('%', at + 1)) {
     const std::string_view rest = std::string_view(content).substr(at + 1);
     std::string_view name = rest.substr(0, rest.find_first_of(" \t\n"));
@@ -161,7 +163,9 @@ std::optional<OcelMilestone> milestone_of_event(const Json& event, const std::ve
   for (const OcelMilestone& known : milestones) {
     if (known.id == milestone.id) return known;
   }
-  auto text = [&](const char* key) { return sent.contains(key) && sent[key].is_string() ? sent[key].get<std::string>() : ""; };
+  auto text = [&](const char* key) {
+    return sent.contains(key) && sent[key].is_string() ? sent[key].get<std::string>() : "";
+  };
   milestone.title = text("title");
   milestone.state = text("state");
   milestone.updated_at = text("updated_at");
@@ -196,7 +200,8 @@ OcelIssue ocel_issue(const Json& issue, const std::vector<OcelMilestone>& milest
     } else if (part == &rows.notes) {
       const std::string& content = text_of(*row.source, log_keys::note::content);
       // A label note's rows are each named after the label it added.
-      if (row.row.activity != "commented on" && content.find("added ~") != std::string::npos) event.label = row.row.activity;
+      if (row.row.activity != "commented on" && content.find("added ~") != std::string::npos)
+        event.label = row.row.activity;
       if (row.row.activity == "changed milestone") event.milestone = milestone_of_note(content, milestones);
       if (names_merge_request(row.row.activity)) event.merge_request = merge_request_of_note(content);
     } else if (part == &rows.milestone_events) {
