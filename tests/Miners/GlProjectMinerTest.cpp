@@ -376,6 +376,7 @@ TEST_F(GlProjectMinerTest, AFailureHalfwayLeavesTheOldFilesAlone) {
   const std::string base = "Event_Logs_Team Board_42";
   const std::string old_json = read_file(json_file(base));
   const std::string old_csv = read_file(csv_file(base));
+  const std::string old_ocel = read_file(ocel_file(base));
 
   struct Break {
     std::function<void(Json&)> change;
@@ -413,6 +414,7 @@ TEST_F(GlProjectMinerTest, AFailureHalfwayLeavesTheOldFilesAlone) {
     EXPECT_THAT(error_of([&] { miner().collect_all_project_information("42"); }), HasSubstr(b.message));
     EXPECT_EQ(read_file(json_file(base)), old_json);
     EXPECT_EQ(read_file(csv_file(base)), old_csv);
+    EXPECT_EQ(read_file(ocel_file(base)), old_ocel);
   }
   // A project the server does not know: said so, nothing written.
   EXPECT_EQ(error_of([&] { miner().collect_all_project_information("99"); }),
@@ -439,7 +441,9 @@ TEST_F(GlProjectMinerTest, ARunCutOffBetweenTheTwoFilesIsCompletedByTheNextStart
   fs::remove_all(csv_file(base));
   GlProjectMiner next_start;
   EXPECT_EQ(read_file(csv_file(base)).substr(0, 24), "ID,Activity,Time,Actor\r\n");
-  for (const char* folder : {"", "json", "csv"}) {
+  // The OCEL log, last in the journal, is the new one too.
+  EXPECT_THAT(read_file(ocel_file(base)), HasSubstr("\"value\":\"Renamed\""));
+  for (const char* folder : {"", "json", "csv", "xes", "ocel"}) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_ / "AnalysisResults/Event_Logs" / folder)) {
       names.push_back(entry.path().filename().string());
