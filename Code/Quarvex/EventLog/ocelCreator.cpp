@@ -5,11 +5,11 @@
 #include <set>
 #include <utility>
 
+#include "Quarvex/EventLog/xesCreator.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/Json.hpp"
 #include "Quarvex/Utils/Progress.hpp"
 #include "Quarvex/Utils/TimeStringParser.hpp"
-#include "Quarvex/Utils/utf8Text.hpp"
 
 namespace quarvex {
 namespace {
@@ -23,15 +23,6 @@ std::string user_object(const std::string& name) { return "user:" + name; }
 std::string label_object(const std::string& name) { return "label:" + name; }
 std::string milestone_object(std::int64_t id) { return "milestone:" + std::to_string(id); }
 std::string merge_request_object(std::int64_t iid) { return "merge_request:" + std::to_string(iid); }
-
-std::string event_time(const ActivityRow& row) {
-  try {
-    return TimeStringParser::xml_date_time_of_stored_time(row.time);
-  } catch (const TimeFormatError&) {
-    throw QuarvexError("The OCEL event log cannot hold the time \"" + utf8::cut(row.time) +
-                       "\" of an activity of issue " + std::to_string(row.issue_id));
-  }
-}
 
 // A GitLab timestamp in the log's form; the epoch when it cannot be read.
 std::string timestamp_time(const std::string& timestamp) {
@@ -188,7 +179,7 @@ void OcelCreator::write_log(std::ostream& out, const std::vector<OcelMilestone>&
       const OcelIssueEvent& event = issue.events[k];
       const std::string type = event.label ? kAddedLabel : event.row.activity;
       event_types.insert(type);
-      times.push_back(event_time(event.row));
+      times.push_back(XesCreator::event_time(event.row, "OCEL"));
       out << (first ? "\n" : ",\n");
       put(out, Json{{"id", "event:" + std::to_string(issue.iid) + ":" + std::to_string(k + 1)},
                     {"type", type},

@@ -84,21 +84,12 @@ void write_header(std::ostream& out, const std::string& log_name) {
   attribute(out, "  ", "string", "concept:name", log_name);
 }
 
-std::string event_time(const ActivityRow& row) {
-  try {
-    return TimeStringParser::xml_date_time_of_stored_time(row.time);
-  } catch (const TimeFormatError&) {
-    throw QuarvexError("The XES event log cannot hold the time \"" + utf8::cut(row.time) +
-                       "\" of an activity of issue " + std::to_string(row.issue_id));
-  }
-}
-
 // Process-mining tools take a trace's events in file order, so they go by time; rows of one time
 // keep the CSV's order.
 void write_trace(std::ostream& out, std::vector<ActivityRow>& rows) {
   std::vector<std::pair<std::string, const ActivityRow*>> timed;
   timed.reserve(rows.size());
-  for (const ActivityRow& row : rows) timed.emplace_back(event_time(row), &row);
+  for (const ActivityRow& row : rows) timed.emplace_back(XesCreator::event_time(row, "XES"), &row);
   std::stable_sort(timed.begin(), timed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   out << "  <trace>\n";
   attribute(out, "    ", "string", "concept:name", std::to_string(rows.front().issue_id));
@@ -114,6 +105,15 @@ void write_trace(std::ostream& out, std::vector<ActivityRow>& rows) {
 }
 
 }  // namespace
+
+std::string XesCreator::event_time(const ActivityRow& row, std::string_view log) {
+  try {
+    return TimeStringParser::xml_date_time_of_stored_time(row.time);
+  } catch (const TimeFormatError&) {
+    throw QuarvexError("The " + std::string(log) + " event log cannot hold the time \"" + utf8::cut(row.time) +
+                       "\" of an activity of issue " + std::to_string(row.issue_id));
+  }
+}
 
 XesCreator::XesCreator() : path_dir_(std::filesystem::current_path() / "AnalysisResults/Event_Logs/xes") {
   std::filesystem::create_directories(path_dir_);
