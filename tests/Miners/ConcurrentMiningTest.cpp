@@ -23,6 +23,7 @@
 #include "support/FakeGitLab.hpp"
 #include "support/GitLabJson.hpp"
 #include "support/ScopedEnv.hpp"
+#include "support/StandardLogs.hpp"
 #include "support/TempDir.hpp"
 #include "support/TestDoubles.hpp"
 #include "support/XesEvents.hpp"
@@ -104,7 +105,7 @@ class ConcurrentMiningTest : public ::testing::Test, protected test_support::Con
   }
   std::string files() const {
     std::string out;
-    for (const char* folder : {"json", "csv", "xes"}) {
+    for (const char* folder : {"json", "csv", "xes", "ocel"}) {
       for (const auto& entry : fs::directory_iterator(dir_ / "AnalysisResults/Event_Logs" / folder)) {
         out += entry.path().filename().string() + "\n" + read_file(entry.path()) + "\n";
       }
@@ -274,9 +275,12 @@ TEST_F(ConcurrentMiningTest, ReminingAsksOnlyForChangedAndNewIssues) {
   // The XES log tells the CSV's rows, the reused issues' as well as the fetched ones'.
   const fs::path logs = dir_ / "AnalysisResults/Event_Logs";
   const std::vector<ActivityRow> rows = test_support::csv_rows(logs / "csv/Event_Logs_Board_42.csv");
-  EXPECT_EQ(test_support::xes_events(logs / "xes/Event_Logs_Board_42.xes"), rows);
+  EXPECT_EQ(test_support::xes_events(logs / "xes/Event_Logs_Board_42.xes"), test_support::in_time_order(rows));
   EXPECT_THAT(rows, ::testing::Contains(::testing::Field(&ActivityRow::issue_id, 13)));
   EXPECT_THAT(rows, ::testing::Not(::testing::Contains(::testing::Field(&ActivityRow::issue_id, 3))));
+  // The OCEL log is written anew too: an event per row, the reused issues' included.
+  const Json ocel = Json::parse(read_file(logs / "ocel/Event_Logs_Board_42.jsonocel"));
+  EXPECT_EQ(ocel.at("events").size(), rows.size());
 
   // The same files as a full mine of the changed server.
   miner_->set_full_mining(true);
@@ -290,6 +294,7 @@ TEST_F(ConcurrentMiningTest, ReminingAsksOnlyForChangedAndNewIssues) {
   EXPECT_TRUE(iids_asked().empty());
   EXPECT_TRUE(progress_.details.empty());
   EXPECT_EQ(files(), remined);
+  test_support::expect_standard_logs(logs);
 }
 
 constexpr const char* kNoStateEvents = "\"_issue_state_events\": []";

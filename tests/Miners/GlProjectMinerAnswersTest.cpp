@@ -86,7 +86,7 @@ TEST_F(GlProjectMinerTest, GhostActorsOlderWordingsAndDeletedLabelsReachEveryFil
             "6,(deleted label),2021-05-04 00:00:00.000,Ann\r\n"
             "6,reopened,2024-09-04 08:00:00.000,Ghost User\r\n"
             "6,changed milestone,2024-09-05 00:00:00.000,Ghost User\r\n");
-  EXPECT_EQ(xes_events(xes_file(base)), csv_rows(csv_file(base)));
+  EXPECT_EQ(xes_events(xes_file(base)), test_support::in_time_order(csv_rows(csv_file(base))));
 
   const Json stored = mined_json(base)["_issues"][0];
   EXPECT_EQ(stored["_general_info"]["_author"], "Ghost User");
@@ -245,11 +245,11 @@ TEST_F(GlProjectMinerTest, AnIssueGoneWhileMiningIsSkippedAndTheRestKept) {
   EXPECT_EQ(read_file(csv_file(base)), example_issue_csv("2021-05-02 10:00:00.000") +
                                            "3,created,2021-05-01 10:30:45.678,Ann\r\n"
                                            "3,commented on,2021-05-02 10:00:00.000,Ann\r\n");
-  EXPECT_EQ(xes_events(xes_file(base)), csv_rows(csv_file(base)));
+  EXPECT_EQ(xes_events(xes_file(base)), test_support::in_time_order(csv_rows(csv_file(base))));
   EXPECT_THAT(progress_.lines,
               ElementsAre("Skipped issue 2: it was moved or deleted while mining (404)",
                           "Skipped issue 4: it was moved or deleted while mining (404)", HasSubstr(".json"),
-                          HasSubstr(".csv"), HasSubstr(".xes"), "Issues skipped: 2"));
+                          HasSubstr(".csv"), HasSubstr(".xes"), HasSubstr(".jsonocel"), "Issues skipped: 2"));
 }
 
 Json statistics_counts(long long all) { return {{"all", all}, {"closed", 0}, {"opened", all}}; }
@@ -263,11 +263,13 @@ TEST_F(GlProjectMinerTest, AProjectWithItsIssueTrackerOffIsMinedWithoutIssues) {
   data["projects"][1]["issues"] = {issue(1)};
   server_.set_dataset(data);
   miner().mine_group("3");
-  EXPECT_THAT(progress_.lines, ElementsAre("Start mining project: 7",
-                                           "Project 7 has its issue tracker switched off: mined without issues",
-                                           HasSubstr("Event_Logs_empty_7.json"), HasSubstr("Event_Logs_empty_7.csv"),
-                                           HasSubstr("Event_Logs_empty_7.xes"), "Start mining project: 42",
-                                           HasSubstr(".json"), HasSubstr(".csv"), HasSubstr(".xes")));
+  EXPECT_THAT(
+      progress_.lines,
+      ElementsAre("Start mining project: 7", "Project 7 has its issue tracker switched off: mined without issues",
+                  HasSubstr("Event_Logs_empty_7.json"), HasSubstr("Event_Logs_empty_7.csv"),
+                  HasSubstr("Event_Logs_empty_7.xes"), HasSubstr("Event_Logs_empty_7.jsonocel"),
+                  "Start mining project: 42", HasSubstr(".json"), HasSubstr(".csv"), HasSubstr(".xes"),
+                  HasSubstr(".jsonocel")));
   const Json without_issues = mined_json("Event_Logs_empty_7");
   EXPECT_EQ(without_issues["_issues"], Json::array());
   EXPECT_EQ(without_issues["_issue_statistics"], statistics_counts(0));

@@ -90,6 +90,9 @@ class GlProjectMinerTest : public ::testing::Test, protected test_support::Conne
   }
   fs::path csv_file(const std::string& base) const { return dir_ / "AnalysisResults/Event_Logs/csv" / (base + ".csv"); }
   fs::path xes_file(const std::string& base) const { return dir_ / "AnalysisResults/Event_Logs/xes" / (base + ".xes"); }
+  fs::path ocel_file(const std::string& base) const {
+    return dir_ / "AnalysisResults/Event_Logs/ocel" / (base + ".jsonocel");
+  }
   Json mined_json(const std::string& base) const { return Json::parse(read_file(json_file(base))); }
 
   test_support::RecordingProgress progress_;

@@ -16,11 +16,13 @@
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
 #include "Quarvex/EventLog/EventLogName.hpp"
 #include "Quarvex/Platform/Platform.hpp"
+#include "Quarvex/SampleServer/SampleDataset.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/Progress.hpp"
 #include "support/ErrorText.hpp"
 #include "support/FakeGitLab.hpp"
 #include "support/ScopedEnv.hpp"
+#include "support/StandardLogs.hpp"
 #include "support/XesEvents.hpp"
 
 namespace quarvex {
@@ -121,12 +123,27 @@ TEST_F(GlProjectMinerTest, MinesTheExampleIssueIntoItsFiles) {
                                                          {"_timestamp", "2021-05-04 00:00:00.000"},
                                                          {"_action", "add"}}})));
   EXPECT_EQ(issue["_issue_label_changes"], example_issue()["resource_label_events"]);
-  EXPECT_EQ(xes_events(xes_file(base)), csv_rows(csv_file(base)));
+  EXPECT_EQ(xes_events(xes_file(base)), test_support::in_time_order(csv_rows(csv_file(base))));
   EXPECT_THAT(read_file(xes_file(base)), HasSubstr("\n  <string key=\"concept:name\" value=\"Team Board\"/>\n"));
-  EXPECT_THAT(progress_.lines, ElementsAre("saving json file at " + json_file(base).string(),
-                                           "saving csv file at " + csv_file(base).string(),
-                                           "saving xes file at " + xes_file(base).string()));
+  EXPECT_THAT(
+      progress_.lines,
+      ElementsAre("saving json file at " + json_file(base).string(), "saving csv file at " + csv_file(base).string(),
+                  "saving xes file at " + xes_file(base).string(), "saving ocel file at " + ocel_file(base).string()));
   EXPECT_THAT(progress_.details, ElementsAre("issue 1 of 1"));
+
+  // The OCEL log: the same rows, label rows linked to their label (a deleted one to none).
+  const Json ocel = Json::parse(read_file(ocel_file(base)));
+  std::vector<std::string> types, labels;
+  for (const Json& event : ocel.at("events")) {
+    types.push_back(event.at("type"));
+    for (const Json& link : event.at("relationships")) {
+      if (link.at("qualifier") == "label") labels.push_back(link.at("objectId"));
+    }
+  }
+  EXPECT_THAT(types, ElementsAre("created", "commented on", "unassigned", "assigned to", "added label", "added label",
+                                 "closed", "added label", "(deleted label)"));
+  EXPECT_THAT(labels, ElementsAre("label:Urgent", "label:Doing", "label:Urgent"));
+  test_support::expect_standard_logs(dir_ / "AnalysisResults/Event_Logs");
 }
 
 TEST_F(GlProjectMinerTest, AsksGitLabInTheContractOrder) {
@@ -194,7 +211,7 @@ TEST_F(GlProjectMinerTest, CurrentServersCloseReopenAndMilestoneEventsBecomeRows
             "3,reopened,2024-09-04 06:00:00.000,Ann\r\n"
             "3,changed milestone,2024-09-01 00:00:00.000,Ann\r\n"
             "3,changed milestone,2024-09-05 00:00:00.000,Ann\r\n");
-  EXPECT_EQ(xes_events(xes_file(base)), csv_rows(csv_file(base)));
+  EXPECT_EQ(xes_events(xes_file(base)), test_support::in_time_order(csv_rows(csv_file(base))));
   const Json stored = mined_json(base)["_issues"][0];
   std::vector<std::string> keys;
   for (const auto& [key, value] : stored.items()) keys.push_back(key);
@@ -381,6 +398,7 @@ TEST_F(GlProjectMinerTest, AFailureHalfwayLeavesTheOldFilesAlone) {
   const std::string base = "Event_Logs_Team Board_42";
   const std::string old_json = read_file(json_file(base));
   const std::string old_csv = read_file(csv_file(base));
+  const std::string old_ocel = read_file(ocel_file(base));
 
   struct Break {
     std::function<void(Json&)> change;
@@ -418,6 +436,7 @@ TEST_F(GlProjectMinerTest, AFailureHalfwayLeavesTheOldFilesAlone) {
     EXPECT_THAT(error_of([&] { miner().collect_all_project_information("42"); }), HasSubstr(b.message));
     EXPECT_EQ(read_file(json_file(base)), old_json);
     EXPECT_EQ(read_file(csv_file(base)), old_csv);
+    EXPECT_EQ(read_file(ocel_file(base)), old_ocel);
   }
   // A project the server does not know: said so, nothing written.
   EXPECT_EQ(error_of([&] { miner().collect_all_project_information("99"); }),
@@ -444,7 +463,9 @@ TEST_F(GlProjectMinerTest, ARunCutOffBetweenTheTwoFilesIsCompletedByTheNextStart
   fs::remove_all(csv_file(base));
   GlProjectMiner next_start;
   EXPECT_EQ(read_file(csv_file(base)).substr(0, 24), "ID,Activity,Time,Actor\r\n");
-  for (const char* folder : {"", "json", "csv"}) {
+  // The OCEL log, last in the journal, is the new one too.
+  EXPECT_THAT(read_file(ocel_file(base)), HasSubstr("\"value\":\"Renamed\""));
+  for (const char* folder : {"", "json", "csv", "xes", "ocel"}) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_ / "AnalysisResults/Event_Logs" / folder)) {
       names.push_back(entry.path().filename().string());
@@ -458,8 +479,9 @@ TEST_F(GlProjectMinerTest, MinesAGroupInTheServersOrder) {
   EXPECT_THAT(progress_.lines,
               ElementsAre("Start mining project: 7", HasSubstr("Event_Logs_empty_7.json"),
                           HasSubstr("Event_Logs_empty_7.csv"), HasSubstr("Event_Logs_empty_7.xes"),
-                          "Start mining project: 42", HasSubstr("Event_Logs_Team Board_42.json"),
-                          HasSubstr("Event_Logs_Team Board_42.csv"), HasSubstr("Event_Logs_Team Board_42.xes")));
+                          HasSubstr("Event_Logs_empty_7.jsonocel"), "Start mining project: 42",
+                          HasSubstr("Event_Logs_Team Board_42.json"), HasSubstr("Event_Logs_Team Board_42.csv"),
+                          HasSubstr("Event_Logs_Team Board_42.xes"), HasSubstr("Event_Logs_Team Board_42.jsonocel")));
   EXPECT_TRUE(fs::exists(csv_file("Event_Logs_Team Board_42")));
   progress_.lines.clear();
   miner().mine_group("4");
@@ -521,6 +543,24 @@ TEST_F(GlProjectMinerTest, TheEventLogIsStampedWithTheLocalTimeOfTheMining) {
   platform().clock = std::make_shared<StoppedClock>();
   miner().collect_all_project_information("42");
   EXPECT_EQ(mined_json("Event_Logs_Team Board_42")["_analysis_date"], "05/03/2020 09:07");
+}
+
+// The sample server's projects: each trace of the XES log in time order (its rows are not), and
+// every log valid against the standards.
+TEST_F(GlProjectMinerTest, TheSampleProjectsGiveTimeOrderedLogsThatMeetTheStandards) {
+  const Json sample = sample_dataset(server_.base_url());
+  server_.set_dataset(sample);
+  write_tokens(Json::array({{{"url", server_.base_url()}, {"token", sample.at("token")}}}));
+  for (const Json& project : sample.at("projects")) {
+    const std::string id = std::to_string(project.at("id").get<std::int64_t>());
+    miner().collect_all_project_information(id);
+    const std::string base = "Event_Logs_" + project.at("name").get<std::string>() + "_" + id;
+    const std::vector<ActivityRow> rows = csv_rows(csv_file(base));
+    EXPECT_NE(test_support::in_time_order(rows), rows) << base << ": its rows are in time order already";
+    EXPECT_EQ(xes_events(xes_file(base)), test_support::in_time_order(rows)) << base;
+    EXPECT_EQ(Json::parse(read_file(ocel_file(base))).at("events").size(), rows.size()) << base;
+  }
+  test_support::expect_standard_logs(dir_ / "AnalysisResults/Event_Logs");
 }
 
 }  // namespace

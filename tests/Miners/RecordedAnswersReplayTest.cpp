@@ -22,6 +22,7 @@
 #include "Quarvex/EventLog/EventLogName.hpp"
 #include "Quarvex/Utils/RepoCheckoutHelper.hpp"
 #include "support/RecordedGitLab.hpp"
+#include "support/StandardLogs.hpp"
 #include "support/TempDir.hpp"
 #include "support/TestDoubles.hpp"
 #include "support/XesEvents.hpp"
@@ -45,6 +46,8 @@ struct Mined {
   Json log;
   std::vector<ActivityRow> csv;
   std::vector<ActivityRow> xes;
+  fs::path xes_file;
+  fs::path ocel_file;
 };
 
 std::string lower(std::string text) {
@@ -128,7 +131,8 @@ class RecordedAnswersReplay : public ::testing::Test {
     const fs::path json = logs / "json" / (mined.base + ".json");
     const fs::path csv = logs / "csv" / (mined.base + ".csv");
     const fs::path xes = logs / "xes" / (mined.base + ".xes");
-    for (const fs::path& file : {json, csv, xes}) {
+    const fs::path ocel = logs / "ocel" / (mined.base + ".jsonocel");
+    for (const fs::path& file : {json, csv, xes, ocel}) {
       if (!fs::is_regular_file(file)) {
         ADD_FAILURE() << "the replay of " << replay.key << " left no " << file;
         return std::nullopt;
@@ -137,6 +141,8 @@ class RecordedAnswersReplay : public ::testing::Test {
     mined.log = Json::parse(test_support::read_file(json));
     mined.csv = test_support::csv_rows(csv);
     mined.xes = test_support::xes_events(xes);
+    mined.xes_file = xes;
+    mined.ocel_file = ocel;
     return mined;
   }
 
@@ -145,7 +151,15 @@ class RecordedAnswersReplay : public ::testing::Test {
   void expect_sound_logs(const ReplayProject& replay, const Mined& mined, std::vector<std::int64_t> expected_iids = {},
                          bool ghost_allowed = false) const {
     SCOPED_TRACE("replay of " + replay.key + " (" + mined.base + ")");
-    EXPECT_EQ(mined.csv, mined.xes) << "the CSV and XES logs of " << replay.key << " differ";
+    EXPECT_EQ(test_support::in_time_order(mined.csv), mined.xes)
+        << "the CSV and XES logs of " << replay.key << " differ";
+    // Both logs valid against the standards' schemas; without them, said once per replay.
+    if (const auto reason = test_support::standards_unavailable()) {
+      std::cout << "logs of " << replay.key << " not checked against the standards: " << *reason << "\n";
+    } else {
+      EXPECT_EQ(test_support::xes_problems(mined.xes_file), "");
+      EXPECT_EQ(test_support::ocel_problems(mined.ocel_file), "");
+    }
     if (expected_iids.empty()) expected_iids = replay.listed_iids(recordings());
     std::vector<std::int64_t> iids;
     for (const Json& issue : mined.log.at("_issues")) iids.push_back(issue.at("_general_info").at("_iid"));

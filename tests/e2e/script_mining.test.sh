@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Script mode: mine one project, then a list over two servers; the JSON, CSV and XES logs and
-# the progress lines. The server is of today's kind: closes, reopens and milestone changes come
+# Script mode: mine one project, then a list over two servers; the JSON, CSV, XES and OCEL logs
+# and the progress lines. The server is of today's kind: closes, reopens and milestone changes come
 # only as resource events, with no system note telling them.
 source "$(dirname "$0")/lib.sh"
 xes_schema="$2/tests/support/xes.xsd"
+# The standards' own schemas, where the shared folder beside the checkout has them.
+standards="${QUARVEX_STANDARDS:-$2/../shared/standards}"
 
 project='{"id": 7, "name": "Team Board", "path_with_namespace": "team/board",
   "issues": [{"iid": 1, "project_id": 7, "title": "First", "description": "Läuft",
@@ -44,10 +46,12 @@ EOF2
 json="$WORK/AnalysisResults/Event_Logs/json/Event_Logs_Team Board_7.json"
 csv="$WORK/AnalysisResults/Event_Logs/csv/Event_Logs_Team Board_7.csv"
 xes="$WORK/AnalysisResults/Event_Logs/xes/Event_Logs_Team Board_7.xes"
+ocel="$WORK/AnalysisResults/Event_Logs/ocel/Event_Logs_Team Board_7.jsonocel"
 expect_line out.txt "Start mining project: 7"
 expect_line out.txt "saving json file at $json"
 expect_line out.txt "saving csv file at $csv"
 expect_line out.txt "saving xes file at $xes"
+expect_line out.txt "saving ocel file at $ocel"
 expect_line out.txt "Start mining project: 12"
 [[ $(grep -c '^Start mining project: 7$' out.txt) == 2 ]] || fail "project 7 should be mined twice"
 grep -q 'issue 1 of 1' err.txt || fail "no issue progress on standard error"
@@ -68,9 +72,13 @@ assert [e["action"] for e in issue["_issue_milestone_events"]] == ["add"]
 PY
 
 # The XES log passes a strict parse and the schema, and tells the CSV's rows: one trace per
-# issue named by its ID, one event per row in the same order.
+# issue named by its ID, one event per row, each trace's rows by time (ties in CSV order).
 xes_rows() {
   xmllint --noout --nonet --schema "$xes_schema" "$xes" 2> xes-err.txt || { cat xes-err.txt >&2; fail "XES log not valid"; }
+  if [[ -f "$standards/xes-ieee-1849-2016.xsd" ]]; then
+    xmllint --noout --nonet --schema "$standards/xes-ieee-1849-2016.xsd" "$xes" 2> xes-err.txt ||
+      { cat xes-err.txt >&2; fail "XES log not valid against the standard's schema"; }
+  fi
   local trace event
   for trace in $(seq 1 "$(xmllint --xpath 'count(//*[local-name()="trace"])' "$xes")"); do
     local id path="//*[local-name()='trace'][$trace]"
@@ -85,11 +93,21 @@ xes_rows() {
 }
 xes_rows > xes-rows.txt
 # The CSV's rows with the time as xs:dateTime: the fixture's fields need no quoting.
-tail -n +2 expected.csv | tr -d '\r' | sed -E 's/,([0-9-]{10}) ([0-9:.]{12}),/,\1T\2+00:00,/' > expected-xes.txt
+tail -n +2 expected.csv | tr -d '\r' | sed -E 's/,([0-9-]{10}) ([0-9:.]{12}),/,\1T\2+00:00,/' |
+  python3 -c 'import itertools, sys
+for _, rows in itertools.groupby(sys.stdin.read().splitlines(), key=lambda line: line.split(",")[0]):
+    print("\n".join(sorted(rows, key=lambda line: line.split(",")[2])))' > expected-xes.txt
 cmp -s expected-xes.txt xes-rows.txt || { diff expected-xes.txt xes-rows.txt >&2; fail "XES events differ from the CSV rows"; }
 [[ "$(xmllint --xpath 'string(/*/*[local-name()="string"][@key="concept:name"]/@value)' "$xes")" == "Team Board" ]] ||
   fail "XES log not named after the project"
 [[ -f "$WORK/AnalysisResults/Event_Logs/xes/Event_Logs_other_12.xes" ]] || fail "second server's XES log missing"
+# The OCEL log: an event per CSV row, valid against the standard where its schema is at hand.
+[[ "$(python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))["events"]))' "$ocel")" == \
+   "$(($(wc -l < expected.csv) - 1))" ]] || fail "OCEL log does not hold an event per CSV row"
+if [[ -f "$standards/ocel20-schema-json.json" ]] && /usr/bin/python3 -c 'import jsonschema' 2> /dev/null; then
+  /usr/bin/python3 "$2/tests/support/check_ocel.py" "$standards/ocel20-schema-json.json" "$ocel" ||
+    fail "OCEL log not valid against the standard"
+fi
 
 # Mining again reuses the unchanged issue; full mining (the command, or the setting at start)
 # fetches it again; the files stay the same either way.

@@ -137,6 +137,7 @@ TEST(ProjectNames, ServerChosenNamesStayInsideTheEventLogFolders) {
     expected.push_back("work/AnalysisResults/Event_Logs/csv/" + base + ".csv");
     expected.push_back("work/AnalysisResults/Event_Logs/json/" + base + ".json");
     expected.push_back("work/AnalysisResults/Event_Logs/xes/" + base + ".xes");
+    expected.push_back("work/AnalysisResults/Event_Logs/ocel/" + base + ".jsonocel");
   }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(written, expected);

@@ -13,10 +13,10 @@
 namespace quarvex::test_support {
 namespace fs = std::filesystem;
 
-SamplesFolder find_gitlab_samples() {
+SamplesFolder find_shared_folder(const char* variable, const std::string& name) {
   std::vector<fs::path> places;
-  if (const char* env = std::getenv("QUARVEX_GITLAB_SAMPLES"); env && *env) places.emplace_back(env);
-  places.push_back(fs::path(QUARVEX_SOURCE_DIR).parent_path() / "shared" / "gitlab-samples");
+  if (const char* env = std::getenv(variable); env && *env) places.emplace_back(env);
+  places.push_back(fs::path(QUARVEX_SOURCE_DIR).parent_path() / "shared" / name);
   SamplesFolder found;
   for (const fs::path& place : places) {
     found.looked += (found.looked.empty() ? "" : ", ") + place.string();
@@ -27,6 +27,8 @@ SamplesFolder find_gitlab_samples() {
   }
   return found;
 }
+
+SamplesFolder find_gitlab_samples() { return find_shared_folder("QUARVEX_GITLAB_SAMPLES", "gitlab-samples"); }
 
 // ---- Recordings ----
 

@@ -27,6 +27,8 @@ struct SamplesFolder {
   std::string looked;
 };
 SamplesFolder find_gitlab_samples();
+// A folder of ../shared by the same rule: $<variable>, else <source dir>/../shared/<name>.
+SamplesFolder find_shared_folder(const char* variable, const std::string& name);
 
 // The recordings of one folder, read once.
 class Recordings {

@@ -1,6 +1,7 @@
 #pragma once
 // The events of an XES log as Quarvex writes it (one attribute per line), read back as activity
 // rows, so tests can hold a mined XES log against the CSV log beside it.
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <regex>
@@ -65,6 +66,25 @@ inline std::vector<ActivityRow> xes_events(const std::filesystem::path& path) {
 inline std::vector<ActivityRow> csv_rows(const std::filesystem::path& path) {
   const std::string text = read_file(path);
   return CsvCreator::rows_of_lines(std::string_view(text).substr(text.find("\r\n") + 2));
+}
+
+// The rows of several issues, one after the other.
+inline std::vector<ActivityRow> rows_of(const std::vector<std::vector<ActivityRow>>& issues) {
+  std::vector<ActivityRow> rows;
+  for (const auto& issue : issues) rows.insert(rows.end(), issue.begin(), issue.end());
+  return rows;
+}
+
+// The order an XES log must tell CSV rows in: each issue's run of rows by time, rows of one time
+// as they came (stored UTC times sort as text).
+inline std::vector<ActivityRow> in_time_order(std::vector<ActivityRow> rows) {
+  for (auto run = rows.begin(); run != rows.end();) {
+    const auto end =
+        std::find_if(run, rows.end(), [&](const ActivityRow& row) { return row.issue_id != run->issue_id; });
+    std::stable_sort(run, end, [](const ActivityRow& a, const ActivityRow& b) { return a.time < b.time; });
+    run = end;
+  }
+  return rows;
 }
 
 }  // namespace quarvex::test_support

@@ -1,6 +1,8 @@
 #include "Quarvex/EventLog/xesCreator.hpp"
 
+#include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "Quarvex/EventLog/csvCreator.hpp"
 #include "Quarvex/Utils/Errors.hpp"
@@ -65,7 +67,7 @@ void attribute(std::ostream& out, std::string_view indent, std::string_view type
 
 void write_header(std::ostream& out, const std::string& log_name) {
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<log xes.version=\"1849-2016\" xmlns=\"http://www.xes-standard.org/\">\n"
+         "<log xes.version=\"2.0\">\n"
          "  <extension name=\"Concept\" prefix=\"concept\" uri=\"http://www.xes-standard.org/concept.xesext\"/>\n"
          "  <extension name=\"Time\" prefix=\"time\" uri=\"http://www.xes-standard.org/time.xesext\"/>\n"
          "  <extension name=\"Organizational\" prefix=\"org\" uri=\"http://www.xes-standard.org/org.xesext\"/>\n"
@@ -77,21 +79,41 @@ void write_header(std::ostream& out, const std::string& log_name) {
          "    <date key=\"time:timestamp\" value=\"1970-01-01T00:00:00.000+00:00\"/>\n"
          "    <string key=\"org:resource\" value=\"__INVALID__\"/>\n"
          "  </global>\n"
-         "  <classifier name=\"Activity\" keys=\"concept:name\"/>\n"
-         "  <classifier name=\"Activity and actor\" keys=\"concept:name org:resource\"/>\n";
+         "  <classifier name=\"Activity\" scope=\"event\" keys=\"concept:name\"/>\n"
+         "  <classifier name=\"Activity_and_actor\" scope=\"event\" keys=\"concept:name org:resource\"/>\n";
   attribute(out, "  ", "string", "concept:name", log_name);
 }
 
-std::string event_time(const ActivityRow& row) {
-  try {
-    return TimeStringParser::xml_date_time_of_stored_time(row.time);
-  } catch (const TimeFormatError&) {
-    throw QuarvexError("The XES event log cannot hold the time \"" + utf8::cut(row.time) +
-                       "\" of an activity of issue " + std::to_string(row.issue_id));
+// Process-mining tools take a trace's events in file order, so they go by time; rows of one time
+// keep the CSV's order.
+void write_trace(std::ostream& out, std::vector<ActivityRow>& rows) {
+  std::vector<std::pair<std::string, const ActivityRow*>> timed;
+  timed.reserve(rows.size());
+  for (const ActivityRow& row : rows) timed.emplace_back(XesCreator::event_time(row, "XES"), &row);
+  std::stable_sort(timed.begin(), timed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  out << "  <trace>\n";
+  attribute(out, "    ", "string", "concept:name", std::to_string(rows.front().issue_id));
+  for (const auto& [time, row] : timed) {
+    out << "    <event>\n";
+    attribute(out, "      ", "string", "concept:name", row->activity);
+    attribute(out, "      ", "date", "time:timestamp", time);
+    attribute(out, "      ", "string", "org:resource", row->actor);
+    out << "    </event>\n";
   }
+  out << "  </trace>\n";
+  rows.clear();
 }
 
 }  // namespace
+
+std::string XesCreator::event_time(const ActivityRow& row, std::string_view log) {
+  try {
+    return TimeStringParser::xml_date_time_of_stored_time(row.time);
+  } catch (const TimeFormatError&) {
+    throw QuarvexError("The " + std::string(log) + " event log cannot hold the time \"" + utf8::cut(row.time) +
+                       "\" of an activity of issue " + std::to_string(row.issue_id));
+  }
+}
 
 XesCreator::XesCreator() : path_dir_(std::filesystem::current_path() / "AnalysisResults/Event_Logs/xes") {
   std::filesystem::create_directories(path_dir_);
@@ -100,25 +122,14 @@ XesCreator::XesCreator() : path_dir_(std::filesystem::current_path() / "Analysis
 void XesCreator::write_log(std::ostream& out, const std::string& log_name,
                            const std::vector<std::string>& line_chunks) {
   write_header(out, log_name);
-  bool in_trace = false;
-  std::int64_t trace_issue = 0;
+  std::vector<ActivityRow> trace;
   for (const std::string& chunk : line_chunks) {
-    for (const ActivityRow& row : CsvCreator::rows_of_lines(chunk)) {
-      if (!in_trace || row.issue_id != trace_issue) {
-        if (in_trace) out << "  </trace>\n";
-        out << "  <trace>\n";
-        attribute(out, "    ", "string", "concept:name", std::to_string(row.issue_id));
-        in_trace = true;
-        trace_issue = row.issue_id;
-      }
-      out << "    <event>\n";
-      attribute(out, "      ", "string", "concept:name", row.activity);
-      attribute(out, "      ", "date", "time:timestamp", event_time(row));
-      attribute(out, "      ", "string", "org:resource", row.actor);
-      out << "    </event>\n";
+    for (ActivityRow& row : CsvCreator::rows_of_lines(chunk)) {
+      if (!trace.empty() && row.issue_id != trace.front().issue_id) write_trace(out, trace);
+      trace.push_back(std::move(row));
     }
   }
-  if (in_trace) out << "  </trace>\n";
+  if (!trace.empty()) write_trace(out, trace);
   out << "</log>\n";
 }
 

@@ -2,15 +2,18 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "Quarvex/Models/AnalysisModels/ActivityRow.hpp"
 #include "Quarvex/Utils/AtomicFile.hpp"
 
 namespace quarvex {
 
 // Writes the activity log a third time, as IEEE 1849 XES for process-mining tools, into
 // AnalysisResults/Event_Logs/xes below the working directory at construction. The events are
-// read off the CSV log's lines, so both files always hold the same rows in the same order.
+// read off the CSV log's lines, so both files always hold the same rows; inside each trace they
+// go by time (rows of one time in the CSV's order), as process-mining tools read them in order.
 class XesCreator {
  public:
   // Creates the folder with every missing parent; an existing folder is fine.
@@ -24,6 +27,10 @@ class XesCreator {
 
   // The XES document itself; an issue without rows gets no trace (the CSV log has no line of it).
   static void write_log(std::ostream& out, const std::string& log_name, const std::vector<std::string>& line_chunks);
+
+  // The row's time in XES time form, which the OCEL log shares. Throws QuarvexError naming `log`
+  // ("XES", "OCEL") and the issue when it is no stored UTC time.
+  static std::string event_time(const ActivityRow& row, std::string_view log);
 
   const std::filesystem::path& path_dir() const { return path_dir_; }
 

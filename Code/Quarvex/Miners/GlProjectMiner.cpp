@@ -75,6 +75,15 @@ bool project_answers(ApiConnectionService& api) {
   }
 }
 
+std::vector<OcelMilestone> ocel_milestones_of(const GlProjectInfos& project) {
+  std::vector<OcelMilestone> milestones;
+  for (const GlMilestoneInfo& milestone : project.milestone_statistics().value_or(std::vector<GlMilestoneInfo>())) {
+    milestones.push_back(
+        {milestone.id(), milestone.iid(), milestone.title(), milestone.state(), milestone.updated_at()});
+  }
+  return milestones;
+}
+
 }  // namespace
 
 int mining_connections_from_environment() {
@@ -142,10 +151,14 @@ void GlProjectMiner::collect_all_project_information(const std::string& project_
                          std::move(members), std::move(branches), apiService.gl_home_url());
   if (!project_name) project_name = apiService.get_current_project_name();
   const std::string file_name = event_log_base_name(*project_name, project_id);
+  const std::vector<OcelMilestone> ocel_milestones = ocel_milestones_of(project);
+  const std::vector<GlIssue>& mined_issues = project.issues();
   // All files or none: an analysis never reads a JSON log beside another run's CSV log.
   replace_files_together(
       {json_creator.event_log_json(file_name, project), csv_creator.event_log_csv_lines(file_name, issues.csv_data),
-       xes_creator.event_log_xes(file_name, *project_name, issues.csv_data)},
+       xes_creator.event_log_xes(file_name, *project_name, issues.csv_data),
+       ocel_creator.event_log_ocel(file_name, ocel_milestones, mined_issues.size(),
+                                   [&](std::size_t i) { return ocel_issue(mined_issues[i], ocel_milestones); })},
       event_logs_folder() / ("." + file_name + kJournalSuffix));
   if (issues.skipped > 0) progress().line("Issues skipped: " + std::to_string(issues.skipped));
 }

@@ -8,6 +8,7 @@
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
 #include "Quarvex/EventLog/csvCreator.hpp"
 #include "Quarvex/EventLog/jsonCreator.hpp"
+#include "Quarvex/EventLog/ocelCreator.hpp"
 #include "Quarvex/EventLog/xesCreator.hpp"
 #include "Quarvex/Miners/GitLabCollectors/IssueCollector.hpp"
 #include "Quarvex/Miners/GitLabCollectors/IssueLabelEventCollector.hpp"
@@ -30,7 +31,7 @@ struct IssueInformation {
   std::size_t skipped = 0;  // listed, but gone (404) when asked for
 };
 
-// Mines whole projects into their three event-log files (JSON, CSV and XES). Everything of a
+// Mines whole projects into their four event-log files (JSON, CSV, XES and OCEL). Everything of a
 // project is collected before the first file is written, and the files are replaced together:
 // a failure leaves that project's earlier files untouched, and a run cut off between the renames
 // is completed by the next start. The per-issue requests run on QUARVEX_CONNECTIONS connections
@@ -43,7 +44,7 @@ struct IssueInformation {
 class GlProjectMiner {
  public:
   // Builds the CSV writer before the JSON writer (the first creates the folders the second
-  // needs), then the XES writer.
+  // needs), then the XES and OCEL writers.
   // Full mining starts on when QUARVEX_FULL_MINING is 1.
   GlProjectMiner();
 
@@ -92,6 +93,7 @@ class GlProjectMiner {
   CsvCreator csv_creator;
   JsonCreator json_creator;
   XesCreator xes_creator;
+  OcelCreator ocel_creator;
   GitLabTokenHelper token_helper;
   bool full_mining_ = false;
 };

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Quarvex/EventLog/ocelCreator.hpp"
 #include "Quarvex/Models/GitLabModels/GlIssue.hpp"
 #include "Quarvex/Utils/Json.hpp"
 
@@ -23,6 +24,12 @@ struct IssueEntry {
 // The entry of an issue record's JSON form (keys of GlIssue; the parts may be null).
 IssueEntry issue_entry(const Json& issue);
 IssueEntry issue_entry(const GlIssue& issue);
+
+// The issue as the OCEL log tells it: its rows (as issue_entry gives them) with the label,
+// milestone (of `milestones`, the project's, or as a milestone event names it) or merge request
+// each names.
+OcelIssue ocel_issue(const Json& issue, const std::vector<OcelMilestone>& milestones);
+OcelIssue ocel_issue(const GlIssue& issue, const std::vector<OcelMilestone>& milestones);
 
 struct StoredIssue {
   std::string update_time;  // the record's stored "_update_time"

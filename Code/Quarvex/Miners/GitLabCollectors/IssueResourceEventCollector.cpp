@@ -75,17 +75,24 @@ std::vector<ActivityRow> milestone_event_rows(std::int64_t iid, const Json& even
   return rows;
 }
 
-std::vector<ActivityRow> rows_not_noted(const std::vector<ActivityRow>& note_rows,
-                                        std::vector<ActivityRow> event_rows) {
+std::vector<std::size_t> unnoted_event_positions(const std::vector<ActivityRow>& note_rows,
+                                                 const std::vector<ActivityRow>& event_rows) {
   std::vector<bool> note_used(note_rows.size(), false);
-  std::vector<ActivityRow> kept;
-  for (ActivityRow& event : event_rows) {
+  std::vector<std::size_t> kept;
+  for (std::size_t e = 0; e < event_rows.size(); ++e) {
     bool noted = false;
     for (std::size_t i = 0; i < note_rows.size() && !noted; ++i) {
-      if (!note_used[i] && same_change(note_rows[i], event)) note_used[i] = noted = true;
+      if (!note_used[i] && same_change(note_rows[i], event_rows[e])) note_used[i] = noted = true;
     }
-    if (!noted) kept.push_back(std::move(event));
+    if (!noted) kept.push_back(e);
   }
+  return kept;
+}
+
+std::vector<ActivityRow> rows_not_noted(const std::vector<ActivityRow>& note_rows,
+                                        std::vector<ActivityRow> event_rows) {
+  std::vector<ActivityRow> kept;
+  for (std::size_t e : unnoted_event_positions(note_rows, event_rows)) kept.push_back(std::move(event_rows[e]));
   return kept;
 }
 

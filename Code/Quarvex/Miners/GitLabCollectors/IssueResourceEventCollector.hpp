@@ -29,5 +29,8 @@ std::vector<ActivityRow> milestone_event_rows(std::int64_t iid, const Json& even
 // rows: the event rows that a note row already tells (same kind, same actor, a few seconds
 // apart; each note row stands for one event at most) are left out.
 std::vector<ActivityRow> rows_not_noted(const std::vector<ActivityRow>& note_rows, std::vector<ActivityRow> event_rows);
+// The positions in `event_rows` of the rows rows_not_noted keeps.
+std::vector<std::size_t> unnoted_event_positions(const std::vector<ActivityRow>& note_rows,
+                                                 const std::vector<ActivityRow>& event_rows);
 
 }  // namespace quarvex
