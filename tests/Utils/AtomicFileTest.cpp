@@ -35,7 +35,7 @@ TEST(ReplacementJournal, NamesOnlyPlainFilesOfItsFolderOrItsKnownSubfolders) {
         std::string(".."), std::string("."), std::string(""), std::string("json/"), std::string("json/.."),
         std::string("other/a.json"), std::string("json/sub/a.json"), std::string("/json/a.json"),
         std::string("json//a.json"), std::string("a\nb"), std::string("a\0b", 3), std::string("a\x7f"),
-        std::string("json\t/a")}) {
+        std::string("json\t/a"), std::string("\xff/a")}) {
     EXPECT_THAT(journal_entry_problem(entry, kSubfolders), HasSubstr("not a file of its folder")) << Json(entry).dump();
   }
   EXPECT_NE(journal_entry_problem("ocel/a", {}), "");

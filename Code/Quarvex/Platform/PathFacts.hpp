@@ -13,6 +13,7 @@ struct PathFacts {
   bool is_directory = false;
   uid_t owner = 0;
   mode_t mode = 0;  // the permission bits
+  bool group_or_others_may_write() const { return (mode & 0022) != 0; }
 };
 
 // lstat(2) of `path`; nullopt when there is nothing there. Throws QuarvexError on another failure.

@@ -1,7 +1,5 @@
 #include "Quarvex/SampleServer/DemoMode.hpp"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -68,7 +66,7 @@ std::string demo_folder_problem(const std::filesystem::path& folder, const PathF
   if (facts.owner != user) {
     return "The demo folder " + name + " belongs to another user (user id " + std::to_string(facts.owner) + ")." + fix;
   }
-  if ((facts.mode & (S_IWGRP | S_IWOTH)) != 0) {
+  if (facts.group_or_others_may_write()) {
     return "The demo folder " + name + " can be changed by other users (mode " + octal_mode(facts.mode) +
            "). Make it yours alone with: chmod go-w " + name;
   }

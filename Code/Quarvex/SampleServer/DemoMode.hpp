@@ -1,8 +1,6 @@
 #pragma once
 // Demo mode: the program works in a folder of its own against the sample GitLab, with the
 // sample project's clones there; the user's own token file is never read.
-#include <sys/types.h>
-
 #include <chrono>
 #include <filesystem>
 #include <memory>

@@ -144,7 +144,7 @@ void finish_interrupted_replacement(const std::filesystem::path& journal, const 
 }
 
 std::string journal_entry_problem(std::string_view entry, const std::vector<std::string>& subfolders) {
-  const std::string quoted = Json(std::string(entry)).dump();
+  const std::string quoted = Json(std::string(entry)).dump(-1, ' ', false, Json::error_handler_t::replace);
   const std::string_view subfolder = subfolder_of(entry);
   const std::string_view name = subfolder.empty() ? entry : entry.substr(subfolder.size() + 1);
   const bool known_subfolder =
