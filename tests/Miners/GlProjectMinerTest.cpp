@@ -444,7 +444,8 @@ TEST_F(GlProjectMinerTest, AJournalNamingFilesOutsideTheEventLogsIsReportedAndLe
   progress_.lines.clear();
   GlProjectMiner next_start;
   ASSERT_EQ(progress_.lines.size(), 1u);
-  EXPECT_THAT(progress_.lines[0], HasSubstr("The replacement journal " + (logs / ".Event_Logs_x_7.replacing").string()));
+  EXPECT_THAT(progress_.lines[0],
+              HasSubstr("The replacement journal " + (logs / ".Event_Logs_x_7.replacing").string()));
   EXPECT_EQ(read_file(dir_ / "token_info.json"), "users own");
   EXPECT_EQ(read_file(logs / "json/theirs"), "planted");
   EXPECT_FALSE(fs::exists(logs / "json/stolen"));

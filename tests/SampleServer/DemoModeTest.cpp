@@ -98,7 +98,8 @@ TEST(DemoFolder, OnlyAFolderOfTheUsersAloneIsTaken) {
     EXPECT_THAT(problem, HasSubstr(c.problem)) << c.what;
     EXPECT_THAT(problem, HasSubstr("/tmp/quarvex-demo")) << c.what;
     // Says how to put it right.
-    EXPECT_THAT(problem, ::testing::AnyOf(HasSubstr("rm -r /tmp/quarvex-demo"), HasSubstr("chmod go-w /tmp/quarvex-demo")))
+    EXPECT_THAT(problem,
+                ::testing::AnyOf(HasSubstr("rm -r /tmp/quarvex-demo"), HasSubstr("chmod go-w /tmp/quarvex-demo")))
         << c.what;
   }
 }
@@ -148,7 +149,8 @@ TEST(DemoFolder, TheSampleClonesNeverFollowALink) {
     std::function<void(const fs::path& place, const fs::path& users_repository)> plant;
   };
   const std::vector<Case> cases{
-      {"a link to the repository", [](const fs::path& place, const fs::path& repo) { fs::create_directory_symlink(repo, place); }},
+      {"a link to the repository",
+       [](const fs::path& place, const fs::path& repo) { fs::create_directory_symlink(repo, place); }},
       {"a .git file pointing at it",
        [](const fs::path& place, const fs::path& repo) {
          fs::create_directory(place);
@@ -193,8 +195,7 @@ TEST(DemoFolder, DemosStartedTogetherWorkInFoldersOfTheirOwn) {
   for (const DemoSession* session : {&*first, &second}) {
     EXPECT_TRUE(session->folder == folder || session->folder == folder / "instance-2") << session->folder;
     EXPECT_EQ(Json::parse(text_of(session->folder / "token_info.json"))[0]["url"], session->server_url);
-    EXPECT_EQ(git_out(runner, session->clones.git, {"config", "remote.origin.url"}),
-              session->project_url + ".git\n");
+    EXPECT_EQ(git_out(runner, session->clones.git, {"config", "remote.origin.url"}), session->project_url + ".git\n");
     EXPECT_EQ(git_out(runner, session->clones.git, {"status", "--porcelain"}), "");
   }
   // The folder of a demo that has ended is taken again.
@@ -206,9 +207,9 @@ TEST(DemoFolder, DemosStartedTogetherWorkInFoldersOfTheirOwn) {
 
 TEST(DemoProgram, OnlyALocalPageAddressWithATicketIsFollowed) {
   const std::string ticket = "0123456789abcdef0123456789abcdef";
-  for (const std::string& address : {"http://127.0.0.1:8080/index.html?ticket=" + ticket,
-                                     "http://127.0.0.1:1/index.html?ticket=" + ticket,
-                                     "http://127.0.0.1:65535/index.html?ticket=" + ticket}) {
+  for (const std::string& address :
+       {"http://127.0.0.1:8080/index.html?ticket=" + ticket, "http://127.0.0.1:1/index.html?ticket=" + ticket,
+        "http://127.0.0.1:65535/index.html?ticket=" + ticket}) {
     EXPECT_TRUE(is_demo_page_address(address)) << address;
   }
   for (const std::string& address :
@@ -220,8 +221,8 @@ TEST(DemoProgram, OnlyALocalPageAddressWithATicketIsFollowed) {
         "https://127.0.0.1:8080/index.html?ticket=" + ticket, "http://localhost:8080/index.html?ticket=" + ticket,
         "http://127.0.0.1:65536/index.html?ticket=" + ticket, "http://127.0.0.1:0/index.html?ticket=" + ticket,
         "http://127.0.0.1:08080/index.html?ticket=" + ticket, "http://127.0.0.1:/index.html?ticket=" + ticket,
-        "http://127.0.0.1:8080/other.html?ticket=" + ticket,
-        " http://127.0.0.1:8080/index.html?ticket=" + ticket, std::string("")}) {
+        "http://127.0.0.1:8080/other.html?ticket=" + ticket, " http://127.0.0.1:8080/index.html?ticket=" + ticket,
+        std::string("")}) {
     EXPECT_FALSE(is_demo_page_address(address)) << address;
   }
 }
@@ -247,12 +248,11 @@ TEST(DemoProgram, TheAddressComesOverThePipeAndThePageFolderIsPassedOn) {
   TempDir dir;
   fs::create_directory(dir / "start");
   const std::string address = "http://127.0.0.1:4321/index.html?ticket=0123456789abcdef0123456789abcdef";
-  const fs::path program = fake_program(dir, "echo \"$@\" > " + (dir / "args").string() +
-                                                 "\necho 'Open the page at javascript:alert(1)'\necho '" + address +
-                                                 "' >&3\nsleep 1");
+  const fs::path program =
+      fake_program(dir, "echo \"$@\" > " + (dir / "args").string() +
+                            "\necho 'Open the page at javascript:alert(1)'\necho '" + address + "' >&3\nsleep 1");
   EXPECT_EQ(start_demo_program(program, dir / "start", fs::path("web"), std::chrono::seconds(30)), address);
-  EXPECT_EQ(text_of(dir / "args"),
-            "--demo --no-browser --report-address --web " + fs::absolute("web").string() + "\n");
+  EXPECT_EQ(text_of(dir / "args"), "--demo --no-browser --report-address --web " + fs::absolute("web").string() + "\n");
 }
 
 TEST(DemoProgram, WhatTheLogOrThePipeSaysOtherwiseIsNotFollowed) {
@@ -262,8 +262,10 @@ TEST(DemoProgram, WhatTheLogOrThePipeSaysOtherwiseIsNotFollowed) {
     const char* error;
   };
   const std::vector<Case> cases{
-      {"a hostile address on the pipe", "echo 'javascript:alert(1)' >&3; sleep 1", "gave no page address of this machine"},
-      {"an address only in the log", "echo 'Open the page at http://127.0.0.1:4321/index.html?ticket=0123456789abcdef0123456789abcdef'; sleep 2",
+      {"a hostile address on the pipe", "echo 'javascript:alert(1)' >&3; sleep 1",
+       "gave no page address of this machine"},
+      {"an address only in the log",
+       "echo 'Open the page at http://127.0.0.1:4321/index.html?ticket=0123456789abcdef0123456789abcdef'; sleep 2",
        "did not start"},
       {"a program that ends at once", "echo 'error: no web folder found in /x/web' >&2; exit 1",
        "ended before its page was ready: error: no web folder found in /x/web"},
@@ -284,8 +286,9 @@ TEST(DemoProgram, AProgramThatEndsIsReportedWithoutWaitingOut) {
   fs::create_directory(dir / "start");
   const fs::path program = fake_program(dir, "exit 1");
   const auto since = std::chrono::steady_clock::now();
-  EXPECT_THAT(program_error([&] { start_demo_program(program, dir / "start", std::nullopt, std::chrono::seconds(60)); }),
-              HasSubstr("ended before its page was ready"));
+  EXPECT_THAT(
+      program_error([&] { start_demo_program(program, dir / "start", std::nullopt, std::chrono::seconds(60)); }),
+      HasSubstr("ended before its page was ready"));
   // Well inside the wait: the end of the program is noticed, not the wait running out.
   EXPECT_LT(std::chrono::steady_clock::now() - since, std::chrono::seconds(30));
 }

@@ -48,17 +48,31 @@ TEST(ReplacementJournal, AHostileJournalIsRefusedWholeAndMovesNothing) {
     std::function<Json(const fs::path& outside)> entries;
   };
   const std::vector<Case> cases{
-      {"absolute target", [](const fs::path& o) { return Json::array({Json::array({"json/planted", (o / "victim").string()})}); }},
+      {"absolute target",
+       [](const fs::path& o) {
+         return Json::array({Json::array({"json/planted", (o / "victim").string()})});
+       }},
       {"absolute temporary",
-       [](const fs::path& o) { return Json::array({Json::array({(o / "victim").string(), "json/planted"})}); }},
-      {"up and out", [](const fs::path&) { return Json::array({Json::array({"json/planted", "../outside/victim"})}); }},
-      {"into another subfolder", [](const fs::path&) { return Json::array({Json::array({"json/planted", "csv/x.csv"})}); }},
+       [](const fs::path& o) {
+         return Json::array({Json::array({(o / "victim").string(), "json/planted"})});
+       }},
+      {"up and out",
+       [](const fs::path&) {
+         return Json::array({Json::array({"json/planted", "../outside/victim"})});
+       }},
+      {"into another subfolder",
+       [](const fs::path&) {
+         return Json::array({Json::array({"json/planted", "csv/x.csv"})});
+       }},
       {"a good entry before a bad one",
        [](const fs::path& o) {
-         return Json::array({Json::array({"json/planted", "json/log.json"}),
-                             Json::array({"json/planted", (o / "victim").string()})});
+         return Json::array(
+             {Json::array({"json/planted", "json/log.json"}), Json::array({"json/planted", (o / "victim").string()})});
        }},
-      {"through a linked subfolder", [](const fs::path&) { return Json::array({Json::array({"xes/victim", "xes/moved"})}); }},
+      {"through a linked subfolder",
+       [](const fs::path&) {
+         return Json::array({Json::array({"xes/victim", "xes/moved"})});
+       }},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -92,7 +92,8 @@ GlProjectMiner::GlProjectMiner() : apiService(ApiConnectionService::get_instance
   const char* full = std::getenv("QUARVEX_FULL_MINING");
   full_mining_ = full && std::string(full) == "1";
   // A run that ended between the files of a project completes here; its temporaries go.
-  for (const std::string& problem : repair_after_crash(event_logs_folder(), kJournalSuffix, kEventLogSubfolders)) progress().line(problem);
+  for (const std::string& problem : repair_after_crash(event_logs_folder(), kJournalSuffix, kEventLogSubfolders))
+    progress().line(problem);
 }
 
 std::filesystem::path GlProjectMiner::event_logs_folder() const { return csv_creator.path_dir().parent_path(); }

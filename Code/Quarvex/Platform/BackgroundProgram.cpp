@@ -90,7 +90,8 @@ std::optional<std::string> ProgramReport::first_line(std::chrono::milliseconds w
   const auto deadline = std::chrono::steady_clock::now() + wait;
   while (true) {
     if (std::size_t end = received_.find('\n'); end != std::string::npos) return received_.substr(0, end);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return std::nullopt;
     pollfd ready{.fd = read_end_, .events = POLLIN, .revents = 0};
     const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));

@@ -60,7 +60,8 @@ std::filesystem::path demo_folder_beside(const std::filesystem::path& working_fo
 
 std::string demo_folder_problem(const std::filesystem::path& folder, const PathFacts& facts, uid_t user) {
   const std::string name = folder.string();
-  const std::string fix = " Remove it (rm -r " + name + ") if it is yours to remove, or start Quarvex from a folder of your own.";
+  const std::string fix =
+      " Remove it (rm -r " + name + ") if it is yours to remove, or start Quarvex from a folder of your own.";
   if (facts.is_symlink) return "The demo folder " + name + " is a symbolic link, not a folder of its own." + fix;
   if (!facts.is_directory) return "The demo folder " + name + " is not a folder." + fix;
   if (facts.owner != user) {
