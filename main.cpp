@@ -13,6 +13,7 @@
 #include "Quarvex/ConnectionServices/ScriptMode.hpp"
 #include "Quarvex/ConnectionServices/UiCommandsReceiver.hpp"
 #include "Quarvex/ConnectionServices/UiMode.hpp"
+#include "Quarvex/Platform/BackgroundProgram.hpp"
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Platform/ProcessRunner.hpp"
 #include "Quarvex/Platform/TerminationSignals.hpp"
@@ -34,13 +35,13 @@ int run_script_file(const quarvex::CommandRegistry& registry, const std::string&
 // The sample server, its folder and clones; the program then works in that folder, so the
 // user's own token file and AnalysisResults stay untouched.
 quarvex::DemoSession enter_demo(quarvex::UiOptions& options) {
-  options.web_dir = quarvex::find_web_dir(options);  // found from where we were started
   const std::filesystem::path folder = quarvex::demo_folder_beside(std::filesystem::current_path());
   quarvex::PosixProcessRunner runner;
   quarvex::DemoSession session = quarvex::start_demo(folder, runner);
-  std::filesystem::current_path(folder);
-  std::cout << "Demo mode: the sample GitLab serves " << session.server_url << ", working in " << folder.string()
-            << std::endl;
+  std::filesystem::current_path(session.folder);
+  options.no_page_limit = quarvex::demo_no_page_limit();
+  std::cout << "Demo mode: the sample GitLab serves " << session.server_url << ", working in "
+            << session.folder.string() << std::endl;
   return session;
 }
 
@@ -65,6 +66,12 @@ int main(int argc, char** argv) {
   try {
     std::optional<quarvex::DemoSession> demo;
     std::optional<quarvex::DemoState> demo_state;
+    if (!script) {
+      if (ui_options.report_address) quarvex::keep_report_descriptor_to_ourselves();
+      // Found from where we were started; a demo Quarvex started from the page serves it too.
+      ui_options.web_dir = std::filesystem::absolute(quarvex::find_web_dir(ui_options));
+      quarvex::set_page_folder(*ui_options.web_dir);
+    }
     if (ui_options.demo) {
       demo = enter_demo(ui_options);
       demo_state = quarvex::DemoState{demo->server_url, demo->clones.git.string(), demo->clones.wiki.string()};

@@ -474,6 +474,27 @@ TEST_F(GlProjectMinerTest, ARunCutOffBetweenTheTwoFilesIsCompletedByTheNextStart
   }
 }
 
+// Someone who owns the folder plants a journal naming the user's files: none of them is moved.
+TEST_F(GlProjectMinerTest, AJournalNamingFilesOutsideTheEventLogsIsReportedAndLeftAlone) {
+  miner().collect_all_project_information("42");
+  const fs::path logs = dir_ / "AnalysisResults/Event_Logs";
+  std::ofstream(dir_ / "token_info.json") << "users own";
+  std::ofstream(logs / "json/theirs") << "planted";
+  const Json entries = Json::array({Json::array({(dir_ / "token_info.json").string(), (logs / "json/stolen").string()}),
+                                    Json::array({"json/theirs", "../../token_info.json"})});
+  std::ofstream(logs / ".Event_Logs_x_7.replacing") << entries.dump();
+
+  progress_.lines.clear();
+  GlProjectMiner next_start;
+  ASSERT_EQ(progress_.lines.size(), 1u);
+  EXPECT_THAT(progress_.lines[0],
+              HasSubstr("The replacement journal " + (logs / ".Event_Logs_x_7.replacing").string()));
+  EXPECT_EQ(read_file(dir_ / "token_info.json"), "users own");
+  EXPECT_EQ(read_file(logs / "json/theirs"), "planted");
+  EXPECT_FALSE(fs::exists(logs / "json/stolen"));
+  EXPECT_TRUE(fs::exists(logs / ".Event_Logs_x_7.replacing"));
+}
+
 TEST_F(GlProjectMinerTest, MinesAGroupInTheServersOrder) {
   miner().mine_group("3");
   EXPECT_THAT(progress_.lines,

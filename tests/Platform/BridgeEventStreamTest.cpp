@@ -84,5 +84,22 @@ TEST(BridgeEventStream, TheWindowIsClosedOnlyAfterAStreamWasOpenAndNoneForTheGra
   last.join();
 }
 
+// Nobody was told the address of a demo started from a page that has gone: it ends by itself.
+TEST(BridgeEventStream, NoPageWithinTheLimitCountsAsClosedButAPageThatCameStays) {
+  BridgeEventStream never_opened;
+  EXPECT_TRUE(never_opened.wait_closed(0ms, 100ms));
+  EXPECT_FALSE(never_opened.ever_opened());
+
+  BridgeEventStream opened;
+  opened.open_stream(std::nullopt);
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(300ms);
+    opened.stop();
+  });
+  EXPECT_FALSE(opened.wait_closed(0ms, 50ms));  // stopped, not closed: the open page kept it
+  EXPECT_TRUE(opened.ever_opened());
+  stopper.join();
+}
+
 }  // namespace
 }  // namespace quarvex

@@ -124,6 +124,15 @@ try {
     assert.match(await offer.textContent(), /token_info\.json/);
     assert.equal(await page.locator('#demo-banner').isHidden(), true);
     await shot(page, '04-sample-offer.png');
+    // An address of another form, such as one a log rewritten by someone else could hold, is not followed.
+    const before = page.url();
+    for (const hostile of ['javascript:window.hijacked=1', 'http://127.0.0.1.evil.example:1/index.html?ticket=' + '0'.repeat(32),
+      `${new URL(pageUrl).origin}/index.html?ticket=${'0'.repeat(32)}#x`]) {
+      await page.evaluate((address) => window.callbackSampleServer(address), hostile);
+    }
+    await page.waitForTimeout(300);
+    assert.equal(await page.evaluate(() => window.hijacked), undefined);
+    assert.equal(page.url(), before);
     await Promise.all([page.waitForURL((url) => url.origin !== new URL(pageUrl).origin), page.click('#try-sample')]);
     await page.locator('body[data-ready="true"]').waitFor();
     ({ url: sampleUrl, token } = sampleServer());

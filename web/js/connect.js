@@ -166,8 +166,20 @@ function offerSample() {
   offer.hidden = false;
 }
 
+// The one form a demo Quarvex's page address has: anything else is not followed.
+const DEMO_PAGE = /^http:\/\/127\.0\.0\.1:([1-9][0-9]{0,4})\/index\.html\?ticket=[0-9a-f]{32}$/;
+
+export function isDemoPageAddress(address) {
+  const match = typeof address === 'string' && DEMO_PAGE.exec(address);
+  return Boolean(match) && Number(match[1]) <= 65535;
+}
+
 // The address of the demo Quarvex's page: this page goes there.
 export function callbackSampleServer(address) {
+  if (!isDemoPageAddress(address)) {
+    log('error', 'The sample server\'s Quarvex gave no page address of this machine; this page stays.');
+    return;
+  }
   log('info', `The sample server's Quarvex serves ${new URL(address).origin}/; moving there.`);
   window.location.assign(address);
 }

@@ -60,6 +60,7 @@ struct Services {
   std::optional<std::vector<tidy::Row>> last_tidy;
   Json last_people = Json::array();
   bool pseudonyms = false;  // people shown and downloaded as pseudonyms
+  std::optional<std::filesystem::path> page_folder;
 };
 
 Services& services() {
@@ -205,8 +206,8 @@ void get_state(const Json&, CallbackSink& callbacks) {
 // Another Quarvex, in demo mode beside this one's folder; the page moves over to its address.
 void start_sample_server(const Json&, CallbackSink& callbacks) {
   if (services().demo) throw QuarvexError("This Quarvex already serves the sample data.");
-  std::string address =
-      start_demo_program(running_executable(), std::filesystem::current_path(), std::chrono::seconds(60));
+  std::string address = start_demo_program(running_executable(), std::filesystem::current_path(),
+                                           services().page_folder, std::chrono::seconds(60));
   callbacks.callback("callbackSampleServer", Json::array({address}));
 }
 
@@ -487,6 +488,8 @@ void start_services(const std::optional<DemoState>& demo) {
   s.repoCheckoutHelper = &RepoCheckoutHelper::get_instance();
   s.receiver = std::make_unique<UICommandsReceiver>();
 }
+
+void set_page_folder(const std::filesystem::path& web_dir) { services().page_folder = web_dir; }
 
 CommandRegistry make_command_registry() {
   CommandRegistry registry;

@@ -1,6 +1,7 @@
 #pragma once
 // The command surface: one instance of every service, built at start-up in a fixed order, and
 // the commands that the page calls by name.
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,9 @@ struct DemoState {
 // Builds every service in start-up order (creating the AnalysisResults folders in the working
 // directory) and prints the two ready lines. Call once, before the first command.
 void start_services(const std::optional<DemoState>& demo = std::nullopt);
+
+// The page's folder, which a demo Quarvex started from the page serves as well.
+void set_page_folder(const std::filesystem::path& web_dir);
 
 // Every command, registered under its own name. start_services() must have run.
 CommandRegistry make_command_registry();

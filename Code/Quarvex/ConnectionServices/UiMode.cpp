@@ -3,6 +3,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "Quarvex/Platform/BackgroundProgram.hpp"
 #include "Quarvex/Platform/BrowserLauncher.hpp"
 #include "Quarvex/Platform/ProcessRunner.hpp"
 #include "Quarvex/Platform/WebBridge.hpp"
@@ -69,6 +70,8 @@ UiOptions parse_ui_options(const std::vector<std::string>& args) {
       options.open_browser = false;
     } else if (arg == "--demo") {
       options.demo = true;
+    } else if (arg == "--report-address") {
+      options.report_address = true;
     } else if (arg == "--port" || arg.rfind("--port=", 0) == 0) {
       options.port = port_value(value("--port"));
     } else if (arg == "--web" || arg.rfind("--web=", 0) == 0) {
@@ -99,11 +102,14 @@ std::filesystem::path find_web_dir(const UiOptions& options) {
 
 int run_ui_mode(const CommandRegistry& registry, const UiOptions& options) {
   try {
-    Session session(registry,
-                    {.web_dir = find_web_dir(options), .port = options.port, .close_grace = options.close_grace});
+    Session session(registry, {.web_dir = find_web_dir(options),
+                               .port = options.port,
+                               .close_grace = options.close_grace,
+                               .no_page_limit = options.no_page_limit});
     session.bridge.start();
     set_progress_sink(&session.progress);
     std::string url = session.bridge.page_url();
+    if (options.report_address) report_to_starter(url);
     if (!options.open_browser) {
       std::cout << "Open the page at " << url << std::endl;
     } else {
@@ -113,8 +119,11 @@ int run_ui_mode(const CommandRegistry& registry, const UiOptions& options) {
         std::cerr << "error: " << e.what() << "\nOpen the page at " << url << std::endl;
       }
     }
-    session.bridge.run_until_closed();
-    std::cout << "The page was closed" << std::endl;
+    if (session.bridge.run_until_closed()) {
+      std::cout << "The page was closed" << std::endl;
+    } else {
+      std::cout << "No page came to " << url.substr(0, url.find('?')) << " in time: ending" << std::endl;
+    }
     return 0;
   } catch (const QuarvexError& e) {
     std::cerr << "error: " << e.what() << std::endl;

@@ -16,9 +16,12 @@ struct UiOptions {
   std::optional<std::filesystem::path> web_dir;                    // else web/ here, else web/ beside the executable
   bool demo = false;                                               // the sample server and its own folder
   std::chrono::milliseconds close_grace{std::chrono::seconds(5)};  // window gone for this long: end
+  std::optional<std::chrono::milliseconds> no_page_limit;          // no page by then: end
+  bool report_address = false;  // tell the page address to the Quarvex that started this one
 };
 
-// Reads `[--demo] [--port N] [--no-browser] [--web DIR]` (the arguments after the program name).
+// Reads `[--demo] [--port N] [--no-browser] [--web DIR]` (the arguments after the program name),
+// and --report-address, which only a Quarvex starting another one gives.
 // Throws QuarvexError with a usage hint on anything else.
 UiOptions parse_ui_options(const std::vector<std::string>& args);
 

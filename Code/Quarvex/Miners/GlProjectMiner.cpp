@@ -21,6 +21,8 @@ namespace quarvex {
 namespace {
 
 constexpr const char* kJournalSuffix = ".replacing";
+// Where the files a replacement journal may name lie, below Event_Logs.
+const std::vector<std::string> kEventLogSubfolders{"json", "csv", "xes", "ocel"};
 
 namespace answer = gitlab_answer;
 
@@ -99,7 +101,8 @@ GlProjectMiner::GlProjectMiner() : apiService(ApiConnectionService::get_instance
   const char* full = std::getenv("QUARVEX_FULL_MINING");
   full_mining_ = full && std::string(full) == "1";
   // A run that ended between the files of a project completes here; its temporaries go.
-  for (const std::string& problem : repair_after_crash(event_logs_folder(), kJournalSuffix)) progress().line(problem);
+  for (const std::string& problem : repair_after_crash(event_logs_folder(), kJournalSuffix, kEventLogSubfolders))
+    progress().line(problem);
 }
 
 std::filesystem::path GlProjectMiner::event_logs_folder() const { return csv_creator.path_dir().parent_path(); }
@@ -159,7 +162,7 @@ void GlProjectMiner::collect_all_project_information(const std::string& project_
        xes_creator.event_log_xes(file_name, *project_name, issues.csv_data),
        ocel_creator.event_log_ocel(file_name, ocel_milestones, mined_issues.size(),
                                    [&](std::size_t i) { return ocel_issue(mined_issues[i], ocel_milestones); })},
-      event_logs_folder() / ("." + file_name + kJournalSuffix));
+      event_logs_folder() / ("." + file_name + kJournalSuffix), kEventLogSubfolders);
   if (issues.skipped > 0) progress().line("Issues skipped: " + std::to_string(issues.skipped));
 }
 

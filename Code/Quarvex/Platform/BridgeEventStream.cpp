@@ -62,13 +62,21 @@ std::optional<std::string> BridgeEventStream::take(std::uint64_t& next, std::chr
   return frames;
 }
 
-bool BridgeEventStream::wait_closed(std::chrono::milliseconds grace) {
+bool BridgeEventStream::wait_closed(std::chrono::milliseconds grace,
+                                    std::optional<std::chrono::milliseconds> no_page_limit) {
+  const SteadyClock::time_point since = SteadyClock::now();
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     if (ever_opened_ && open_streams_ == 0 && SteadyClock::now() - last_close_ >= grace) return true;
+    if (!ever_opened_ && no_page_limit && SteadyClock::now() - since >= *no_page_limit) return true;
     changed_.wait_for(lock, std::chrono::milliseconds(50));
   }
   return false;
+}
+
+bool BridgeEventStream::ever_opened() const {
+  std::lock_guard lock(mutex_);
+  return ever_opened_;
 }
 
 void BridgeEventStream::stop() {

@@ -30,9 +30,12 @@ class BridgeEventStream {
   // The frames from `next` on, waiting up to `wait` for one; empty when none came; nullopt once
   // stopping.
   std::optional<std::string> take(std::uint64_t& next, std::chrono::milliseconds wait);
-  // True once a stream has been open and none has been for `grace`; false when stopping instead.
-  bool wait_closed(std::chrono::milliseconds grace);
+  // True once a stream has been open and none has been for `grace`, or when none has opened
+  // within `no_page_limit` of the call; false when stopping instead.
+  bool wait_closed(std::chrono::milliseconds grace,
+                   std::optional<std::chrono::milliseconds> no_page_limit = std::nullopt);
   void stop();
+  bool ever_opened() const;
 
  private:
   using SteadyClock = std::chrono::steady_clock;

@@ -195,9 +195,10 @@ void WebBridge::send_progress(const std::string& kind, const std::string& text) 
 
 void WebBridge::send_callback(const std::string& name, const Json& args) { state_->events.push_callback(name, args); }
 
-void WebBridge::run_until_closed() {
-  state_->events.wait_closed(state_->options.close_grace);
+bool WebBridge::run_until_closed() {
+  state_->events.wait_closed(state_->options.close_grace, state_->options.no_page_limit);
   stop();
+  return state_->events.ever_opened();
 }
 
 void WebBridge::stop() {

@@ -27,6 +27,8 @@ struct WebBridgeOptions {
   std::optional<int> port;  // else a free one
   // A page reload drops the event stream for a moment; only a longer gap means the window closed.
   std::chrono::milliseconds close_grace{std::chrono::seconds(5)};
+  // A page that has not come by then never will (nobody was told its address): end then.
+  std::optional<std::chrono::milliseconds> no_page_limit;
   // How often an idle event stream is probed, which is also how soon a gone page is noticed.
   std::chrono::milliseconds heartbeat{std::chrono::seconds(1)};
   std::size_t max_body = 16 * 1024 * 1024;
@@ -69,9 +71,9 @@ class WebBridge {
   void send_progress(const std::string& kind, const std::string& text);
   void send_callback(const std::string& name, const Json& args);
 
-  // Blocks until the window has closed (or stop() was called), lets a running command end,
-  // then stops serving.
-  void run_until_closed();
+  // Blocks until the window has closed (or stop() was called, or no page came within
+  // no_page_limit), lets a running command end, then stops serving. False when no page came.
+  bool run_until_closed();
   // Refuses queued commands, waits for the running one, stops the server. Idempotent.
   void stop();
 

@@ -24,9 +24,24 @@ void point_origin_at(const std::filesystem::path& repository, const std::string&
   run_git(git, {"config", "remote.origin.fetch", "+refs/heads/*:refs/remotes/origin/*"});
 }
 
+// A link (or a .git file pointing elsewhere) in a clone's place would have git change a
+// repository of the user's: only real folders are taken for the clone.
+bool is_real_folder(const std::filesystem::path& path) {
+  const std::filesystem::file_status status = std::filesystem::symlink_status(path);
+  return status.type() == std::filesystem::file_type::directory;
+}
+
 void ensure_repository(const std::filesystem::path& target, const SampleHistory& history, const std::string& url,
                        ProcessRunner& runner) {
-  if (!std::filesystem::exists(target / ".git")) make_sample_repository(target, history, runner);
+  const auto there = [](const std::filesystem::path& path) {
+    return std::filesystem::exists(std::filesystem::symlink_status(path));
+  };
+  if ((there(target) && !is_real_folder(target)) || (there(target / ".git") && !is_real_folder(target / ".git"))) {
+    throw QuarvexError("Cannot use the sample repository " + target.string() +
+                       ": it is a symbolic link or has a .git of another kind than a folder. "
+                       "Remove it, and the next start makes it afresh.");
+  }
+  if (!there(target / ".git")) make_sample_repository(target, history, runner);
   point_origin_at(target, url, runner);
 }
 

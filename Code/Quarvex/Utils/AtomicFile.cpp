@@ -1,6 +1,8 @@
 #include "Quarvex/Utils/AtomicFile.hpp"
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <string>
 #include <system_error>
 
@@ -25,11 +27,75 @@ std::unique_ptr<StagedFile> staged(const FileToWrite& file) {
   return result;
 }
 
-// [[temporary, target], ...]
-Json journal_entries(const std::vector<std::unique_ptr<StagedFile>>& files) {
+// A file's name as a journal in `folder` spells it; throws when the journal could not name it.
+std::string journal_name(const std::filesystem::path& file, const std::filesystem::path& folder,
+                         const std::vector<std::string>& subfolders) {
+  const std::string name = file.lexically_relative(folder).generic_string();
+  if (!journal_entry_problem(name, subfolders).empty()) {
+    throw QuarvexError("Cannot replace " + file.string() + " together with the files of " + folder.string());
+  }
+  return name;
+}
+
+// [[temporary, target], ...], each relative to the journal's folder.
+Json journal_entries(const std::vector<std::unique_ptr<StagedFile>>& files, const std::filesystem::path& folder,
+                     const std::vector<std::string>& subfolders) {
   Json entries = Json::array();
-  for (const auto& file : files) entries.push_back(Json::array({file->temporary().string(), file->target().string()}));
+  for (const auto& file : files) {
+    entries.push_back(Json::array(
+        {journal_name(file->temporary(), folder, subfolders), journal_name(file->target(), folder, subfolders)}));
+  }
   return entries;
+}
+
+bool is_plain_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return std::none_of(name.begin(), name.end(),
+                      [](char c) { return c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+std::string_view subfolder_of(std::string_view entry) {
+  const std::size_t slash = entry.find('/');
+  return slash == std::string_view::npos ? std::string_view() : entry.substr(0, slash);
+}
+
+std::string refused(const std::filesystem::path& journal, const std::string& why) {
+  return "The replacement journal " + journal.string() + " " + why +
+         ": it was left as it is and none of its files was moved (remove it once you have looked at it)";
+}
+
+// The [temporary, target] pairs of a journal, each checked before any file is moved.
+std::vector<std::pair<std::filesystem::path, std::filesystem::path>> journal_pairs(
+    const std::filesystem::path& journal, const std::string& text, const std::vector<std::string>& subfolders) {
+  Json entries;
+  try {
+    entries = parse_json_input(text, journal.string(), JsonErrorDetail::None);
+  } catch (const JsonInputError&) {
+  }
+  if (!entries.is_array()) throw QuarvexError("Cannot read the replacement journal " + journal.string());
+  const std::filesystem::path folder = journal.parent_path();
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> pairs;
+  for (const Json& entry : entries) {
+    if (!entry.is_array() || entry.size() != 2 || !entry[0].is_string() || !entry[1].is_string()) {
+      throw QuarvexError("Cannot read the replacement journal " + journal.string());
+    }
+    const std::string temporary = entry[0].get<std::string>();
+    const std::string target = entry[1].get<std::string>();
+    for (const std::string& name : {temporary, target}) {
+      if (std::string problem = journal_entry_problem(name, subfolders); !problem.empty()) {
+        throw QuarvexError(refused(journal, problem));
+      }
+    }
+    const std::string_view subfolder = subfolder_of(target);
+    if (subfolder_of(temporary) != subfolder) {
+      throw QuarvexError(refused(journal, "moves " + Json(temporary).dump() + " into another folder"));
+    }
+    if (!subfolder.empty() && std::filesystem::is_symlink(folder / subfolder)) {
+      throw QuarvexError(refused(journal, "names files in " + std::string(subfolder) + ", a symbolic link"));
+    }
+    pairs.emplace_back(folder / temporary, folder / target);
+  }
+  return pairs;
 }
 
 std::string replaced_so_far(const std::vector<std::unique_ptr<StagedFile>>& files, std::size_t done) {
@@ -49,11 +115,12 @@ void write_file_atomically(const std::filesystem::path& path, const std::functio
   staged({path, write})->replace_target();
 }
 
-void replace_files_together(const std::vector<FileToWrite>& files, const std::filesystem::path& journal) {
-  finish_interrupted_replacement(journal);
+void replace_files_together(const std::vector<FileToWrite>& files, const std::filesystem::path& journal,
+                            const std::vector<std::string>& subfolders) {
+  finish_interrupted_replacement(journal, subfolders);
   std::vector<std::unique_ptr<StagedFile>> ready;
   for (const FileToWrite& file : files) ready.push_back(staged(file));
-  write_file_atomically(journal, journal_entries(ready).dump());
+  write_file_atomically(journal, journal_entries(ready, journal.parent_path(), subfolders).dump());
   for (auto& file : ready) file->keep_temporary();
   for (std::size_t i = 0; i < ready.size(); ++i) {
     try {
@@ -66,40 +133,39 @@ void replace_files_together(const std::vector<FileToWrite>& files, const std::fi
   remove_quietly(journal);
 }
 
-void finish_interrupted_replacement(const std::filesystem::path& journal) {
+void finish_interrupted_replacement(const std::filesystem::path& journal, const std::vector<std::string>& subfolders) {
   const std::optional<std::string> text = read_whole_file(journal);
   if (!text) return;
-  Json entries;
-  try {
-    entries = parse_json_input(*text, journal.string(), JsonErrorDetail::None);
-  } catch (const JsonInputError&) {
-  }
-  if (!entries.is_array()) throw QuarvexError("Cannot read the replacement journal " + journal.string());
-  for (const Json& entry : entries) {
-    if (!entry.is_array() || entry.size() != 2 || !entry[0].is_string() || !entry[1].is_string()) {
-      throw QuarvexError("Cannot read the replacement journal " + journal.string());
-    }
-    const std::filesystem::path temporary = entry[0].get<std::string>();
+  for (const auto& [temporary, target] : journal_pairs(journal, *text, subfolders)) {
     // Renamed before the interruption when it is gone.
-    if (std::filesystem::exists(std::filesystem::symlink_status(temporary))) {
-      rename_durably(temporary, entry[1].get<std::string>());
-    }
+    if (std::filesystem::exists(std::filesystem::symlink_status(temporary))) rename_durably(temporary, target);
   }
   remove_quietly(journal);
 }
 
-std::vector<std::string> repair_after_crash(const std::filesystem::path& folder, std::string_view journal_suffix) {
+std::string journal_entry_problem(std::string_view entry, const std::vector<std::string>& subfolders) {
+  const std::string quoted = Json(std::string(entry)).dump(-1, ' ', false, Json::error_handler_t::replace);
+  const std::string_view subfolder = subfolder_of(entry);
+  const std::string_view name = subfolder.empty() ? entry : entry.substr(subfolder.size() + 1);
+  const bool known_subfolder =
+      subfolder.empty() || std::find(subfolders.begin(), subfolders.end(), subfolder) != subfolders.end();
+  if (!known_subfolder || !is_plain_name(name)) return "names " + quoted + ", not a file of its folder";
+  return {};
+}
+
+std::vector<std::string> repair_after_crash(const std::filesystem::path& folder, std::string_view journal_suffix,
+                                            const std::vector<std::string>& subfolders) {
   std::vector<std::filesystem::path> folders{folder};
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    if (entry.is_directory(error)) folders.push_back(entry.path());
+    if (entry.is_directory(error) && !entry.is_symlink(error)) folders.push_back(entry.path());
   }
   std::vector<std::string> problems;
   for (const auto& each : folders) {
     for (const auto& entry : std::filesystem::directory_iterator(each, error)) {
       if (!entry.path().filename().string().ends_with(journal_suffix)) continue;
       try {
-        finish_interrupted_replacement(entry.path());
+        finish_interrupted_replacement(entry.path(), subfolders);
       } catch (const QuarvexError& failure) {
         problems.emplace_back(failure.what());
       }

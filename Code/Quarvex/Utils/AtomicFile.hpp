@@ -25,14 +25,25 @@ struct FileToWrite {
 // leaves all old files), then `journal` names the new contents and the renames follow. A failure
 // between two renames is an error saying so, and the journal stays for the next call or
 // finish_interrupted_replacements to complete the set.
-void replace_files_together(const std::vector<FileToWrite>& files, const std::filesystem::path& journal);
+// A journal names its files relative to its own folder: each a plain file name there or in one of
+// `subfolders`, so that a journal someone else wrote can move nothing outside that folder.
+void replace_files_together(const std::vector<FileToWrite>& files, const std::filesystem::path& journal,
+                            const std::vector<std::string>& subfolders = {});
 
 // Completes the replacement a journal describes, if one was cut short, and removes the journal.
-void finish_interrupted_replacement(const std::filesystem::path& journal);
+// A journal naming anything but such files is refused whole (QuarvexError) and left as it is.
+void finish_interrupted_replacement(const std::filesystem::path& journal,
+                                    const std::vector<std::string>& subfolders = {});
+
+// Why `entry` may not stand in a journal ("" when it may): a plain file name, or
+// "SUBFOLDER/NAME" with SUBFOLDER one of `subfolders`; never absolute, "." or "..", nor with
+// control characters.
+std::string journal_entry_problem(std::string_view entry, const std::vector<std::string>& subfolders);
 
 // At start-up, in `folder` and its subfolders one level down: completes the replacements of the
 // journals (files ending in `journal_suffix`) and removes temporaries whose writer has ended.
 // Returns what could not be repaired (then the temporaries stay too).
-std::vector<std::string> repair_after_crash(const std::filesystem::path& folder, std::string_view journal_suffix);
+std::vector<std::string> repair_after_crash(const std::filesystem::path& folder, std::string_view journal_suffix,
+                                            const std::vector<std::string>& subfolders = {});
 
 }  // namespace quarvex
