@@ -76,5 +76,14 @@ TEST(Pseudonyms, MentionEdgeCases) {
   for (const auto& c : cases) EXPECT_EQ(names.text(c.text), c.expected) << c.text;
 }
 
+// The object-centric log's user objects are "user:" and the person's name.
+TEST(Pseudonyms, UserObjectIdsOfKnownPeople) {
+  Pseudonyms names("k");
+  names.learn_people(Json::parse(R"({"name": "Ann Lee", "username": "ann"})"));
+  EXPECT_EQ(names.text("user:Ann Lee"), "user:" + names.person("ann"));
+  EXPECT_EQ(names.text("user:Nobody Known"), "user:Nobody Known");
+  EXPECT_EQ(names.text("label:Ann Lee"), "label:Ann Lee");
+}
+
 }  // namespace
 }  // namespace quarvex

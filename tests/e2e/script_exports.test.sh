@@ -89,7 +89,8 @@ assert first and all(re.fullmatch(r"person-[0-9a-f]{8}", p) for p in first), fir
 assert first == second, (first, second)
 assert len(first) == len(other) and not set(first) & set(other), (first, other)
 written = sorted(str(p.relative_to("first-logs")) for p in pathlib.Path("first-logs").rglob("*") if p.is_file())
-assert written == sorted(f"{kind}/Event_Logs_{name}.{kind}" for kind in ("json", "csv", "xes")
+assert written == sorted(f"{kind}/Event_Logs_{name}.{ext}"
+                         for kind, ext in (("json", "json"), ("csv", "csv"), ("xes", "xes"), ("ocel", "jsonocel"))
                          for name in ("-beta_8", "alpha_7")), written
 for path in pathlib.Path("first-logs").rglob("*.*"):
     text = path.read_text(encoding="utf-8")

@@ -107,6 +107,11 @@ std::string Pseudonyms::mentions_replaced(std::string_view value) const {
 
 std::string Pseudonyms::text(std::string_view value) const {
   if (knows(value)) return person(value);
+  // The object-centric log names a person's object "user:" and the name.
+  static constexpr std::string_view kUserObject = "user:";
+  if (value.starts_with(kUserObject) && knows(value.substr(kUserObject.size()))) {
+    return std::string(kUserObject) + person(value.substr(kUserObject.size()));
+  }
   if (value.find('@') == std::string_view::npos) return std::string(value);
   return mentions_replaced(value);
 }
