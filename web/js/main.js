@@ -4,6 +4,7 @@ import { setupCharts } from './charts.js';
 import { callbackConnectionStatus, callbackSampleServer, initConnect } from './connect.js';
 import { callbackIssueTable, initExplorer } from './explorer.js';
 import { callbackProjects, initFinder } from './finder.js';
+import { callbackFlow, initFlow } from './flow.js';
 import { callbackGroupAnalysis, callbackProjectAnalysis, callbackVisualizationData, initResults } from './results.js';
 import { callbackEventLogs, callbackState, initState } from './state.js';
 import { initTimeBoxes } from './timeBoxEditor.js';
@@ -22,6 +23,7 @@ Object.assign(window, {
   callbackEventLogs,
   callbackSampleServer,
   callbackIssueTable,
+  callbackFlow,
 });
 
 // Sticky parts below the top bar sit at its real height, whatever wraps inside it.
@@ -44,4 +46,5 @@ initTimeBoxes();
 initWorkflows();
 initResults();
 initExplorer();
+initFlow();
 initState().finally(() => { document.body.dataset.ready = 'true'; });
