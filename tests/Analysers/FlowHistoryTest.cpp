@@ -34,12 +34,13 @@ TEST(FlowHistory, EachSourceOfChangesAndItsFallback) {
   Json two = issue({{"_iid", 2}, {"_closing_time", "2024-01-05 00:00:00.000"}, {"_milestone_title", "Sprint 2"}, {"_milestone_assigned", true}},
                    {note("closed", "2024-01-04 00:00:00.000"), note("reopened", "2024-01-04 12:00:00.000"),
                     note("commented", "2024-01-04 13:00:00.000")});
-  two["_issue_state_events"] = nullptr;
+  two["_issue_state_events"] = Json::array();  // brought over from another tracker
   two["_issue_milestone_events"] = nullptr;
   two["_issue_label_events"] = Json::array(
       {{{"_label_name", "b"}, {"_label_id", 1}, {"_author", "Ann"}, {"_timestamp", "2024-01-02 00:00:00.000"},
         {"_action", "add"}}});
   Json three = issue({{"_iid", 3}, {"_closing_time", "2024-01-06 00:00:00.000"}});
+  three["_issue_state_events"] = Json::array();  // migrated: no events, no notes
   const Json log = {{"_analysis_date", "10/01/2024 08:30"},
                     {"_issues", Json::array({one, two, three})},
                     {"_milestone_statistics",

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdio>
 
-#include "Quarvex/Analysers/IssueTable.hpp"
 #include "Quarvex/EventLog/EventLogKeys.hpp"
 #include "Quarvex/EventLog/RecordShape.hpp"
 #include "Quarvex/Models/GitLabModels/GlProjectInfos.hpp"
@@ -22,9 +21,9 @@ namespace milestone_key = log_keys::milestone;
 
 constexpr std::array kInfoKeys = [] {
   using G = GlGeneralIssueInfo;
-  return std::array{record_key<G>(info_key::iid), record_key<G>(info_key::title),
+  return std::array{record_key<G>(info_key::iid),          record_key<G>(info_key::title),
                     record_key<G>(info_key::creation_time), record_key<G>(info_key::closing_time),
-                    record_key<G>(info_key::web_url)};
+                    record_key<G>(info_key::milestone_title), record_key<G>(info_key::web_url)};
 }();
 consteval std::string_view info(std::string_view key) { return declared_key(kInfoKeys, key); }
 
@@ -63,12 +62,13 @@ void sort_by_time(std::vector<T>& changes) {
   std::stable_sort(changes.begin(), changes.end(), [](const T& a, const T& b) { return a.at < b.at; });
 }
 
-// GitLab's resource state events where the server kept them, else the notes that tell a close or
+// GitLab's resource state events where the server kept any, else the notes that tell a close or
 // a reopen; and the stored closing time where neither tells the last close.
 std::vector<FlowStateChange> state_changes_of(const Json& issue, const Json& general_info) {
   std::vector<FlowStateChange> changes;
   const Json* events = member(issue, issue_key::issue_state_events);
-  if (events && events->is_array()) {
+  // Issues brought over from other trackers have no state events but may have the notes.
+  if (events && events->is_array() && !events->empty()) {
     for (const Json& event : *events) {
       const auto state = text_member(event, "state");
       const auto at = text_member(event, "created_at");
@@ -132,8 +132,7 @@ void read_milestone_changes(const Json& issue, FlowIssue& flow) {
   sort_by_time(flow.milestone_changes);
 }
 
-FlowIssue flow_issue_of(const Json& issue, const Json& milestones,
-                        const std::function<Json(const Json& general_info)>& web_url) {
+FlowIssue flow_issue_of(const Json& issue, const std::function<Json(const Json& general_info)>& web_url) {
   const Json& general_info = issue.at(issue_key::general_info);
   FlowIssue flow;
   flow.iid = general_info.at(info(info_key::iid)).get<std::int64_t>();
@@ -143,8 +142,7 @@ FlowIssue flow_issue_of(const Json& issue, const Json& milestones,
   flow.state_changes = state_changes_of(issue, general_info);
   flow.label_changes = label_changes_of(issue);
   read_milestone_changes(issue, flow);
-  const Json current = IssueTable::milestone(issue, milestones);
-  if (current.is_string() && !current.get<std::string>().empty()) flow.milestone_title = current.get<std::string>();
+  flow.milestone_title = text_member(general_info, info(info_key::milestone_title));
   return flow;
 }
 
@@ -191,30 +189,31 @@ FlowInstant latest_instant(const FlowIssue& issue) {
 }  // namespace
 
 const JsonShape& event_log_shape() {
-  static const JsonShape shape = merged_shapes(
-      IssueTable::event_log_shape(),
-      record_shape<GlProjectInfos>({
-          {log_keys::project::analysis_date},
-          {log_keys::project::issues,
-           record_shape<GlIssue>({{issue_key::general_info, record_shape<GlGeneralIssueInfo>(kInfoKeys)},
-                                  {issue_key::issue_notes, record_shape<GlNote>(kNoteKeys)},
-                                  {issue_key::issue_label_events, record_shape<GlLabelEvent>(kLabelEventKeys)},
-                                  {issue_key::issue_state_events},
-                                  {issue_key::issue_milestone_events},
-                                  {issue_key::issue_label_changes}})},
-          {log_keys::project::milestone_statistics, record_shape<GlMilestoneInfo>(kMilestoneKeys)},
-      }));
+  // GitLab's resource events, kept as sent: their keys are the server's.
+  static const JsonShape label_changes{{{"action", {}}, {"created_at", {}}, {"label", {{{"name", {}}}}}}};
+  static const JsonShape state_events{{{"state", {}}, {"created_at", {}}}};
+  static const JsonShape milestone_events{
+      {{"action", {}}, {"created_at", {}}, {"milestone", {{{"id", {}}, {"title", {}}}}}}};
+  static const JsonShape shape = record_shape<GlProjectInfos>({
+      {log_keys::project::analysis_date},
+      {log_keys::project::issues,
+       record_shape<GlIssue>({{issue_key::general_info, record_shape<GlGeneralIssueInfo>(kInfoKeys)},
+                              {issue_key::issue_notes, record_shape<GlNote>(kNoteKeys)},
+                              {issue_key::issue_label_events, record_shape<GlLabelEvent>(kLabelEventKeys)},
+                              {issue_key::issue_state_events, state_events},
+                              {issue_key::issue_milestone_events, milestone_events},
+                              {issue_key::issue_label_changes, label_changes}})},
+      {log_keys::project::milestone_statistics, record_shape<GlMilestoneInfo>(kMilestoneKeys)},
+  });
   return shape;
 }
 
 FlowLog gather(const Json& event_log, const std::function<Json(const Json& general_info)>& web_url) {
   FlowLog log;
-  const Json* stored_milestones = member(event_log, log_keys::project::milestone_statistics);
-  const Json milestones = stored_milestones && stored_milestones->is_array() ? *stored_milestones : Json::array();
-  for (const Json& issue : event_log.at(log_keys::project::issues)) {
-    log.issues.push_back(flow_issue_of(issue, milestones, web_url));
+  for (const Json& issue : event_log.at(log_keys::project::issues)) log.issues.push_back(flow_issue_of(issue, web_url));
+  if (const Json* milestones = member(event_log, log_keys::project::milestone_statistics)) {
+    log.milestones = milestones_of(*milestones);
   }
-  log.milestones = milestones_of(milestones);
   FlowInstant latest = 0;
   for (const FlowIssue& issue : log.issues) latest = std::max(latest, latest_instant(issue));
   log.as_of = std::max(latest, analysis_instant(event_log).value_or(latest));
