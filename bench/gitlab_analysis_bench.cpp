@@ -83,6 +83,45 @@ Json synthetic_issue(const Shape& shape, int i) {
           {"_issue_label_events", Json::array()}};
 }
 
+// The same issue taken through a workflow: doing, review, and for every third back to doing and
+// to review again, with its close and, for every seventh, a reopen before it.
+Json synthetic_issue_with_workflow(const Shape& shape, int i) {
+  Json issue = synthetic_issue(shape, i);
+  const int month = 1 + i % 12;
+  const int day = 1 + i % 28;
+  auto stamp = [&](int minute) {
+    std::string text = stored_time(month, day, minute);
+    text[10] = 'T';
+    return text + "Z";
+  };
+  auto change = [&](const char* action, const char* label, int minute) {
+    return Json{{"id", i * 10 + minute},
+                {"user", {{"id", i % kUsers}, {"name", "User " + std::to_string(i % kUsers)}}},
+                {"created_at", stamp(minute)},
+                {"resource_type", "Issue"},
+                {"label", {{"id", label[9] == 'd' ? 1 : 2}, {"name", label}}},
+                {"action", action}};
+  };
+  Json changes = Json::array({change("add", "workflow::doing", 60), change("add", "workflow::review", 300),
+                              change("remove", "workflow::doing", 300)});
+  if (i % 3 == 0) {
+    changes.push_back(change("remove", "workflow::review", 400));
+    changes.push_back(change("add", "workflow::doing", 400));
+    changes.push_back(change("add", "workflow::review", 500));
+  }
+  issue["_issue_label_changes"] = changes;
+  Json states = Json::array();
+  if (i % 2) {
+    if (i % 7 == 0) {
+      states.push_back({{"state", "closed"}, {"created_at", stamp(600)}});
+      states.push_back({{"state", "reopened"}, {"created_at", stamp(700)}});
+    }
+    states.push_back({{"state", "closed"}, {"created_at", stamp(900)}});
+  }
+  issue["_issue_state_events"] = states;
+  return issue;
+}
+
 // Everything but the issues, which are streamed into the file one by one.
 Json synthetic_log_frame(const Shape& shape) {
   Json events = Json::array();
@@ -132,13 +171,15 @@ Json synthetic_log_frame(const Shape& shape) {
                                          {"_commits", 2}}})}};
 }
 
-void write_event_log(const Shape& shape, const fs::path& file) {
+void write_event_log(const Shape& shape, const fs::path& file, bool workflow = false) {
   const std::string text = synthetic_log_frame(shape).dump(4);
   const std::string marker = "\"_issues\": []";
   const std::size_t at = text.find(marker);
   std::ofstream out(file);
   out << text.substr(0, at) << "\"_issues\": [\n";
-  for (int i = 0; i < shape.issues; ++i) out << (i ? ",\n" : "") << synthetic_issue(shape, i).dump(4);
+  for (int i = 0; i < shape.issues; ++i) {
+    out << (i ? ",\n" : "") << (workflow ? synthetic_issue_with_workflow(shape, i) : synthetic_issue(shape, i)).dump(4);
+  }
   out << "]" << text.substr(at + marker.size());
 }
 
@@ -235,9 +276,25 @@ void run_shape(const Shape& shape, quarvex::GitLabAnalyser& analyser) {
   std::fflush(stdout);
 }
 
+// The flow analysis of every stage beside the whole-history analysis, of the same log with its
+// label changes and state events.
+void run_flow(const Shape& shape, quarvex::GitLabAnalyser& analyser) {
+  const fs::path file = "AnalysisResults/Event_Logs/json/Event_Logs_bench_7.json";
+  write_event_log(shape, file, true);
+  quarvex::FlowWorkflow workflow;
+  workflow.family = "workflow";
+  const double whole = seconds_of([&] { analyser.group_analysis(3); }, 3);
+  const double flow = seconds_of([&] { analyser.group_flow_analysis(3, workflow, {}); }, 3);
+  std::printf(
+      "gitlab_flow_analysis: %.2f (target <= 1.0: flow analysis with a workflow over the whole-history analysis of the "
+      "same %d-issue log, %.2f s / %.2f s)\n",
+      flow / whole, shape.issues, flow, whole);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
-// With an argument, only the shape of that name ("middle", "small_issues", "many_notes").
+// With an argument, only the shape of that name ("middle", "small_issues", "many_notes", "flow").
 int main(int argc, char** argv) {
   const fs::path dir = fs::temp_directory_path() / "quarvex-analysis-bench";
   fs::remove_all(dir);
@@ -257,6 +314,7 @@ int main(int argc, char** argv) {
     const std::string name = *shape.name ? shape.name + 1 : "middle";
     if (argc < 2 || name == argv[1]) run_shape(shape, analyser);
   }
+  if (argc < 2 || std::string("flow") == argv[1]) run_flow(kShapes[0], analyser);
   fs::current_path(fs::temp_directory_path());
   fs::remove_all(dir);
   return 0;

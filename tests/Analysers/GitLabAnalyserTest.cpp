@@ -222,6 +222,38 @@ TEST_F(GitLabAnalyserDriver, IndividualProjectsUseEachServersTokenAndStayOnTheLa
   EXPECT_EQ(boxed[0][0]["_general_project_info"]["_total_issues"], 9);
 }
 
+TEST_F(GitLabAnalyserDriver, FlowAnalysisPerProjectBoxGroupAndList) {
+  GitLabAnalyser analyser;
+  const Json whole = analyser.flow_analysis(7, FlowWorkflow{}, {});
+  EXPECT_EQ(whole["project_name"], "alpha");
+  EXPECT_EQ(whole["stages"], Json::parse(R"(["Open","Closed"])"));
+  ASSERT_EQ(whole["periods"].size(), 1u);
+  EXPECT_TRUE(whole["periods"][0]["from"].is_null());
+  // Issue 2 was closed a minute after its creation; issue 1 is still open.
+  EXPECT_EQ(whole["periods"][0]["cycle_times"]["lead"]["n"], 1);
+  EXPECT_EQ(whole["periods"][0]["ageing"]["issues"].size(), 1u);
+
+  const Json boxed = analyser.flow_analysis(7, FlowWorkflow{}, checked_boxes(Json::array({kFeb, kMar})));
+  ASSERT_EQ(boxed["periods"].size(), 2u);
+  EXPECT_EQ(boxed["periods"][0]["from"], "2024-02-01");
+  EXPECT_EQ(boxed["periods"][1]["to"], "2024-03-31");
+  // The log was mined on 1 January: its boxes have no days to tell of.
+  EXPECT_TRUE(boxed["periods"][1]["days"].empty());
+
+  const Json group = analyser.group_flow_analysis(3, FlowWorkflow{}, {});
+  ASSERT_EQ(group.size(), 2u);
+  EXPECT_EQ(group[1]["project_name"], "be/ta");
+  EXPECT_TRUE(group[1]["periods"][0]["cumulative_flow"][0]["counts"].empty() ||
+              group[1]["periods"][0]["cumulative_flow"][0]["counts"][0] == 0);
+
+  const Json infos = Json::array({{{"url", server_->base_url()}, {"projectId", 8}}});
+  EXPECT_EQ(analyser.individual_projects_flow_analysis(checked_projects(infos), FlowWorkflow{}, {})[0]["project_id"],
+            8);
+  fs::remove("AnalysisResults/Event_Logs/json/Event_Logs_alpha_7.json");
+  EXPECT_THAT(error_of([&] { analyser.flow_analysis(7, FlowWorkflow{}, {}); }),
+              HasSubstr("has not been mined yet: mine it first, then analyse how its work flows"));
+}
+
 TEST(GitLabAnalyserBranch, TheBranchToAnalyseFollowsTheChosenType) {
   auto& checkout = RepoCheckoutHelper::get_instance();
   const Json branches = tied_branches();

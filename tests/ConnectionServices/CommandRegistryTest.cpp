@@ -205,3 +205,29 @@ TEST(ScriptMode, AnEmptyScriptSucceeds) {
 
 }  // namespace
 }  // namespace quarvex
+
+namespace quarvex {
+namespace {
+
+TEST(CommandRegistry, AWorkflowIsAFamilyAListOfLabelsOrNone) {
+  const std::pair<const char*, const char*> read[] = {
+      {"null", "null"},
+      {"{}", "null"},
+      {R"({"family": "workflow"})", R"({"family":"workflow"})"},
+      {R"({"family": "workflow::*"})", R"({"family":"workflow"})"},
+      {R"({"family": "status::"})", R"({"family":"status"})"},
+      {R"({"labels": ["Doing", "Review"]})", R"({"labels":["Doing","Review"]})"},
+  };
+  for (const auto& [given, taken] : read) {
+    EXPECT_EQ(workflow_argument(Json::parse(given), "workflow").to_json().dump(), taken) << given;
+  }
+  const char* refused[] = {R"("workflow")",         R"({"family": ""})",        R"({"family": "::*"})",
+                           R"({"labels": []})",     R"({"labels": ["a", "a"]})", R"({"labels": ["a", 3]})",
+                           R"({"family": "w", "labels": ["a"]})", R"({"stages": ["a"]})"};
+  for (const char* given : refused) {
+    EXPECT_THROW(workflow_argument(Json::parse(given), "workflow"), CommandError) << given;
+  }
+}
+
+}  // namespace
+}  // namespace quarvex

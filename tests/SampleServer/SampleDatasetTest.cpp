@@ -144,3 +144,46 @@ TEST(SampleDataset, HasMilestonesWithAndWithoutDatesAndMembersOfEveryRole) {
 
 }  // namespace
 }  // namespace quarvex
+
+namespace quarvex {
+namespace {
+
+// The flow view has a year of stages to draw: work taken up, reviewed, sent back and reviewed
+// again, and open issues still carrying their stage label.
+TEST(SampleDataset, TidepoolsIssuesMoveThroughTheWorkflowLabels) {
+  const Json dataset = sample_dataset("http://127.0.0.1:4242/");
+  int taken_up = 0, reviewed = 0, reviewed_again = 0, open_in_stage = 0;
+  std::set<std::string> months;
+  for (const Json& p : dataset["projects"]) {
+    for (const Json& issue : p["issues"]) {
+      int reviews = 0;
+      bool doing = false;
+      for (const Json& e : issue["resource_label_events"]) {
+        if (e["action"] != "add") continue;
+        const std::string name = e["label"]["name"];
+        if (name == "workflow::doing" && !doing) doing = true, ++taken_up;
+        if (name == "workflow::doing") months.insert(e["created_at"].get<std::string>().substr(0, 7));
+        if (name == "workflow::review") ++reviews;
+      }
+      reviewed += reviews > 0;
+      reviewed_again += reviews > 1;
+      for (const Json& label : issue["labels"]) {
+        if (label.get<std::string>().starts_with("workflow::")) {
+          EXPECT_EQ(issue["state"], "opened") << issue["web_url"];
+          ++open_in_stage;
+        }
+      }
+      if (p["name"] != "tidepool") {
+        EXPECT_FALSE(doing) << issue["web_url"];
+      }
+    }
+  }
+  EXPECT_GT(taken_up, 50);
+  EXPECT_GT(reviewed, 10);
+  EXPECT_GT(reviewed_again, 2);
+  EXPECT_GT(open_in_stage, 2);
+  EXPECT_GE(months.size(), 12u);
+}
+
+}  // namespace
+}  // namespace quarvex

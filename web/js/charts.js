@@ -191,6 +191,8 @@ function chartConfig(plan) {
   const legend = { display: !plan.htmlLegend && (datasets.length > 1 || kind === 'pie') };
   const plugins = { legend, tooltip: plan.tooltip ?? keyTooltip(plan) };
   switch (kind) {
+    case 'custom': // the plan builds its own configuration
+      return plan.config({ plugins });
     case 'pie':
       return { type: 'doughnut', data: { labels, datasets: datasets.map((d) => ({ ...d, backgroundColor: labels.map((_, i) => color(i)) })) },
         options: { plugins: { ...plugins, legend: { position: 'bottom' } } } };
@@ -297,9 +299,9 @@ function saveFigurePng(plan, shownCanvas, fileName) {
 }
 
 // A chart card: title, canvas (drawn later by drawCharts), PNG download; or a note when empty.
-// plan: {title, kind: 'bar'|'pie'|'line'|'days'|'stacked', labels, datasets, keys, note, tall,
-// xTitle, yTitle, tooltip, onPick, horizontal (default: with more than ten bars), wholeNumbers,
-// unit or figureUnit (named on the downloaded figure)}.
+// plan: {title, kind: 'bar'|'pie'|'line'|'days'|'stacked'|'custom' (with config({plugins})), labels,
+// datasets, keys, note, tall, xTitle, yTitle, tooltip, onPick, horizontal (default: with more than
+// ten bars), wholeNumbers, unit or figureUnit (named on the downloaded figure)}.
 // A chart whose every value is 0 says there was no activity.
 export function chartCard(plan) {
   const missing = !plan.labels || plan.labels.length === 0 || plan.datasets.length === 0;
@@ -324,7 +326,7 @@ export function chartCard(plan) {
     onclick: () => saveFigurePng(plan, canvas, fileSafe(plan.fileName || plan.title) + '.png'),
   }, 'PNG'));
   if (plan.note) figure.append(el('p', { class: 'chart-note' }, plan.note));
-  if (plan.onPick) {
+  if (plan.onPick || plan.clickable) {
     figure.classList.add('pickable');
     figure.append(el('p', { class: 'chart-note' }, plan.pickNote || 'Click a bar to see the issues behind it.'));
   }

@@ -5,6 +5,7 @@ import { callbackConnectionStatus, callbackSampleServer, initConnect } from './c
 import { callbackIssueTable, initExplorer } from './explorer.js';
 import { callbackPseudonyms, callbackTidyResults, initExports } from './exports.js';
 import { callbackProjects, initFinder } from './finder.js';
+import { callbackFlow, initFlow } from './flow.js';
 import { callbackGroupAnalysis, callbackProjectAnalysis, callbackVisualizationData, initResults } from './results.js';
 import { callbackEventLogs, callbackState, initState } from './state.js';
 import { initTimeBoxes } from './timeBoxEditor.js';
@@ -25,6 +26,7 @@ Object.assign(window, {
   callbackIssueTable,
   callbackTidyResults,
   callbackPseudonyms,
+  callbackFlow,
 });
 
 // Sticky parts below the top bar sit at its real height, whatever wraps inside it.
@@ -48,4 +50,5 @@ initWorkflows();
 initResults();
 initExplorer();
 initExports();
+initFlow();
 initState().finally(() => { document.body.dataset.ready = 'true'; });

@@ -5,6 +5,7 @@ import { connectedUrl } from './connect.js';
 import { groupId, projectId, projectInfos } from './finder.js';
 import { timeBoxLabels, timeRanges } from './timeBoxEditor.js';
 import { expectResults } from './results.js';
+import { workflowChoice } from './flow.js';
 
 const MINING = {
   project: { name: 'start_mining_project', label: (id) => `Mine project ${id}` },
@@ -17,6 +18,8 @@ const ANALYSIS = {
   group: { whole: 'start_group_analysis', boxes: 'start_time_boxed_group_analysis' },
   list: { whole: 'start_individual_projects_analysis', boxes: 'start_time_boxed_individual_projects_analysis' },
 };
+
+const FLOW = { project: 'start_flow_analysis', group: 'start_group_flow_analysis', list: 'start_individual_projects_flow_analysis' };
 
 const checked = (name) => document.querySelector(`input[name="${name}"]:checked`).value;
 
@@ -85,6 +88,26 @@ async function analyse() {
   if (ok && scope === 'project') document.dispatchEvent(new CustomEvent('quarvex-analysed-project'));
 }
 
+// The scope and period of "Analyse", with the stages chosen for the flow.
+async function analyseFlow() {
+  const errorBox = byId('flow-error');
+  const scope = checked('analyse-scope');
+  const first = target(scope, errorBox);
+  if (first === null) return;
+  let workflow;
+  let times = null;
+  try {
+    workflow = workflowChoice();
+    if (checked('analyse-period') === 'boxes') times = timeRanges();
+  } catch (error) {
+    failInPlace(errorBox, error.message);
+    return;
+  }
+  const what = scope === 'list' ? `${first.length} listed project(s)` : `${scope} ${first}`;
+  await runCommand({ label: `How work flows in ${what}${times ? ` in ${times.length} time box(es)` : ''}`,
+    name: FLOW[scope], args: [first, workflow, times], errorBox });
+}
+
 function folderPicker(kind) {
   const command = kind === 'git' ? 'select_git_path' : 'select_wiki_path';
   byId(`choose-${kind}`).addEventListener('click', () =>
@@ -108,6 +131,7 @@ function showScopeHelp() {
 export function initWorkflows() {
   byId('mine').addEventListener('click', mine);
   byId('analyse').addEventListener('click', analyse);
+  byId('flow-run').addEventListener('click', analyseFlow);
   folderPicker('git');
   folderPicker('wiki');
   document.querySelectorAll('input[name="analyse-scope"]').forEach((input) => input.addEventListener('change', showScopeHelp));

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "Quarvex/Analysers/BranchFigures.hpp"
+#include "Quarvex/Analysers/FlowFigures.hpp"
+#include "Quarvex/Analysers/FlowHistory.hpp"
 #include "Quarvex/Analysers/IssueTable.hpp"
 #include "Quarvex/EventLog/EventLogKeys.hpp"
 #include "Quarvex/EventLog/EventLogName.hpp"
@@ -221,23 +223,28 @@ GitLabAnalyser::Payloads GitLabAnalyser::get_time_boxed_project_statistics(std::
 
 // ---- The issue explorer ----
 
-Json GitLabAnalyser::issue_table(std::int64_t project_id) {
+GitLabAnalyser::MinedProject GitLabAnalyser::find_mined_project(std::int64_t project_id, const std::string& then) {
   const std::string id = std::to_string(project_id);
   api_.set_project_id(id);
   const Json project = api_.get_content_json(api_.base_project_url());
   if (!project.is_object() || !project.contains("name") || !project["name"].is_string()) {
     throw GitLabError("The server's answer about project " + id + " names no project");
   }
-  const std::string name = project["name"].get<std::string>();
-  IssueAddresses addresses{api_.gl_home_url(), std::nullopt};
+  MinedProject mined{project["name"].get<std::string>(), "", {api_.gl_home_url(), std::nullopt}};
   if (const auto path = project.find("path_with_namespace"); path != project.end() && path->is_string()) {
-    addresses.project_path = path->get<std::string>();
+    mined.addresses.project_path = path->get<std::string>();
   }
-  const std::string path = event_log_path(name, project_id);
-  if (!std::filesystem::is_regular_file(path)) {
-    throw EventLogError("Project \"" + name + "\" (id " + id + ") has not been mined yet: mine it first, then " +
-                        "open its issues (no event log " + path + ")");
+  mined.log_path = event_log_path(mined.name, project_id);
+  if (!std::filesystem::is_regular_file(mined.log_path)) {
+    throw EventLogError("Project \"" + mined.name + "\" (id " + id + ") has not been mined yet: mine it first, then " +
+                        then + " (no event log " + mined.log_path + ")");
   }
+  return mined;
+}
+
+Json GitLabAnalyser::issue_table(std::int64_t project_id) {
+  const MinedProject mined = find_mined_project(project_id, "open its issues");
+  const std::string& path = mined.log_path;
   const HeapGivenBack given_back;
   const Json data = read_event_log_file(path, IssueTable::event_log_shape());
   if (!data.is_object() || !data.contains(log_keys::project::issues)) {
@@ -246,12 +253,70 @@ Json GitLabAnalyser::issue_table(std::int64_t project_id) {
   }
   check_mined_from(data, path, project_id, api_.gl_home_url());
   try {
-    return {{"project_id", project_id}, {"project_name", name}, {"rows", IssueTable::rows(data, addresses)}};
+    return {{"project_id", project_id}, {"project_name", mined.name}, {"rows", IssueTable::rows(data, mined.addresses)}};
   } catch (const Json::exception& e) {
     throw unusable_value(path, e);
   } catch (const TimeFormatError& e) {
     throw EventLogError("Event log " + path + " has an unusable time: " + e.what());
   }
+}
+
+// ---- How work flows ----
+
+Json GitLabAnalyser::flow_analysis(std::int64_t project_id, const FlowWorkflow& workflow,
+                                   const std::vector<TimeBox>& boxes) {
+  const MinedProject mined = find_mined_project(project_id, "analyse how its work flows");
+  const std::string& path = mined.log_path;
+  const HeapGivenBack given_back;
+  FlowLog log;
+  try {
+    const Json data = read_event_log_file(path, flow_history::event_log_shape());
+    if (!data.is_object() || !data.contains(log_keys::project::issues)) {
+      throw EventLogError("Event log " + path + " holds no issue list \"" + std::string(log_keys::project::issues) +
+                          "\"");
+    }
+    log = flow_history::gather(data, [&](const Json& info) { return IssueTable::web_url(info, mined.addresses); });
+  } catch (const Json::exception& e) {
+    throw unusable_value(path, e);
+  } catch (const TimeFormatError& e) {
+    throw EventLogError("Event log " + path + " has an unusable time: " + e.what());
+  }
+  const std::vector<std::string> stages = flow_figures::stage_labels(log, workflow);
+  Json periods = Json::array();
+  if (boxes.empty()) periods.push_back(flow_figures::period_figures(log, stages, std::nullopt));
+  for (const TimeBox& box : boxes) {
+    const flow_figures::FlowPeriod period{flow_history::day_of_written_date(box.from_val),
+                                          flow_history::day_of_written_date(box.to_val)};
+    periods.push_back(flow_figures::period_figures(log, stages, period));
+  }
+  Json stage_names = Json::array({flow_figures::kOpenStage});
+  for (const std::string& stage : stages) stage_names.push_back(stage);
+  stage_names.push_back(flow_figures::kClosedStage);
+  return {{"project_id", project_id},
+          {"project_name", mined.name},
+          {"stages", std::move(stage_names)},
+          {"families", flow_figures::scoped_label_families(log)},
+          {"periods", std::move(periods)}};
+}
+
+Json GitLabAnalyser::group_flow_analysis(std::int64_t group_id, const FlowWorkflow& workflow,
+                                         const std::vector<TimeBox>& boxes) {
+  Json projects = Json::array();
+  for (std::int64_t id : api_.get_all_project_ids_of_group(std::to_string(group_id))) {
+    projects.push_back(flow_analysis(id, workflow, boxes));
+  }
+  return projects;
+}
+
+Json GitLabAnalyser::individual_projects_flow_analysis(const std::vector<ProjectRef>& projects,
+                                                       const FlowWorkflow& workflow,
+                                                       const std::vector<TimeBox>& boxes) {
+  Json flows = Json::array();
+  for (const auto& project : with_tokens(projects)) {
+    switch_server(project);
+    flows.push_back(flow_analysis(project.project.id, workflow, boxes));
+  }
+  return flows;
 }
 
 // ---- Scopes ----

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Quarvex/Analysers/IssueTable.hpp"
 #include "Quarvex/Analysers/ProjectFigures.hpp"
 #include "Quarvex/Analysers/TimeBoxCut.hpp"
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
@@ -70,6 +71,14 @@ class GitLabAnalyser {
   // name: {"project_id", "project_name", "rows"} (rows as IssueTable makes them).
   Json issue_table(std::int64_t project_id);
 
+  // How work flowed, per project and period (`boxes` empty: the whole history):
+  // {"project_id", "project_name", "stages", "families", "periods": [FlowFigures' figures]}.
+  Json flow_analysis(std::int64_t project_id, const FlowWorkflow& workflow, const std::vector<TimeBox>& boxes);
+  // The same for every project of a group, or of a list on several servers, in a list.
+  Json group_flow_analysis(std::int64_t group_id, const FlowWorkflow& workflow, const std::vector<TimeBox>& boxes);
+  Json individual_projects_flow_analysis(const std::vector<ProjectRef>& projects, const FlowWorkflow& workflow,
+                                         const std::vector<TimeBox>& boxes);
+
   // "AnalysisResults/Event_Logs/json/" + base name + ".json".
   std::string event_log_path(const std::string& project_name, std::int64_t project_id) const;
   static Json load_project_data_file(const std::string& path);
@@ -86,6 +95,14 @@ class GitLabAnalyser {
     std::int64_t merge_requests_total;
     std::int64_t merge_requests_merged;
   };
+  // A project's event log on disk, under the project's current name on the current server.
+  struct MinedProject {
+    std::string name;
+    std::string log_path;
+    IssueAddresses addresses;
+  };
+  // Throws EventLogError when there is none, its message ending in what to do `then`.
+  MinedProject find_mined_project(std::int64_t project_id, const std::string& then);
   struct ProjectOnServer {
     ProjectRef project;
     std::string token;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <string_view>
 
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/Errors.hpp"
@@ -120,6 +121,43 @@ std::vector<ProjectRef> project_refs_argument(const Json& value, const std::stri
     projects.push_back({info["url"].get<std::string>(), gitlab_id_argument(info["projectId"], "projectId")});
   }
   return projects;
+}
+
+Json FlowWorkflow::to_json() const {
+  if (!family.empty()) return {{"family", family}};
+  if (!labels.empty()) return {{"labels", labels}};
+  return nullptr;
+}
+
+FlowWorkflow workflow_argument(const Json& value, const std::string& name) {
+  const std::string form = name + R"( must be null, {"family": NAME} or {"labels": [NAMES]}, got )";
+  FlowWorkflow workflow;
+  if (value.is_null() || (value.is_object() && value.empty())) return workflow;
+  if (!value.is_object() || value.size() != 1) throw CommandError(form + utf8::cut(value.dump()));
+  if (const auto family = value.find("family"); family != value.end()) {
+    if (!family->is_string()) throw CommandError(form + utf8::cut(value.dump()));
+    std::string text = family->get<std::string>();
+    for (const std::string_view tail : {"::*", "::"}) {
+      if (text.ends_with(tail)) text.resize(text.size() - tail.size());
+    }
+    if (text.empty()) throw CommandError(name + ": the label family needs a name");
+    workflow.family = std::move(text);
+    return workflow;
+  }
+  const auto labels = value.find("labels");
+  if (labels == value.end() || !labels->is_array() || labels->empty()) {
+    throw CommandError(form + utf8::cut(value.dump()));
+  }
+  for (const Json& label : *labels) {
+    if (!label.is_string() || label.get<std::string>().empty()) {
+      throw CommandError(name + ": each stage label must be a text, got " + utf8::cut(label.dump()));
+    }
+    if (std::find(workflow.labels.begin(), workflow.labels.end(), label.get<std::string>()) != workflow.labels.end()) {
+      throw CommandError(name + ": the stage label " + label.dump() + " is named twice");
+    }
+    workflow.labels.push_back(label.get<std::string>());
+  }
+  return workflow;
 }
 
 }  // namespace quarvex

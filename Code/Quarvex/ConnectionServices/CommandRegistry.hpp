@@ -54,6 +54,15 @@ struct ProjectRef {
   std::int64_t id = 0;
 };
 
+// Which labels are stages of the flow analyses: a scoped label family ("workflow" for
+// "workflow::*"), an ordered list of labels, or neither (then only open and closed).
+struct FlowWorkflow {
+  std::string family;
+  std::vector<std::string> labels;
+  bool has_stages() const { return !family.empty() || !labels.empty(); }
+  Json to_json() const;
+};
+
 // Argument readers, the one place where command arguments are checked: each throws CommandError
 // naming the argument when the value does not fit.
 // A GitLab id from the page, a number or a text of digits (leading zeros allowed: "042" is 42).
@@ -68,5 +77,7 @@ std::vector<TimeBox> time_boxes_argument(const Json& value, const std::string& n
 // A list of {"url", "projectId"} project-info objects.
 Json project_infos_argument(const Json& value, const std::string& name);
 std::vector<ProjectRef> project_refs_argument(const Json& value, const std::string& name);
+// null or {} (no stages), {"family": "workflow"} (also "workflow::*"), or {"labels": [texts]}.
+FlowWorkflow workflow_argument(const Json& value, const std::string& name);
 
 }  // namespace quarvex

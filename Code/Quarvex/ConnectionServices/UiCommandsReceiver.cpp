@@ -322,6 +322,43 @@ void get_issue_table(const Json& args, CallbackSink& callbacks) {
   callbacks.callback("callbackIssueTable", Json::array({std::move(table)}));
 }
 
+// --- how work flows ---
+
+// null or an empty list: the whole history.
+std::vector<TimeBox> flow_boxes_argument(const Json& value) {
+  if (value.is_null() || (value.is_array() && value.empty())) return {};
+  return time_boxes_argument(value, "times");
+}
+
+void send_flow(const std::string& scope, const FlowWorkflow& workflow, Json projects, CallbackSink& callbacks) {
+  callbacks.callback("callbackFlow", Json::array({Json{{"scope", scope},
+                                                       {"workflow", workflow.to_json()},
+                                                       {"projects", std::move(projects)}}}));
+}
+
+void start_flow_analysis(const Json& args, CallbackSink& callbacks) {
+  const std::int64_t p_id = gitlab_id_argument(args[0], "project_id");
+  const FlowWorkflow workflow = workflow_argument(args[1], "workflow");
+  const std::vector<TimeBox> boxes = flow_boxes_argument(args[2]);
+  send_flow("project", workflow, Json::array({services().gl_analyser->flow_analysis(p_id, workflow, boxes)}),
+            callbacks);
+}
+
+void start_group_flow_analysis(const Json& args, CallbackSink& callbacks) {
+  const std::int64_t g_id = gitlab_id_argument(args[0], "g_id");
+  const FlowWorkflow workflow = workflow_argument(args[1], "workflow");
+  const std::vector<TimeBox> boxes = flow_boxes_argument(args[2]);
+  send_flow("group", workflow, services().gl_analyser->group_flow_analysis(g_id, workflow, boxes), callbacks);
+}
+
+void start_individual_projects_flow_analysis(const Json& args, CallbackSink& callbacks) {
+  const auto projects = project_refs_argument(args[0], "project_infos");
+  const FlowWorkflow workflow = workflow_argument(args[1], "workflow");
+  const std::vector<TimeBox> boxes = flow_boxes_argument(args[2]);
+  send_flow("projects", workflow,
+            services().gl_analyser->individual_projects_flow_analysis(projects, workflow, boxes), callbacks);
+}
+
 // --- single-project analyses with the local repositories ---
 
 // The eleven lists of one single-project command, filled period by period.
@@ -519,6 +556,9 @@ CommandRegistry make_command_registry() {
   registry.add("export_results", 1, export_results);
   registry.add("set_pseudonyms", 1, set_pseudonyms);
   registry.add("export_pseudonymised", 1, export_pseudonymised);
+  registry.add("start_flow_analysis", 3, start_flow_analysis);
+  registry.add("start_group_flow_analysis", 3, start_group_flow_analysis);
+  registry.add("start_individual_projects_flow_analysis", 3, start_individual_projects_flow_analysis);
   return registry;
 }
 

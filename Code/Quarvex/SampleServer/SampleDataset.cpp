@@ -45,7 +45,13 @@ struct ProjectSpec {
   std::vector<MilestoneSpec> milestones;
   int merge_request_count;
   bool wiki;
+  bool workflow = false;  // its issues move through the "workflow::" labels
 };
+
+// The board's stages of the projects with a workflow, apart from their other labels so that the
+// random picks among those stay as they were.
+const LabelSpec kWorkflowDoing{390, "workflow::doing", "#f0ad4e", "Someone works on it"};
+const LabelSpec kWorkflowReview{391, "workflow::review", "#5bc0de", "Waiting for review"};
 
 std::vector<ProjectSpec> project_specs() {
   return {{101,
@@ -66,6 +72,7 @@ std::vector<ProjectSpec> project_specs() {
             {404, "2026 Q4", sample_epoch(2026, 10, 1), sample_epoch(2026, 12, 31)},
             {405, "Backlog", std::nullopt, std::nullopt}},
            34,
+           true,
            true},
           {102,
            "beacon",
@@ -210,7 +217,9 @@ class ProjectBuilder {
 
   Json labels() const {
     Json out = Json::array();
-    for (const LabelSpec& label : spec_.labels) {
+    std::vector<LabelSpec> all = spec_.labels;
+    if (spec_.workflow) all.insert(all.end(), {kWorkflowDoing, kWorkflowReview});
+    for (const LabelSpec& label : all) {
       Json l = label_json(label);
       l["text_color"] = "#FFFFFF";
       l["subscribed"] = false;
@@ -350,6 +359,7 @@ class ProjectBuilder {
     std::optional<int> fixing_mr;
     std::optional<std::int64_t> closed_at;
     int closer = 0;
+    const LabelSpec* workflow_label = nullptr;  // its stage label now
   };
 
   Json issue(int iid, const std::string& web) {
@@ -360,6 +370,7 @@ class ProjectBuilder {
     work_on(story);
     link(story);
     close(story);
+    if (spec_.workflow) move_through_workflow(story);
     return issue_json(story, web);
   }
 
@@ -522,6 +533,36 @@ class ProjectBuilder {
     }
   }
 
+  // Taken up when assigned, into review two thirds of the way to the close where a merge request
+  // fixes it (every fourth of those back to work once), the stage label taken off at the close.
+  // Worked out from the story alone: no dice, so the rest of the data stays as it was.
+  void move_through_workflow(IssueStory& story) {
+    if (!story.assignee) return;
+    const std::int64_t start = story.cursor;
+    const std::int64_t end = story.closed_at.value_or(kDataEnd - kHour);
+    if (end <= start + 4) return;
+    const int who = story.worker;
+    label_event(story, start, who, kWorkflowDoing, "add");
+    story.workflow_label = &kWorkflowDoing;
+    if (story.fixing_mr) {
+      const std::int64_t review = start + (end - start) * 2 / 3;
+      label_event(story, review, who, kWorkflowReview, "add");
+      label_event(story, review, who, kWorkflowDoing, "remove");
+      story.workflow_label = &kWorkflowReview;
+      if (story.iid % 4 == 1) {
+        const std::int64_t step = (end - review) / 3;
+        label_event(story, review + step, who, kWorkflowDoing, "add");
+        label_event(story, review + step, who, kWorkflowReview, "remove");
+        label_event(story, review + 2 * step, who, kWorkflowReview, "add");
+        label_event(story, review + 2 * step, who, kWorkflowDoing, "remove");
+      }
+    }
+    if (story.closed_at) {
+      label_event(story, end, story.closer, *story.workflow_label, "remove");
+      story.workflow_label = nullptr;
+    }
+  }
+
   // Most older issues are closed, some reopened and closed again.
   void close(IssueStory& story) {
     story.closer = story.worker;
@@ -570,6 +611,7 @@ class ProjectBuilder {
     Json label_names = Json::array();
     for (const LabelSpec* label : story.labels) label_names.push_back(label->name);
     if (story.triaged) label_names.push_back(spec_.labels.back().name);
+    if (story.workflow_label) label_names.push_back(story.workflow_label->name);
     std::sort(label_names.begin(), label_names.end());
     Json assignees = Json::array();
     if (story.assignee) assignees.push_back(person(*story.assignee, server_));
