@@ -383,6 +383,7 @@ TEST_F(GitLabAnalyserDriver, ALogMinedFromAnotherServerCountsAsNotMined) {
                                "current server " + current + ": mine project 7 from this server first";
   EXPECT_EQ(error_of([&] { analyser.get_project_statistics(7); }), expected);
   EXPECT_EQ(error_of([&] { analyser.get_time_boxed_project_statistics(7, checked_box(kFeb)); }), expected);
+  EXPECT_EQ(error_of([&] { analyser.flow_analysis(7, FlowWorkflow{}, {}); }), expected);
 }
 
 // However deep a hostile log nests, on the fast reader's path or its fallback's, the analysis fails

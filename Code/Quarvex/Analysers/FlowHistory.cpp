@@ -204,6 +204,7 @@ const JsonShape& event_log_shape() {
                               {issue_key::issue_milestone_events, milestone_events},
                               {issue_key::issue_label_changes, label_changes}})},
       {log_keys::project::milestone_statistics, record_shape<GlMilestoneInfo>(kMilestoneKeys)},
+      {log_keys::project::gitlab_url},  // whose log it is
   });
   return shape;
 }

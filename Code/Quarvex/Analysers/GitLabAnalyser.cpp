@@ -275,6 +275,7 @@ Json GitLabAnalyser::flow_analysis(std::int64_t project_id, const FlowWorkflow& 
       throw EventLogError("Event log " + path + " holds no issue list \"" + std::string(log_keys::project::issues) +
                           "\"");
     }
+    check_mined_from(data, path, project_id, api_.gl_home_url());
     log = flow_history::gather(data, [&](const Json& info) { return IssueTable::web_url(info, mined.addresses); });
   } catch (const Json::exception& e) {
     throw unusable_value(path, e);
