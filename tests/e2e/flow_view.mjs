@@ -40,7 +40,7 @@ async function showFlow(page, workflow) {
 
 const browser = await launch();
 try {
-  const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+  const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, acceptDownloads: true });
   const page = await context.newPage();
   page.setDefaultTimeout(120000);
   const pageErrors = [];
@@ -98,6 +98,13 @@ try {
   const scatter = page.locator('#flow-charts figure[data-chart="Cycle time of each closed issue"]');
   assert.match(await scatter.textContent(), new RegExp(`85th ${p85.toFixed(1)} d`));
   await page.screenshot({ path: path.join(shots, 'flow-view.png'), fullPage: true });
+
+  // The flow's figures download as rows of the tidy table.
+  const [tidy] = await Promise.all([page.waitForEvent('download'), page.click('#flow-download-tidy')]);
+  assert.equal(tidy.suggestedFilename(), 'flow-project_tidy.csv');
+  const rows = readFileSync(await tidy.path(), 'utf8').split('\r\n');
+  assert.equal(rows[0], 'scope,project_id,project,period_from,period_to,figure,person,value,unit');
+  assert.ok(rows.includes(`project,101,tidepool,,,flow.cycle_time.p85,,${p85},days`), 'no cycle-time row');
 
   // A click on a dot opens that issue's page.
   await scatter.locator('canvas').scrollIntoViewIfNeeded();

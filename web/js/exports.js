@@ -6,10 +6,18 @@ import { saveBlob } from './downloads.js';
 import { shownResultsName } from './results.js';
 
 const PSEUDONYMS_KEY = 'quarvex-pseudonyms';
+let tidyName = null; // the name the next tidy table is saved under, when not the results' own
 
 export function callbackTidyResults(answer) {
-  const name = shownResultsName() + (answer.pseudonyms ? '_pseudonyms' : '') + '_tidy.csv';
+  const name = (tidyName ?? shownResultsName()) + (answer.pseudonyms ? '_pseudonyms' : '') + '_tidy.csv';
+  tidyName = null;
   saveBlob(new Blob([answer.csv], { type: 'text/csv' }), name);
+}
+
+// The last analysis' tidy table, saved as NAME_tidy.csv (the results' name when null).
+export function downloadTidy(name, errorBox) {
+  tidyName = name;
+  return runCommand({ label: 'Tidy CSV', name: 'get_tidy_results', errorBox });
 }
 
 export function callbackPseudonyms(on) {
@@ -19,8 +27,7 @@ export function callbackPseudonyms(on) {
 }
 
 export function initExports() {
-  byId('download-tidy').addEventListener('click', () =>
-    runCommand({ label: 'Tidy CSV', name: 'get_tidy_results', errorBox: byId('results-error') }));
+  byId('download-tidy').addEventListener('click', () => downloadTidy(null, byId('results-error')));
   byId('pseudonyms').addEventListener('change', (event) =>
     runCommand({ label: 'Pseudonyms', name: 'set_pseudonyms', args: [event.target.checked], errorBox: byId('analyse-error') }));
   // Once chosen here, the setting holds for later starts too; until then Quarvex's own

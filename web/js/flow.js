@@ -5,6 +5,7 @@ import { chartCard, drawCharts, releaseCharts } from './charts.js';
 import { fileSafe, saveJson } from './downloads.js';
 import { setFigureContext } from './figures.js';
 import { flowPlans } from './flowCharts.js';
+import { downloadTidy } from './exports.js';
 
 const FAMILIES_KEY = 'quarvex-flow-families';
 
@@ -96,4 +97,6 @@ export function initFlow() {
   byId('flow-download-json').addEventListener('click', () => {
     if (shown) saveJson(shown, fileSafe(`flow-${shown.scope}`) + '.json');
   });
+  // The flow's rows are the last analysis' tidy table until another analysis runs.
+  byId('flow-download-tidy').addEventListener('click', () => downloadTidy(fileSafe(`flow-${shown?.scope ?? 'result'}`), byId('flow-error')));
 }

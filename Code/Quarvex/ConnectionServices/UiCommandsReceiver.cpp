@@ -10,6 +10,7 @@
 
 #include "Quarvex/Analysers/ChangeAnalyser.hpp"
 #include "Quarvex/Analysers/GitHistory.hpp"
+#include "Quarvex/Analysers/FlowTidyRows.hpp"
 #include "Quarvex/Analysers/GitLabAnalyser.hpp"
 #include "Quarvex/Analysers/RepoAnalyser.hpp"
 #include "Quarvex/Analysers/TidyResults.hpp"
@@ -330,7 +331,9 @@ std::vector<TimeBox> flow_boxes_argument(const Json& value) {
   return time_boxes_argument(value, "times");
 }
 
+// Its rows are the tidy table of the last analysis from now on; flow figures name no people.
 void send_flow(const std::string& scope, const FlowWorkflow& workflow, Json projects, CallbackSink& callbacks) {
+  keep_tidy(tidy::flow_rows(scope, projects), Json::array());
   callbacks.callback("callbackFlow", Json::array({Json{{"scope", scope},
                                                        {"workflow", workflow.to_json()},
                                                        {"projects", std::move(projects)}}}));
