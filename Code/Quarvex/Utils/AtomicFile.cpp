@@ -64,6 +64,20 @@ std::string refused(const std::filesystem::path& journal, const std::string& why
          ": it was left as it is and none of its files was moved (remove it once you have looked at it)";
 }
 
+// Journals of earlier versions named their files by absolute paths: one that lies in the journal's
+// own folder is read as the name relative to it, so a replacement they left cut short still
+// completes. Anything else stays as written, for the checks to refuse.
+std::string relative_to_folder(const std::string& name, const std::filesystem::path& folder) {
+  const std::filesystem::path path(name);
+  if (!path.is_absolute() || name.find('\0') != std::string::npos) return name;
+  std::error_code error;
+  const std::filesystem::path base = std::filesystem::absolute(folder, error).lexically_normal();
+  if (error) return name;
+  const std::filesystem::path relative = path.lexically_normal().lexically_relative(base);
+  if (relative.empty() || relative.is_absolute() || *relative.begin() == "..") return name;
+  return relative.string();
+}
+
 // The [temporary, target] pairs of a journal, each checked before any file is moved.
 std::vector<std::pair<std::filesystem::path, std::filesystem::path>> journal_pairs(
     const std::filesystem::path& journal, const std::string& text, const std::vector<std::string>& subfolders) {
@@ -79,8 +93,8 @@ std::vector<std::pair<std::filesystem::path, std::filesystem::path>> journal_pai
     if (!entry.is_array() || entry.size() != 2 || !entry[0].is_string() || !entry[1].is_string()) {
       throw QuarvexError("Cannot read the replacement journal " + journal.string());
     }
-    const std::string temporary = entry[0].get<std::string>();
-    const std::string target = entry[1].get<std::string>();
+    const std::string temporary = relative_to_folder(entry[0].get<std::string>(), folder);
+    const std::string target = relative_to_folder(entry[1].get<std::string>(), folder);
     for (const std::string& name : {temporary, target}) {
       if (std::string problem = journal_entry_problem(name, subfolders); !problem.empty()) {
         throw QuarvexError(refused(journal, problem));
