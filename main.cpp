@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   quarvex::stop_children_on_termination_signals(quarvex::stop_signal());
+  int status = 0;
   try {
     std::optional<quarvex::DemoSession> demo;
     std::optional<quarvex::DemoState> demo_state;
@@ -78,10 +79,12 @@ int main(int argc, char** argv) {
     }
     quarvex::start_services(demo_state);
     quarvex::CommandRegistry registry = quarvex::make_command_registry();
-    if (script) return run_script_file(registry, *script);
-    return quarvex::run_ui_mode(registry, ui_options);
+    status = script ? run_script_file(registry, *script) : quarvex::run_ui_mode(registry, ui_options);
   } catch (const std::exception& e) {
     std::cerr << "error: start-up failed: " << e.what() << std::endl;
-    return 1;
+    status = 1;
   }
+  // The command a signal stopped has failed by now; the process still ends as the signal says.
+  quarvex::end_by_taken_termination_signal();
+  return status;
 }
