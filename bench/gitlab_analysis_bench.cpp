@@ -249,8 +249,8 @@ void run_shape(const Shape& shape, quarvex::GitLabAnalyser& analyser) {
   const auto boxes = quarvex::time_boxes_argument(twelve_monthly_boxes(), "times");
   const double twelve = seconds_of([&] { analyser.time_boxed_group_analysis(3, boxes); }, 2);
   const double read = seconds_of([&] { quarvex::GitLabAnalyser::load_project_data_file(file.string()); }, 3);
-  const double python_load =
-      seconds_of([&] { run_python("-c \"import json; json.load(open('" + file.string() + "'))\"", "load the log"); }, 3);
+  const double python_load = seconds_of(
+      [&] { run_python("-c \"import json; json.load(open('" + file.string() + "'))\"", "load the log"); }, 3);
 
   const char* name = shape.name;
   std::printf(

@@ -57,9 +57,9 @@ TEST(JsonReader, ReadsEveryTextAsNlohmannDoes) {
       R"(["\u12G4"])",
       R"(["\x41"])",
       R"(["ok", "\u00e9", "\udc00"])",  // refused after escapes that were fine
-      "[\"\x01\"]",                // control character unescaped
-      "[\"\xff\"]",                // not UTF-8
-      "\xef\xbb\xbf{\"bom\": 1}",  // byte-order mark
+      "[\"\x01\"]",                     // control character unescaped
+      "[\"\xff\"]",                     // not UTF-8
+      "\xef\xbb\xbf{\"bom\": 1}",       // byte-order mark
       R"({"a": 1} x)",
       R"({"a": 1} {"b": 2})",
       "{\"a\": 1}\n  \t",

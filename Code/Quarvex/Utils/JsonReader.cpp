@@ -10,6 +10,7 @@
 
 #include "Quarvex/Platform/MemoryPages.hpp"
 #include "Quarvex/Utils/TextFile.hpp"
+#include "Quarvex/Utils/utf8Text.hpp"
 
 namespace quarvex {
 namespace {
@@ -60,36 +61,18 @@ int code_unit_at(const char* at) {
   return unit;
 }
 
-void append_utf8(std::string& out, std::uint32_t code_point) {
-  if (code_point < 0x80) {
-    out += static_cast<char>(code_point);
-  } else if (code_point < 0x800) {
-    out += static_cast<char>(0xC0 | (code_point >> 6));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else if (code_point < 0x10000) {
-    out += static_cast<char>(0xE0 | (code_point >> 12));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code_point >> 18));
-    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  }
-}
-
 // Decodes the "\u" escape at `at` (a surrogate pair takes two) and returns what follows it. A bad
 // escape or a lone surrogate is refused, so that nlohmann's parser gives its own message.
 const char* unicode_escape(const char* at, std::string& out) {
   const int unit = code_unit_at(at);
   if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) throw Refused{};
   if (unit < 0xD800 || unit > 0xDBFF) {
-    append_utf8(out, static_cast<std::uint32_t>(unit));
+    utf8::append(out, static_cast<char32_t>(unit));
     return at + 6;
   }
   const int low = code_unit_at(at + 6);
   if (low < 0xDC00 || low > 0xDFFF) throw Refused{};
-  append_utf8(out, 0x10000 + ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) + (static_cast<std::uint32_t>(low) - 0xDC00));
+  utf8::append(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00));
   return at + 12;
 }
 
@@ -291,16 +274,15 @@ class Converter {
   std::string unescaped_;
 };
 
-// nullopt when simdjson refuses the text; `released` tells whether part of it was given back.
-std::optional<Json> fast_parse(std::string& text, const JsonShape& shape, bool release_consumed, bool& released) {
-  if (text.capacity() - text.size() < JsonReader::kPadding) text.reserve(text.size() + JsonReader::kPadding);
+// nullopt when simdjson refuses the text, which has JsonReader::kPadding readable bytes past its
+// end; `released` tells whether part of it was given back.
+std::optional<Json> fast_parse(std::string_view text, const JsonShape& shape, bool release_consumed, bool& released) {
   od::parser parser;
   // Room beyond our own bound, which the converter checks before simdjson goes deeper.
   if (parser.allocate(text.size(), JsonReader::kMaxDepth + 2)) return std::nullopt;
   od::document document;
-  if (parser.iterate(simdjson::padded_string_view(text.data(), text.size(), text.capacity())).get(document)) {
-    return std::nullopt;
-  }
+  const simdjson::padded_string_view padded(text.data(), text.size(), text.size() + JsonReader::kPadding);
+  if (parser.iterate(padded).get(document)) return std::nullopt;
   ConsumedInput input(release_consumed ? &document : nullptr, text.data());
   try {
     od::json_type type;
@@ -337,7 +319,7 @@ void keep_shape(Json& value, const JsonShape& shape) {
   }
 }
 
-Json slow_parse(const std::string& text, const JsonShape& shape) {
+Json slow_parse(std::string_view text, const JsonShape& shape) {
   Json value;
   try {
     value = parse_json_bounded(text);
@@ -353,17 +335,20 @@ Json slow_parse(const std::string& text, const JsonShape& shape) {
 }  // namespace
 
 std::optional<Json> JsonReader::read_file(const std::filesystem::path& file, const JsonShape& shape) {
-  std::optional<std::string> text = read_whole_file(file, kPadding);
-  if (!text) return std::nullopt;
+  std::optional<FileBytes> bytes = read_whole_file_to_pages(file, kPadding);
+  if (!bytes) return std::nullopt;
   bool released = false;
-  if (std::optional<Json> value = fast_parse(*text, shape, true, released)) return value;
+  if (std::optional<Json> value = fast_parse(bytes->text(), shape, true, released)) return value;
+  if (!released) return slow_parse(bytes->text(), shape);
   // Part of the text was given back while it was read: read it again for nlohmann.
-  if (released) text = read_whole_file(file);
+  bytes.reset();
+  const std::optional<std::string> text = read_whole_file(file);
   if (!text) return std::nullopt;
   return slow_parse(*text, shape);
 }
 
 Json JsonReader::parse(std::string text, const JsonShape& shape) {
+  if (text.capacity() - text.size() < kPadding) text.reserve(text.size() + kPadding);
   bool released = false;
   if (std::optional<Json> value = fast_parse(text, shape, false, released)) return std::move(*value);
   return slow_parse(text, shape);

@@ -21,8 +21,8 @@ TEST(ProjectMembersCollector, NamesTheFirstMemberOfAUsernameAndRecordsEachStrang
   EXPECT_EQ(members.get_others_found(), (std::vector<std::string>{"Ann", "zoe"}));
 
   // Members added later are found too; one already known keeps its first name.
-  members.create_member_collection(Json::array({{{"username", "zoe"}, {"name", "Zoe Z"}},
-                                                {{"username", "bob"}, {"name", "Bob Later"}}}));
+  members.create_member_collection(
+      Json::array({{{"username", "zoe"}, {"name", "Zoe Z"}}, {{"username", "bob"}, {"name", "Bob Later"}}}));
   EXPECT_EQ(members.find_username("zoe"), std::optional<std::string>("Zoe Z"));
   EXPECT_EQ(members.find_username("bob"), std::optional<std::string>("Bob B"));
   EXPECT_EQ(members.get_members_of_current_project().size(), 5u);
