@@ -1,8 +1,12 @@
-// The whole GitLab analysis of synthetic event logs of about 100 MB, in three shapes (the middle
-// one, many small issues, few issues with many notes), against the fake server on loopback.
+// The whole GitLab analysis of synthetic event logs of about 100 MB, in five shapes (the middle
+// one, many small issues, few issues with many notes, and the middle one as a Python script writes
+// it back, with and without \u escapes), against the fake server on loopback.
 // Per shape it prints: a twelve-box group analysis over the whole-history one, the whole-history
 // analysis over Python's json.load of the same file, peak memory over the file size, and, to show
-// what dominates, the read alone over the whole-history analysis.
+// what dominates, the read alone over the whole-history analysis; for the Python-written shapes
+// also a plain Python version of the analysis (gitlab_analysis_reference.py) over ours.
+// With QUARVEX_BENCH_PAYLOADS=DIR set, each shape's whole-history payloads are written to
+// DIR/SHAPE.json, to compare two builds byte by byte.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,15 +26,24 @@ namespace fs = std::filesystem;
 
 constexpr int kUsers = 40;
 
+// How the log comes to disk: as the miner writes it, or loaded and written back by Python's
+// json.dump, in one line, with every non-ASCII character escaped (its default) or as UTF-8.
+enum class Writer { ours, python_escaped, python_raw };
+
 struct Shape {
   const char* name;
   int issues;
   int notes;           // per issue
   std::size_t filler;  // characters of padding in each note and description
+  Writer writer = Writer::ours;
 };
 
 // Each about 100 MB.
-const Shape kShapes[] = {{"", 10000, 20, 220}, {"_small_issues", 70000, 2, 20}, {"_many_notes", 100, 3200, 20}};
+const Shape kShapes[] = {{"", 10000, 20, 220},
+                         {"_small_issues", 70000, 2, 20},
+                         {"_many_notes", 100, 3200, 20},
+                         {"_python_escaped", 10000, 20, 220, Writer::python_escaped},
+                         {"_python_raw", 10000, 20, 220, Writer::python_raw}};
 
 std::string user(int i) { return "user" + std::to_string(i % kUsers); }
 
@@ -50,7 +63,7 @@ Json synthetic_issue(const Shape& shape, int i) {
   Json notes = Json::array();
   for (int n = 0; n < shape.notes; ++n) {
     std::string content = "@";
-    content.append(user(i + n)).append(" please look at this, see @nobody").append(std::to_string(n % 3));
+    content.append(user(i + n)).append(" bitte prüfen, siehe @nobody").append(std::to_string(n % 3));
     content.append(" and ").append(filler);
     notes.push_back({{"_content", content},
                      {"_notes_id", i * shape.notes + n},
@@ -171,7 +184,7 @@ Json synthetic_log_frame(const Shape& shape) {
                                          {"_commits", 2}}})}};
 }
 
-void write_event_log(const Shape& shape, const fs::path& file, bool workflow = false) {
+void write_our_event_log(const Shape& shape, const fs::path& file, bool workflow = false) {
   const std::string text = synthetic_log_frame(shape).dump(4);
   const std::string marker = "\"_issues\": []";
   const std::size_t at = text.find(marker);
@@ -181,6 +194,22 @@ void write_event_log(const Shape& shape, const fs::path& file, bool workflow = f
     out << (i ? ",\n" : "") << (workflow ? synthetic_issue_with_workflow(shape, i) : synthetic_issue(shape, i)).dump(4);
   }
   out << "]" << text.substr(at + marker.size());
+}
+
+void run_python(const std::string& arguments, const char* what) {
+  const std::string command = "/usr/bin/python3 " + arguments;
+  if (std::system(command.c_str()) != 0) throw std::runtime_error(std::string("python3 could not ") + what);
+}
+
+void write_event_log(const Shape& shape, const fs::path& file) {
+  if (shape.writer == Writer::ours) return write_our_event_log(shape, file);
+  const fs::path ours = file.string() + ".ours";
+  write_our_event_log(shape, ours);
+  const char* ascii = shape.writer == Writer::python_escaped ? "True" : "False";
+  run_python("-c \"import json; d = json.load(open('" + ours.string() + "', encoding='utf-8')); json.dump(d, open('" +
+                 file.string() + "', 'w', encoding='utf-8'), ensure_ascii=" + ascii + ")\"",
+             "write the event log back");
+  fs::remove(ours);
 }
 
 Json server_dataset() {
@@ -243,6 +272,12 @@ Json twelve_monthly_boxes() {
   return boxes;
 }
 
+void write_payloads(quarvex::GitLabAnalyser& analyser, const Shape& shape, const fs::path& dir) {
+  const auto payloads = analyser.group_analysis(3);
+  std::ofstream(dir / (std::string(*shape.name ? shape.name + 1 : "middle") + ".json"))
+      << Json::array({payloads.first, payloads.second}).dump();
+}
+
 void run_shape(const Shape& shape, quarvex::GitLabAnalyser& analyser) {
   const fs::path file = "AnalysisResults/Event_Logs/json/Event_Logs_bench_7.json";
   write_event_log(shape, file);
@@ -251,15 +286,12 @@ void run_shape(const Shape& shape, quarvex::GitLabAnalyser& analyser) {
   reset_peak();
   const double whole = seconds_of([&] { analyser.group_analysis(3); }, 3);
   const double peak = peak_resident_bytes();
+  if (const char* payloads = std::getenv("QUARVEX_BENCH_PAYLOADS")) write_payloads(analyser, shape, payloads);
   const auto boxes = quarvex::time_boxes_argument(twelve_monthly_boxes(), "times");
   const double twelve = seconds_of([&] { analyser.time_boxed_group_analysis(3, boxes); }, 2);
   const double read = seconds_of([&] { quarvex::GitLabAnalyser::load_project_data_file(file.string()); }, 3);
-  const std::string python = "python3 -c \"import json; json.load(open('" + file.string() + "'))\"";
   const double python_load = seconds_of(
-      [&] {
-        if (std::system(python.c_str()) != 0) throw std::runtime_error("python3 could not load the event log");
-      },
-      3);
+      [&] { run_python("-c \"import json; json.load(open('" + file.string() + "'))\"", "load the log"); }, 3);
 
   const char* name = shape.name;
   std::printf(
@@ -267,12 +299,21 @@ void run_shape(const Shape& shape, quarvex::GitLabAnalyser& analyser) {
       "s, %.0f MB)\n",
       name, twelve / whole, twelve, whole, file_size / 1e6);
   std::printf(
-      "gitlab_analysis_vs_python%s: %.2f (target <= 1.0: whole history over python json.load, %.2f s / %.2f s)\n", name,
-      whole / python_load, whole, python_load);
+      "gitlab_analysis_vs_python%s: %.2f (target <= %s: whole history over python json.load, %.2f s / %.2f s)\n", name,
+      whole / python_load, shape.writer == Writer::ours ? "1.0" : "0.6", whole, python_load);
   std::printf("gitlab_analysis_memory%s: %.2f (target <= 3: peak resident over event-log size, peak %.0f MB)\n", name,
               peak / file_size, peak / 1e6);
   std::printf("gitlab_analysis_read_share%s: %.2f (reported: reading the log alone over the whole history, %.2f s)\n",
               name, read / whole, read);
+  if (shape.writer != Writer::ours) {
+    const std::string reference = std::string(QUARVEX_SOURCE_DIR) + "/bench/gitlab_analysis_reference.py";
+    const double python_analysis =
+        seconds_of([&] { run_python(reference + " " + file.string() + " >/dev/null", "analyse the log"); }, 3);
+    std::printf(
+        "gitlab_analysis_vs_python_analysis%s: %.2f (target >= 8: a plain Python analysis over ours, %.2f s / %.2f "
+        "s)\n",
+        name, python_analysis / whole, python_analysis, whole);
+  }
   std::fflush(stdout);
 }
 
@@ -280,7 +321,7 @@ void run_shape(const Shape& shape, quarvex::GitLabAnalyser& analyser) {
 // label changes and state events.
 void run_flow(const Shape& shape, quarvex::GitLabAnalyser& analyser) {
   const fs::path file = "AnalysisResults/Event_Logs/json/Event_Logs_bench_7.json";
-  write_event_log(shape, file, true);
+  write_our_event_log(shape, file, true);
   quarvex::FlowWorkflow workflow;
   workflow.family = "workflow";
   const double whole = seconds_of([&] { analyser.group_analysis(3); }, 3);
@@ -294,7 +335,8 @@ void run_flow(const Shape& shape, quarvex::GitLabAnalyser& analyser) {
 
 }  // namespace
 
-// With an argument, only the shape of that name ("middle", "small_issues", "many_notes", "flow").
+// With an argument, only the shape of that name ("middle", "small_issues", "many_notes", "python_escaped",
+// "python_raw", "flow").
 int main(int argc, char** argv) {
   const fs::path dir = fs::temp_directory_path() / "quarvex-analysis-bench";
   fs::remove_all(dir);

@@ -46,9 +46,20 @@ TEST(JsonReader, ReadsEveryTextAsNlohmannDoes) {
       R"(["\ud800"])",                  // lone surrogate
       R"(["\uDC00\uD800"])",
       R"(["\q"])",
-      "[\"\x01\"]",                // control character unescaped
-      "[\"\xff\"]",                // not UTF-8
-      "\xef\xbb\xbf{\"bom\": 1}",  // byte-order mark
+      // Escapes as a script writes them back, every non-ASCII character escaped.
+      R"(["f\u00FCr", "\u00e9t\u00e9 \u2014 ok", "\uD83D\uDE00x", "\ud834\udd1e", "a\u0000b", "\b\f\n\r\t"])",
+      R"({"\u00fcber": "\u00c4rger", "\\\"": "\/\/"})",
+      R"(["\ud83d\u0041"])",  // high surrogate, then no low one
+      R"(["\ud83dx"])",
+      R"(["\ud83d\"])",
+      R"(["\ud83d\ud83d"])",
+      R"(["\u12"])",
+      R"(["\u12G4"])",
+      R"(["\x41"])",
+      R"(["ok", "\u00e9", "\udc00"])",  // refused after escapes that were fine
+      "[\"\x01\"]",                     // control character unescaped
+      "[\"\xff\"]",                     // not UTF-8
+      "\xef\xbb\xbf{\"bom\": 1}",       // byte-order mark
       R"({"a": 1} x)",
       R"({"a": 1} {"b": 2})",
       "{\"a\": 1}\n  \t",
@@ -109,11 +120,14 @@ TEST(JsonReader, KeepsOnlyTheNamedMembersButChecksTheRest) {
   // A fault in what is dropped is still a fault, with nlohmann's message; nlohmann's own reading
   // of a text, shaped the same way, is what the fast path gives.
   for (const char* broken : {R"({"extra": tru, "count": 1})", R"({"issues": [{"title": "\q"}]})",
-                             R"({"issues": [{"title": [1,]}]})", R"({"count": 1, "extra": 01})"}) {
+                             R"({"issues": [{"title": [1,]}]})", R"({"count": 1, "extra": 01})",
+                             R"({"issues": [{"title": "ok \u00fc \ud800"}]})", R"({"extra": {"\u12": 1}})"}) {
     EXPECT_EQ(as_shaped_reads(broken, kIssueShape), as_nlohmann_reads(broken)) << broken;
   }
   // The repeated key's last value wins even where a dropped member sits between.
   EXPECT_EQ(JsonReader::parse(R"({"count": 1, "x": 0, "count": 2})", kIssueShape).dump(), R"({"count":2})");
+  EXPECT_EQ(JsonReader::parse(R"({"x": "\ud83d\ude00", "y": 18446744073709551616, "count": 1})", kIssueShape).dump(),
+            R"({"count":1})");
 }
 
 // Large files give their text back while they are read; a fault found after that is still

@@ -10,6 +10,7 @@
 
 #include "Quarvex/Platform/MemoryPages.hpp"
 #include "Quarvex/Utils/TextFile.hpp"
+#include "Quarvex/Utils/utf8Text.hpp"
 
 namespace quarvex {
 namespace {
@@ -41,18 +42,83 @@ bool plain_string(const char* begin, std::string_view& text) {
   return true;
 }
 
-// A string with escapes: nlohmann unescapes it, so surrogates and bad escapes are judged as its
-// parser judges them.
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The four hex digits after "\u" at `at`; -1 when they are not there.
+int code_unit_at(const char* at) {
+  if (at[0] != '\\' || at[1] != 'u') return -1;
+  int unit = 0;
+  for (int i = 2; i < 6; ++i) {
+    const int digit = hex_digit(at[i]);
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+// Decodes the "\u" escape at `at` (a surrogate pair takes two) and returns what follows it. A bad
+// escape or a lone surrogate is refused, so that nlohmann's parser gives its own message.
+const char* unicode_escape(const char* at, std::string& out) {
+  const int unit = code_unit_at(at);
+  if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) throw Refused{};
+  if (unit < 0xD800 || unit > 0xDBFF) {
+    utf8::append(out, static_cast<char32_t>(unit));
+    return at + 6;
+  }
+  const int low = code_unit_at(at + 6);
+  if (low < 0xDC00 || low > 0xDFFF) throw Refused{};
+  utf8::append(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00));
+  return at + 12;
+}
+
+char short_escape(char c) {
+  switch (c) {
+    case '"':
+    case '\\':
+    case '/':
+      return c;
+    case 'b':
+      return '\b';
+    case 'f':
+      return '\f';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+  }
+  throw Refused{};
+}
+
+// A string with escapes, unescaped as nlohmann unescapes it onto `out`. simdjson's first stage has
+// checked the UTF-8 and refused unescaped control characters; the escapes are checked here.
+void unescape(const char* begin, std::string& out) {
+  const char* at = begin;
+  while (*at != '"') {
+    const char* escape = at;
+    while (*escape != '"' && *escape != '\\') ++escape;
+    out.append(at, static_cast<std::size_t>(escape - at));
+    at = escape;
+    if (*at == '"') break;
+    if (at[1] == 'u') {
+      at = unicode_escape(at, out);
+    } else {
+      out += short_escape(at[1]);
+      at += 2;
+    }
+  }
+}
+
 std::string escaped_string(const char* begin) {
-  const char* end = begin;
-  for (; *end != '"'; ++end) {
-    if (*end == '\\') ++end;
-  }
-  try {
-    return Json::parse(std::string_view(begin - 1, static_cast<std::size_t>(end - begin) + 2)).get<std::string>();
-  } catch (const Json::exception&) {
-    throw Refused{};
-  }
+  std::string out;
+  unescape(begin, out);
+  return out;
 }
 
 std::string string_at(const char* begin) {
@@ -106,9 +172,16 @@ class Converter {
         return object(value_of(item.get_object()), depth, shape);
       case od::json_type::array:
         return array(value_of(item.get_array()), depth, shape);
-      case od::json_type::string:
-        return Json(string_at(value_of(item.get_raw_json_string()).raw()));
+      case od::json_type::string: {
+        const char* begin = value_of(item.get_raw_json_string()).raw();
+        if (!shape) return checked_string(begin);
+        return Json(string_at(begin));
+      }
       case od::json_type::number: {
+        if (!shape) {
+          value_of(item.get_number());
+          return Json();
+        }
         const bool negative = item.is_negative();  // "-0" is a signed zero to nlohmann
         const std::string_view token = item.raw_json_token();
         return number(value_of(item.get_number()), negative, token);
@@ -135,6 +208,7 @@ class Converter {
       Json member = value(field.value(), depth + 1, kept);
       if (kept) scratch.emplace_back(std::move(key), std::move(member));
     }
+    if (!shape) return Json();
     Json result(Json::value_t::object);
     auto& map = result.get_ref<Json::object_t&>();
     map.reserve(scratch.size() - first);
@@ -146,6 +220,16 @@ class Converter {
     return result;
   }
 
+  // A value not kept costs no allocation: its escapes are still checked, on a reused buffer.
+  Json checked_string(const char* begin) {
+    std::string_view text;
+    if (!plain_string(begin, text)) {
+      unescaped_.clear();
+      unescape(begin, unescaped_);
+    }
+    return Json();
+  }
+
   Json array(od::array elements, std::size_t depth, const JsonShape* shape) {
     auto& scratch = elements_[depth];
     const std::size_t first = scratch.size();
@@ -154,6 +238,7 @@ class Converter {
       if (shape) scratch.push_back(std::move(item));
       input_.reached_next_value();
     }
+    if (!shape) return Json();
     Json result(Json::value_t::array);
     auto& list = result.get_ref<Json::array_t&>();
     list.reserve(scratch.size() - first);
@@ -186,18 +271,18 @@ class Converter {
   // Sized up front: a level's stack must stay where it is while deeper levels are used.
   std::vector<std::vector<std::pair<std::string, Json>>> members_{JsonReader::kMaxDepth + 1};
   std::vector<std::vector<Json>> elements_{JsonReader::kMaxDepth + 1};
+  std::string unescaped_;
 };
 
-// nullopt when simdjson refuses the text; `released` tells whether part of it was given back.
-std::optional<Json> fast_parse(std::string& text, const JsonShape& shape, bool release_consumed, bool& released) {
-  if (text.capacity() - text.size() < JsonReader::kPadding) text.reserve(text.size() + JsonReader::kPadding);
+// nullopt when simdjson refuses the text, which has JsonReader::kPadding readable bytes past its
+// end; `released` tells whether part of it was given back.
+std::optional<Json> fast_parse(std::string_view text, const JsonShape& shape, bool release_consumed, bool& released) {
   od::parser parser;
   // Room beyond our own bound, which the converter checks before simdjson goes deeper.
   if (parser.allocate(text.size(), JsonReader::kMaxDepth + 2)) return std::nullopt;
   od::document document;
-  if (parser.iterate(simdjson::padded_string_view(text.data(), text.size(), text.capacity())).get(document)) {
-    return std::nullopt;
-  }
+  const simdjson::padded_string_view padded(text.data(), text.size(), text.size() + JsonReader::kPadding);
+  if (parser.iterate(padded).get(document)) return std::nullopt;
   ConsumedInput input(release_consumed ? &document : nullptr, text.data());
   try {
     od::json_type type;
@@ -234,7 +319,7 @@ void keep_shape(Json& value, const JsonShape& shape) {
   }
 }
 
-Json slow_parse(const std::string& text, const JsonShape& shape) {
+Json slow_parse(std::string_view text, const JsonShape& shape) {
   Json value;
   try {
     value = parse_json_bounded(text);
@@ -250,17 +335,20 @@ Json slow_parse(const std::string& text, const JsonShape& shape) {
 }  // namespace
 
 std::optional<Json> JsonReader::read_file(const std::filesystem::path& file, const JsonShape& shape) {
-  std::optional<std::string> text = read_whole_file(file, kPadding);
-  if (!text) return std::nullopt;
+  std::optional<FileBytes> bytes = read_whole_file_to_pages(file, kPadding);
+  if (!bytes) return std::nullopt;
   bool released = false;
-  if (std::optional<Json> value = fast_parse(*text, shape, true, released)) return value;
+  if (std::optional<Json> value = fast_parse(bytes->text(), shape, true, released)) return value;
+  if (!released) return slow_parse(bytes->text(), shape);
   // Part of the text was given back while it was read: read it again for nlohmann.
-  if (released) text = read_whole_file(file);
+  bytes.reset();
+  const std::optional<std::string> text = read_whole_file(file);
   if (!text) return std::nullopt;
   return slow_parse(*text, shape);
 }
 
 Json JsonReader::parse(std::string text, const JsonShape& shape) {
+  if (text.capacity() - text.size() < kPadding) text.reserve(text.size() + kPadding);
   bool released = false;
   if (std::optional<Json> value = fast_parse(text, shape, false, released)) return std::move(*value);
   return slow_parse(text, shape);

@@ -1,8 +1,10 @@
 #pragma once
 // Reads large JSON texts (event logs) fast: simdjson parses, and the values are built as
 // nlohmann's own parser builds them (member order, the last of a repeated key, unsigned for
-// non-negative integers). Text simdjson refuses goes to nlohmann's parser, so what is accepted and
-// the message of what is refused stay nlohmann's.
+// non-negative integers). Escapes are decoded here as nlohmann decodes them (logs that other tools
+// write back escape every non-ASCII character). Text simdjson refuses, and a bad escape or a lone
+// surrogate, goes to nlohmann's parser, so what is accepted and the message of what is refused
+// stay nlohmann's.
 #include <cstddef>
 #include <filesystem>
 #include <optional>

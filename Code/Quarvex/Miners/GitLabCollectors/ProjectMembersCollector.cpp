@@ -1,7 +1,5 @@
 #include "Quarvex/Miners/GitLabCollectors/ProjectMembersCollector.hpp"
 
-#include <algorithm>
-
 #include "Quarvex/Utils/Errors.hpp"
 
 namespace quarvex {
@@ -22,16 +20,15 @@ void ProjectMembersCollector::create_member_collection(const Json& members) {
   if (!members.is_array()) throw GitLabError("GitLab sent no member list: " + members.dump());
   for (const auto& member : members) {
     project_members_.emplace_back(member_field(member, "username"), member_field(member, "name"));
+    member_of_username_.emplace(project_members_.back().username(), project_members_.size() - 1);
   }
 }
 
 std::optional<std::string> ProjectMembersCollector::find_username(const std::string& user_name) {
-  for (const auto& member : project_members_) {
-    if (member.username() == user_name) return member.name();
+  if (const auto member = member_of_username_.find(user_name); member != member_of_username_.end()) {
+    return project_members_[member->second].name();
   }
-  if (std::find(others_found_.begin(), others_found_.end(), user_name) == others_found_.end()) {
-    others_found_.push_back(user_name);
-  }
+  if (others_seen_.insert(user_name).second) others_found_.push_back(user_name);
   return std::nullopt;
 }
 

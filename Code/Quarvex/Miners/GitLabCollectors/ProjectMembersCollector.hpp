@@ -1,6 +1,8 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Quarvex/Models/GitLabModels/GlMemberModel.hpp"
@@ -23,7 +25,10 @@ class ProjectMembersCollector {
 
  private:
   std::vector<GlMemberModel> project_members_;
+  // Every mention of every note is looked up: by username, the first member holding it.
+  std::unordered_map<std::string, std::size_t> member_of_username_;
   std::vector<std::string> others_found_;
+  std::unordered_set<std::string> others_seen_;
 };
 
 }  // namespace quarvex
