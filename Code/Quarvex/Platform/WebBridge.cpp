@@ -68,8 +68,10 @@ struct WebBridge::State {
   std::thread listener;
   std::once_flag stopped;
 
-  httplib::Server::HandlerResponse guard(const httplib::Request& req, httplib::Response& res) const {
+  httplib::Server::HandlerResponse guard(const httplib::Request& req, httplib::Response& res) {
     ConnectionThreads::head_read();
+    // Such a connection ends after its answer (see ConnectionThreads): the browser must not reuse it.
+    if (!session.has_key(req)) res.set_header("Connection", "close");
     bool bridge = req.path == "/bridge" || req.path.rfind("/bridge/", 0) == 0;
     if (!bridge) {
       // Only the bridge takes a body, and only with the key: nobody else can keep a thread
@@ -79,10 +81,16 @@ struct WebBridge::State {
       res.set_content("method not allowed", "text/plain");
       return httplib::Server::HandlerResponse::Handled;
     }
-    if (!session.allowed_host(req) || !session.allowed_origin(req) || !session.has_key(req)) {
+    if (!session.allowed_host(req) || !session.allowed_origin(req)) {
       answer(res, 403, failure("forbidden"));
       return httplib::Server::HandlerResponse::Handled;
     }
+    if (req.path == "/bridge/session" && req.method == "POST") return httplib::Server::HandlerResponse::Unhandled;
+    if (!session.has_key(req)) {
+      answer(res, 403, failure("forbidden"));
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    events.page_seen();
     if (declared_length(req) > options.max_body) {
       answer(res, 400, failure("the request body is larger than " + std::to_string(options.max_body) + " bytes"));
       return httplib::Server::HandlerResponse::Handled;
@@ -108,13 +116,15 @@ struct WebBridge::State {
   }
 
   void page_file(const httplib::Request& req, httplib::Response& res) {
-    if (req.has_param("ticket")) return session.trade_ticket(root, req, res);
+    if (req.has_param("ticket") && !session.admits_ticket_load(req, res)) return;
     serve_static_file(root, req, res);
   }
 
   void routes() {
     server.new_task_queue = [this] {
-      return new ConnectionThreads(session.port(), options.max_connections, options.head_deadline);
+      ConnectionLimits limits{.keyed_threads = options.max_connections, .head_deadline = options.head_deadline};
+      return new ConnectionThreads(session.port(), limits,
+                                   [this](const std::string& head) { return session.head_shows_key(head); });
     };
     server.set_logger([](const auto&, const auto&) { ConnectionThreads::answer_sent(); });
     server.set_keep_alive_timeout(2);
@@ -126,6 +136,9 @@ struct WebBridge::State {
     server.set_payload_max_length(options.max_body);
     server.set_pre_routing_handler([this](const auto& req, auto& res) { return guard(req, res); });
     server.Post("/bridge/call", [this](const auto& req, auto& res) { call(req, res); });
+    server.Post("/bridge/session", [this](const auto& req, auto& res) {
+      if (session.trade_ticket(req, res)) events.page_seen();
+    });
     server.Get("/bridge/events",
                [this](const auto& req, auto& res) { serve_event_stream(events, options.heartbeat, req, res); });
     server.Get("/.*", [this](const auto& req, auto& res) { page_file(req, res); });
@@ -182,8 +195,6 @@ void WebBridge::start() {
 int WebBridge::port() const { return state_->session.port(); }
 
 const std::string& WebBridge::key() const { return state_->session.key(); }
-
-std::string WebBridge::cookie_name() const { return state_->session.cookie_name(); }
 
 std::string WebBridge::page_url(const std::string& page) const {
   return "http://127.0.0.1:" + std::to_string(port()) + "/" + page + "?ticket=" + state_->session.ticket();
