@@ -511,6 +511,30 @@ TEST_F(WebBridgeTest, APageThatKeepsCallingWithoutAStreamIsNoClosedWindow) {
   EXPECT_EQ(closed.wait_for(20s), std::future_status::ready);  // the calls stopped: the window is gone
 }
 
+TEST_F(WebBridgeTest, ThePageKeepsValuesWithTheKeyOnly) {
+  const httplib::Headers session = {{"X-Quarvex-Key", bridge->key()}};
+  auto empty = client().Get("/bridge/store", session);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->body, "{}");
+  auto put = client().Put("/bridge/store/quarvex-time-zone", session, R"("+02:00")", "application/json");
+  ASSERT_TRUE(put);
+  EXPECT_EQ(put->status, 200) << put->body;
+  auto bad = client().Put("/bridge/store/quarvex-time-zone", session, R"({"a": )", "application/json");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->status, 400);
+  for (const char* target : {"/bridge/store/Upper", "/bridge/store/a.b", "/bridge/store/"}) {
+    auto refused = client().Put(target, session, "1", "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 404) << target;
+  }
+  EXPECT_EQ(client().Put("/bridge/store/other", "1", "application/json")->status, 403);
+  EXPECT_EQ(client().Get("/bridge/store")->status, 403);
+  auto kept = client().Get("/bridge/store", session);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(Json::parse(kept->body), Json({{"quarvex-time-zone", "+02:00"}}));
+  EXPECT_EQ(kept->get_header_value("Cache-Control"), "no-store");
+}
+
 TEST_F(WebBridgeTest, OnlyTheBridgeTakesABody) {
   auto res = client().Post("/index.html", "x=1", "application/x-www-form-urlencoded");
   ASSERT_TRUE(res);

@@ -99,8 +99,10 @@ std::filesystem::path find_web_dir(const UiOptions& options) {
 
 int run_ui_mode(const CommandRegistry& registry, const UiOptions& options) {
   try {
-    Session session(registry,
-                    {.web_dir = find_web_dir(options), .port = options.port, .close_grace = options.close_grace});
+    Session session(registry, {.web_dir = find_web_dir(options),
+                               .port = options.port,
+                               .close_grace = options.close_grace,
+                               .page_store = std::filesystem::current_path() / ".quarvex-page"});
     session.bridge.start();
     set_progress_sink(&session.progress);
     std::string url = session.bridge.page_url();

@@ -13,6 +13,7 @@
 #include "Quarvex/Platform/BridgeSession.hpp"
 #include "Quarvex/Platform/BridgeStaticFiles.hpp"
 #include "Quarvex/Platform/ConnectionThreads.hpp"
+#include "Quarvex/Platform/PageStore.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/JsonInput.hpp"
 
@@ -56,11 +57,12 @@ BridgeCall parse_bridge_call(const std::string& body, const BridgeCommands& comm
 
 struct WebBridge::State {
   State(const BridgeCommands& commands_in, WebBridgeOptions options_in)
-      : commands(commands_in), options(std::move(options_in)), queue(commands, events) {}
+      : commands(commands_in), options(std::move(options_in)), store(options.page_store), queue(commands, events) {}
 
   const BridgeCommands& commands;
   WebBridgeOptions options;
   BridgeSession session;
+  PageStore store;
   fs::path root;
   BridgeEventStream events;
   BridgeQueue queue;
@@ -115,6 +117,17 @@ struct WebBridge::State {
     answer(res, 200, body);
   }
 
+  void keep_for_page(const httplib::Request& req, httplib::Response& res) {
+    Json value;
+    try {
+      value = parse_json_input(req.body, "the value to keep", JsonErrorDetail::None);
+    } catch (const JsonInputError& e) {
+      return answer(res, 400, failure(e.what()));
+    }
+    store.put(req.matches[1].str(), value);
+    answer(res, 200, Json{{"ok", true}});
+  }
+
   void page_file(const httplib::Request& req, httplib::Response& res) {
     if (req.has_param("ticket") && !session.admits_ticket_load(req, res)) return;
     serve_static_file(root, req, res);
@@ -141,6 +154,11 @@ struct WebBridge::State {
     });
     server.Get("/bridge/events",
                [this](const auto& req, auto& res) { serve_event_stream(events, options.heartbeat, req, res); });
+    server.Get("/bridge/store", [this](const auto&, auto& res) {
+      res.set_header("Cache-Control", "no-store");
+      res.set_content(store.all().dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
+    });
+    server.Put("/bridge/store/([a-z0-9-]{1,64})", [this](const auto& req, auto& res) { keep_for_page(req, res); });
     server.Get("/.*", [this](const auto& req, auto& res) { page_file(req, res); });
     server.set_exception_handler([](const auto&, auto& res, std::exception_ptr error) {
       std::string message = "internal error";

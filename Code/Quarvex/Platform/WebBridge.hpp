@@ -35,6 +35,9 @@ struct WebBridgeOptions {
   // Connections that showed the key, served at once, each on its own thread; more wait for one
   // to end. Those without it (page files, the ticket trade) share a few threads of their own.
   std::size_t max_connections = 256;
+  // Where the page keeps what it restores after a reload (GET /bridge/store, PUT
+  // /bridge/store/NAME); else in memory for this run only.
+  std::optional<std::filesystem::path> page_store;
 };
 
 // A page's call, the body of POST /bridge/call, read and checked against the commands. Throws
