@@ -429,9 +429,12 @@ TEST_F(WebBridgeTest, AFloodOfKeylessHeadsHeldOpenLeavesThePageServed) {
   ASSERT_GT(flood, 300) << "too few open files allowed: " << allowed;
   bridge.reset();
   start({.head_deadline = 60s});
-  DrippingClients heads(bridge->port(), flood, 5s);
+  DrippingClients heads(bridge->port(), flood, 1s);  // each line restarts the read timeout
   ASSERT_EQ(heads.connected(), static_cast<std::size_t>(flood));
-  std::this_thread::sleep_for(500ms);  // all of them accepted and waiting
+  for (int i = 0; i < 300 && test_support::accepted_sockets(bridge->port()) < heads.connected(); ++i) {
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_EQ(test_support::accepted_sockets(bridge->port()), heads.connected()) << "the server holds them all";
 
   // Each answer is bounded by the client's 20 s, far below the heads' deadline.
   httplib::Client page("127.0.0.1", bridge->port());

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -15,6 +17,25 @@
 #include <vector>
 
 namespace quarvex::test_support {
+
+// This process's sockets that a server of it accepted on `port`: connections the server holds,
+// unlike those still in the kernel's queue.
+inline std::size_t accepted_sockets(int port) {
+  std::size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_in local{};
+    sockaddr_in peer{};
+    socklen_t size = sizeof local;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0 || local.sin_family != AF_INET ||
+        ntohs(local.sin_port) != port) {
+      continue;
+    }
+    size = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0) ++count;
+  }
+  return count;
+}
 
 // Raises this process's limit of open files towards `wanted`; what it is now.
 inline std::size_t open_files_allowed(std::size_t wanted) {
@@ -45,6 +66,8 @@ class DrippingClients {
       }
       send(fd, head);
       sockets_.push_back(fd);
+      // A server's listen queue may be short: a burst would have connections dropped and retried.
+      if (i % 4 == 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     dripper_ = std::thread([this, every] {
       std::unique_lock lock(mutex_);
