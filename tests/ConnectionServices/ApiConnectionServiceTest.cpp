@@ -1,6 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -8,6 +13,7 @@
 
 #include "ConnectionServices/ApiConnectionFixture.hpp"
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
+#include "Quarvex/ConnectionServices/UiCommandsReceiver.hpp"
 #include "Quarvex/Platform/CurlHttpClient.hpp"
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Platform/RetryingHttpClient.hpp"
@@ -344,6 +350,47 @@ TEST_F(ApiConnectionServiceTest, RetriesThenAnswersAndNeverShowsTheToken) {
                                                          [](std::chrono::milliseconds) {});
   message = error_of([&] { api.get_current_project_name(); });
   EXPECT_THAT(message, AllOf(HasSubstr(gone + "api/v4/projects/7"), Not(HasSubstr(kToken))));
+}
+
+// A server that takes connections and never answers: the kernel accepts them for it.
+class SilentServer {
+ public:
+  SilentServer() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), size), 0);
+    EXPECT_EQ(::listen(fd_, 16), 0);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentServer() { ::close(fd_); }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+// The user waits for the check: it gives up after its own short timeout, once, where mining's
+// client would retry each stalled request for minutes; and it is not queued behind a mining run.
+TEST_F(ApiConnectionServiceTest, AConnectionCheckOfASilentServerGivesUpAfterItsTimeout) {
+  SilentServer silent;
+  write_tokens(Json::array({{{"url", url_}, {"token", kToken}}, {{"url", silent.url()}, {"token", "glpat-silent"}}}));
+  const auto usual = platform().check_timeout;
+  platform().check_timeout = std::chrono::seconds(1);
+  const auto started = std::chrono::steady_clock::now();
+  Json status = ApiConnectionService::get_instance().test_connection(silent.url());
+  const auto took = std::chrono::steady_clock::now() - started;
+  platform().check_timeout = usual;
+  EXPECT_EQ(status["ok"], false);
+  EXPECT_THAT(status["error"].get<std::string>(), HasSubstr("Cannot reach the server 127.0.0.1:"));
+  EXPECT_LT(took, std::chrono::seconds(20));  // mining's client waits 60 s for each of 5 attempts
+  EXPECT_TRUE(make_command_registry().runs_beside_queue("test_connection"));
+
+  // The check still works against a server that answers.
+  EXPECT_EQ(ApiConnectionService::get_instance().test_connection(url_)["ok"], true);
 }
 
 TEST_F(ApiConnectionServiceTest, ManyRequestsShareOneConnection) {

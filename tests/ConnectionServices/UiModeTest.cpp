@@ -105,9 +105,9 @@ TEST(UiMode, ServesCommandsToTheOpenedPageAndEndsWhenItCloses) {
   int port = std::stoi(parts[1]);
   std::string ticket = parts[3];
   auto opened = test_support::open_page(port, parts[2]);
-  ASSERT_EQ(opened.status, 303);
-  ASSERT_FALSE(opened.cookie.empty());
-  const httplib::Headers session = {{"Cookie", opened.cookie}};
+  ASSERT_EQ(opened.status, 200);
+  ASSERT_FALSE(opened.key.empty());
+  const httplib::Headers session = opened.session();
 
   {
     test_support::EventReader page(port, "", session);
@@ -130,7 +130,7 @@ TEST(UiMode, ServesCommandsToTheOpenedPageAndEndsWhenItCloses) {
   EXPECT_NE(out.find("Start mining project: 7\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("issue 1 of 2"), std::string::npos) << out;
   EXPECT_EQ(out.find(ticket), std::string::npos) << "the ticket leaked into the log: " << out;
-  EXPECT_EQ(out.find(opened.cookie.substr(opened.cookie.find('=') + 1)), std::string::npos)
+  EXPECT_EQ(out.find(opened.key), std::string::npos)
       << "the key leaked into the log: " << out;
 }
 

@@ -3,19 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 #include <vector>
 
-#include "support/TempDir.hpp"
+#include "Quarvex/Utils/Json.hpp"
 
 namespace quarvex {
 namespace {
-
-using test_support::TempDir;
-
-constexpr int kPort = 8080;
 
 httplib::Request request(const std::string& path, httplib::Headers headers, const std::string& ticket = "") {
   httplib::Request req;
@@ -27,78 +21,84 @@ httplib::Request request(const std::string& path, httplib::Headers headers, cons
 
 class BridgeSessionTest : public ::testing::Test {
  protected:
-  BridgeSessionTest() {
-    session.set_port(kPort);
-    std::ofstream(web / "index.html") << "<p>page</p>";
-    std::filesystem::create_directory(web.path() / "sub");
-  }
-  httplib::Response load(const std::string& path, const std::string& ticket, httplib::Headers headers = {}) {
-    headers.emplace("Host", "127.0.0.1:8080");
+  BridgeSessionTest() { session.set_port(8080); }
+  // The page's script trading a ticket: the next ticket, or "" when refused.
+  std::string trade(const std::string& ticket) {
     httplib::Response res;
-    session.trade_ticket(root(), request(path, headers, ticket), res);
-    return res;
+    if (!session.trade_ticket(request("/bridge/session", {{"X-Quarvex-Ticket", ticket}}), res)) {
+      EXPECT_EQ(res.status, 403);
+      EXPECT_EQ(res.body.find(session.key()), std::string::npos);
+      return "";
+    }
+    Json answer = Json::parse(res.body);
+    EXPECT_EQ(answer["key"], session.key());
+    EXPECT_EQ(res.get_header_value("Cache-Control"), "no-store");
+    return answer["ticket"].get<std::string>();
   }
-  std::filesystem::path root() const { return std::filesystem::canonical(web.path()); }
-  std::string cookie() const { return session.cookie_name() + "=" + session.key(); }
+  bool admits(const std::string& ticket) {
+    httplib::Response res;
+    bool admitted = session.admits_ticket_load(request("/index.html", {{"Host", "127.0.0.1:8080"}}, ticket), res);
+    if (admitted) {
+      EXPECT_EQ(res.get_header_value("Referrer-Policy"), "no-referrer");
+    }
+    return admitted;
+  }
 
-  TempDir web;
   BridgeSession session;
 };
 
-TEST_F(BridgeSessionTest, TheTicketIsTradedOnceAndAWrongOneDoesNotUseItUp) {
-  EXPECT_EQ(load("/index.html", "0123456789abcdef0123456789abcdef").status, 403);
-  EXPECT_EQ(load("/index.html", session.ticket().substr(0, 31)).status, 403);
+TEST_F(BridgeSessionTest, EachTicketIsTradedOnceAndEachTradeGivesTheNextLoadOne) {
+  EXPECT_EQ(trade("0123456789abcdef0123456789abcdef"), "");
+  EXPECT_EQ(trade(session.ticket().substr(0, 31)), "");
+  EXPECT_EQ(trade(""), "");
+  httplib::Response none;
+  EXPECT_FALSE(session.trade_ticket(request("/bridge/session", {}), none));
 
-  httplib::Response first = load("/index.html", session.ticket());
-  EXPECT_EQ(first.status, 303);
-  EXPECT_EQ(first.get_header_value("Location"), "/index.html");
-  EXPECT_EQ(first.get_header_value("Set-Cookie"),
-            "quarvex_session_8080=" + session.key() + "; Path=/; HttpOnly; SameSite=Strict");
-  EXPECT_EQ(first.get_header_value("Cache-Control"), "no-store");
+  const std::string first = session.ticket();
+  EXPECT_TRUE(admits(first));
+  std::string next = trade(first);
+  ASSERT_EQ(next.size(), 32u);
+  EXPECT_NE(next, first);
+  EXPECT_NE(next, session.key());
+  EXPECT_EQ(trade(first), "");  // a replay of the address
 
-  httplib::Response replay = load("/index.html", session.ticket());
+  // Loads of the address after the trade get the refusal page, not the page.
+  httplib::Response replay;
+  EXPECT_FALSE(session.admits_ticket_load(request("/index.html", {{"Host", "127.0.0.1:8080"}}, first), replay));
   EXPECT_EQ(replay.status, 403);
-  EXPECT_FALSE(replay.has_header("Set-Cookie"));
   EXPECT_NE(replay.body.find("used already"), std::string::npos);
+  EXPECT_EQ(replay.get_header_value("Cache-Control"), "no-store");
 
-  // With the cookie it is a reload: on to the page, nothing set again.
-  httplib::Response reload = load("/index.html", session.ticket(), {{"Cookie", cookie()}});
-  EXPECT_EQ(reload.status, 303);
-  EXPECT_FALSE(reload.has_header("Set-Cookie"));
-}
-
-TEST_F(BridgeSessionTest, TheTradeSendsTheBrowserOnToAFileOfTheFolderElseToTheStart) {
-  for (const auto& [path, location] : std::vector<std::pair<std::string, std::string>>{{"/index.html", "/index.html"},
-                                                                                       {"/", "/"},
-                                                                                       {"/sub", "/"},
-                                                                                       {"/nothing.html", "/"},
-                                                                                       {"/../index.html", "/"}}) {
-    httplib::Response res = load(path, "", {{"Cookie", cookie()}});
-    EXPECT_EQ(res.status, 303) << path;
-    EXPECT_EQ(res.get_header_value("Location"), location) << path;
+  // Reloads: each next ticket works once.
+  for (int reload = 0; reload < 3; ++reload) {
+    EXPECT_TRUE(admits(next));
+    std::string after = trade(next);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(trade(next), "");
+    next = after;
   }
 }
 
-TEST_F(BridgeSessionTest, OfManyLoadsAtOnceWithTheTicketExactlyOneGetsTheCookie) {
+TEST_F(BridgeSessionTest, OfManyTradesAtOnceOfOneTicketExactlyOneGetsTheKey) {
   std::atomic<int> traded = 0;
-  std::vector<std::thread> loads;
+  std::vector<std::thread> tabs;
   for (int i = 0; i < 16; ++i) {
-    loads.emplace_back([&] {
+    tabs.emplace_back([&] {
       httplib::Response res;
-      session.trade_ticket(root(), request("/", {{"Host", "127.0.0.1:8080"}}, session.ticket()), res);
-      if (res.has_header("Set-Cookie")) ++traded;
+      if (session.trade_ticket(request("/bridge/session", {{"X-Quarvex-Ticket", session.ticket()}}), res)) ++traded;
     });
   }
-  for (auto& load : loads) load.join();
+  for (auto& tab : tabs) tab.join();
   EXPECT_EQ(traded, 1);
 }
 
-TEST_F(BridgeSessionTest, AForeignHostNeverUsesTheTicket) {
+TEST_F(BridgeSessionTest, AForeignHostGetsNoPageAndLeavesTheTicketUnused) {
   httplib::Response res;
-  session.trade_ticket(root(), request("/", {{"Host", "evil.example:8080"}}, session.ticket()), res);
+  EXPECT_FALSE(session.admits_ticket_load(request("/", {{"Host", "evil.example:8080"}}, session.ticket()), res));
   EXPECT_EQ(res.status, 403);
   EXPECT_EQ(res.body, "forbidden");
-  EXPECT_EQ(load("/", session.ticket()).status, 303);
+  EXPECT_TRUE(admits(session.ticket()));
+  EXPECT_FALSE(trade(session.ticket()).empty());
 }
 
 TEST_F(BridgeSessionTest, HostOriginAndKeyChecks) {
@@ -114,16 +114,10 @@ TEST_F(BridgeSessionTest, HostOriginAndKeyChecks) {
       {"no host", {}, false, true, false},
       {"other port", {{"Host", "127.0.0.1:80"}, {"Origin", "http://127.0.0.1:80"}}, false, false, false},
       {"https origin", {{"Host", "127.0.0.1:8080"}, {"Origin", "https://127.0.0.1:8080"}}, true, false, false},
-      {"cookie among others", {{"Cookie", "a=1;  quarvex_session_8080=" + key + "; b=2"}}, false, true, true},
-      {"cookie in a second header", {{"Cookie", "a=1"}, {"Cookie", "quarvex_session_8080=" + key}}, false, true, true},
-      {"longer name", {{"Cookie", "quarvex_session_80800=" + key}}, false, true, false},
-      {"shorter name", {{"Cookie", "quarvex_session_808=" + key}}, false, true, false},
-      {"the header wins over the cookie",
-       {{"X-Quarvex-Key", "wrong"}, {"Cookie", "quarvex_session_8080=" + key}},
-       false,
-       true,
-       false},
+      // Cookies go to every port of the host, so one never carries the key.
+      {"the key as a cookie", {{"Cookie", "quarvex_session_8080=" + key}}, false, true, false},
       {"key and more", {{"X-Quarvex-Key", key + "0"}}, false, true, false},
+      {"key prefix", {{"X-Quarvex-Key", key.substr(0, 31)}}, false, true, false},
   };
   for (const auto& c : cases) {
     httplib::Request req = request("/bridge/call", c.headers);
@@ -131,6 +125,19 @@ TEST_F(BridgeSessionTest, HostOriginAndKeyChecks) {
     EXPECT_EQ(session.allowed_origin(req), c.origin) << c.what;
     EXPECT_EQ(session.has_key(req), c.key) << c.what;
   }
+}
+
+TEST_F(BridgeSessionTest, ARawHeadShowsTheKeyOnlyInItsHeader) {
+  const std::string key = session.key();
+  const std::vector<std::pair<std::string, bool>> heads = {
+      {"POST /bridge/call HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nX-Quarvex-Key: " + key + "\r\n", true},
+      {"GET /bridge/events HTTP/1.1\r\nx-quarvex-key:" + key + "  \r\n", true},
+      {"GET /bridge/events?X-Quarvex-Key=" + key + " HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n", false},
+      {"GET / HTTP/1.1\r\nCookie: quarvex_session_8080=" + key + "\r\n", false},
+      {"GET / HTTP/1.1\r\nX-Quarvex-Key: " + key.substr(1) + "\r\n", false},
+      {"GET / HTTP/1.1\r\n", false},
+  };
+  for (const auto& [head, shows] : heads) EXPECT_EQ(session.head_shows_key(head), shows) << head;
 }
 
 }  // namespace

@@ -19,10 +19,12 @@
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "support/BridgeEvents.hpp"
+#include "support/DrippingClients.hpp"
 
 namespace quarvex {
 namespace {
 
+using test_support::DrippingClients;
 using test_support::EventReader;
 
 namespace fs = std::filesystem;
@@ -97,60 +99,6 @@ struct TestCommands {
   }
 };
 
-// Clients that open a request and send one more header line now and then, never ending it.
-class DrippingClients {
- public:
-  DrippingClients(int port, int count, std::chrono::milliseconds every) {
-    for (int i = 0; i < count; ++i) {
-      int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_port = htons(static_cast<std::uint16_t>(port));
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        continue;
-      }
-      send(fd, "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\n");
-      sockets_.push_back(fd);
-    }
-    dripper_ = std::thread([this, every] {
-      std::unique_lock lock(mutex_);
-      for (int round = 0; round < 200 && !stop_; ++round) {  // bounded: at most 200 lines each
-        if (stopped_.wait_for(lock, every, [this] { return stop_; })) break;
-        for (int fd : sockets_) send(fd, "X-Slow: 1\r\n");
-      }
-    });
-  }
-  ~DrippingClients() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    stopped_.notify_all();
-    dripper_.join();
-    for (int fd : sockets_) ::close(fd);
-  }
-  std::size_t connected() const { return sockets_.size(); }
-  // How many the server has hung up on.
-  std::size_t cut() const {
-    std::size_t count = 0;
-    for (int fd : sockets_) {
-      char byte;
-      if (::recv(fd, &byte, 1, MSG_DONTWAIT) == 0) ++count;
-    }
-    return count;
-  }
-
- private:
-  static void send(int fd, const char* text) { (void)::send(fd, text, std::strlen(text), MSG_NOSIGNAL); }
-  std::vector<int> sockets_;
-  std::thread dripper_;
-  std::mutex mutex_;
-  std::condition_variable stopped_;
-  bool stop_ = false;
-};
-
 class WebBridgeTest : public ::testing::Test {
  protected:
   WebFolder folder{::testing::UnitTest::GetInstance()->current_test_info()->name()};
@@ -201,25 +149,20 @@ TEST_F(WebBridgeTest, BridgeRequestsNeedTheKeyOurHostAndNoForeignOrigin) {
       {"foreign origin", "/bridge/call", {{"X-Quarvex-Key", bridge->key()}, {"Origin", "http://evil.example"}}, 403},
       {"null origin", "/bridge/call", {{"X-Quarvex-Key", bridge->key()}, {"Origin", "null"}}, 403},
       {"key in the address", "/bridge/call?key=" + bridge->key(), {}, 403},
-      {"wrong cookie", "/bridge/call", {{"Cookie", bridge->cookie_name() + "=0123456789abcdef0123456789abcdef"}}, 403},
-      {"cookie of another port", "/bridge/call", {{"Cookie", "quarvex_session_1=" + bridge->key()}}, 403},
-      {"cookie, foreign origin",
-       "/bridge/call",
-       {{"Cookie", bridge->cookie_name() + "=" + bridge->key()}, {"Origin", "http://evil.example"}},
-       403},
+      // A cookie would reach every port of the host: the key never counts in one.
+      {"key in a cookie", "/bridge/call", {{"Cookie", "quarvex_session_" + port + "=" + bridge->key()}}, 403},
       {"localhost",
        "/bridge/call",
        {{"Host", "localhost:" + port}, {"Origin", "http://localhost:" + port}, {"X-Quarvex-Key", bridge->key()}},
        200},
       {"key in header", "/bridge/call", {{"X-Quarvex-Key", bridge->key()}}, 200},
-      {"cookie", "/bridge/call", {{"Cookie", "theme=dark; " + bridge->cookie_name() + "=" + bridge->key()}}, 200},
   };
   for (const auto& c : cases) {
     auto res = client().Post(c.target.c_str(), c.headers, body, "application/json");
     ASSERT_TRUE(res) << c.what;
     EXPECT_EQ(res->status, c.status) << c.what << ": " << res->body;
   }
-  EXPECT_EQ(commands.entries().size(), 3u);  // only the allowed calls ran
+  EXPECT_EQ(commands.entries().size(), 2u);  // only the allowed calls ran
 
   auto events = client().Get("/bridge/events");
   ASSERT_TRUE(events);
@@ -238,35 +181,43 @@ TEST_F(WebBridgeTest, TheAddressCarriesARandomTicketAndNeverTheKey) {
   WebBridge other(commands.registry, {.web_dir = folder.web});
   EXPECT_NE(other.key(), bridge->key());
   EXPECT_NE(other.page_url().substr(other.page_url().find('=')), url.substr(url.find('=')));
-  EXPECT_EQ(bridge->cookie_name(), "quarvex_session_" + std::to_string(bridge->port()));
 }
 
 // Other local users can read the browser's command line: what it carries works once.
-TEST_F(WebBridgeTest, TheFirstLoadTradesTheTicketForAStrictHttpOnlyCookieThatAReloadKeeps) {
+TEST_F(WebBridgeTest, ThePageTradesTheTicketForTheKeyInMemoryAndAReloadTradesTheNextOne) {
   const std::string target = bridge->page_url().substr(bridge->page_url().find("/index.html"));
   auto first = client().Get(target.c_str());
   ASSERT_TRUE(first);
-  EXPECT_EQ(first->status, 303);
-  EXPECT_EQ(first->get_header_value("Location"), "/index.html");  // the ticket leaves the address bar
-  EXPECT_EQ(first->get_header_value("Set-Cookie"),
-            bridge->cookie_name() + "=" + bridge->key() + "; Path=/; HttpOnly; SameSite=Strict");
-  const httplib::Headers session = {{"Cookie", bridge->cookie_name() + "=" + bridge->key()}};
+  EXPECT_EQ(first->status, 200);
+  EXPECT_EQ(first->body, "<html>start</html>");
+  EXPECT_FALSE(first->has_header("Set-Cookie"));
+  auto [status, body] = test_support::trade_ticket(bridge->port(), test_support::ticket_of(target));
+  ASSERT_EQ(status, 200);
+  Json traded = Json::parse(body);
+  EXPECT_EQ(traded["key"], bridge->key());
+  const httplib::Headers session = {{"X-Quarvex-Key", bridge->key()}};
 
-  // The cookie opens the bridge: calls and the event stream.
+  // The key opens the bridge: calls and the event stream.
   auto res = client().Post("/bridge/call", session, R"({"command": "record", "args": ["x"]})", "application/json");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200) << res->body;
-  EventReader page(bridge->port(), "", session);
+  EventReader page(bridge->port(), bridge->key());
   ASSERT_TRUE(page.wait_connected());
 
-  // A reload, of the page or of the first address, keeps working and sets nothing new.
-  auto reload = client().Get("/index.html", session);
+  // A reload loads the page without a ticket and trades the one the last trade handed out.
+  auto reload = client().Get("/index.html");
   ASSERT_TRUE(reload);
   EXPECT_EQ(reload->status, 200);
-  auto again = test_support::open_page(bridge->port(), target, session);
-  EXPECT_EQ(again.status, 303);
-  EXPECT_EQ(again.location, "/index.html");
-  EXPECT_EQ(again.cookie, "");
+  auto [again, again_body] = test_support::trade_ticket(bridge->port(), traded["ticket"].get<std::string>());
+  EXPECT_EQ(again, 200);
+  EXPECT_EQ(Json::parse(again_body)["key"], bridge->key());
+  EXPECT_EQ(test_support::trade_ticket(bridge->port(), traded["ticket"].get<std::string>()).first, 403);
+
+  // Another page on the host, say of another port, cannot trade for it.
+  EXPECT_EQ(test_support::trade_ticket(bridge->port(), Json::parse(again_body)["ticket"].get<std::string>(),
+                                       {{"Origin", "http://127.0.0.1:1"}})
+                .first,
+            403);
 }
 
 TEST_F(WebBridgeTest, ASecondClientReplayingTheAddressIsRefused) {
@@ -274,21 +225,22 @@ TEST_F(WebBridgeTest, ASecondClientReplayingTheAddressIsRefused) {
   const std::string port = std::to_string(bridge->port());
   // Shown to a foreign Host (a rebound name), the ticket is refused and stays unused.
   EXPECT_EQ(test_support::open_page(bridge->port(), target, {{"Host", "evil.example:" + port}}).status, 403);
+  EXPECT_EQ(test_support::trade_ticket(bridge->port(), test_support::ticket_of(target), {{"Host", "evil.example"}}).first,
+            403);
   EXPECT_EQ(test_support::open_page(bridge->port(), "/index.html?ticket=0123456789abcdef0123456789abcdef").status, 403);
   auto owner = test_support::open_page(bridge->port(), target);
-  EXPECT_EQ(owner.status, 303);
-  EXPECT_EQ(owner.cookie, bridge->cookie_name() + "=" + bridge->key());
+  EXPECT_EQ(owner.status, 200);
+  EXPECT_EQ(owner.key, bridge->key());
 
-  for (const std::string& replay : {target, "/?ticket=" + target.substr(target.find('=') + 1)}) {
+  for (const std::string& replay : {target, "/?ticket=" + test_support::ticket_of(target)}) {
     auto res = client().Get(replay.c_str());
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 403) << replay;
-    EXPECT_FALSE(res->has_header("Set-Cookie")) << replay;
     EXPECT_NE(res->body.find("used already"), std::string::npos) << res->body;
   }
+  EXPECT_EQ(test_support::trade_ticket(bridge->port(), test_support::ticket_of(target)).first, 403);
   // The ticket is no key: it opens nothing on the bridge.
-  const std::string ticket = target.substr(target.find('=') + 1);
-  auto call = client().Post("/bridge/call", {{"Cookie", bridge->cookie_name() + "=" + ticket}},
+  auto call = client().Post("/bridge/call", {{"X-Quarvex-Key", test_support::ticket_of(target)}},
                             R"({"command": "record", "args": ["x"]})", "application/json");
   ASSERT_TRUE(call);
   EXPECT_EQ(call->status, 403);
@@ -467,6 +419,123 @@ TEST_F(WebBridgeTest, SlowClientsBlockNeitherThePageNorTheEventStream) {
   EXPECT_EQ(slow.cut(), 40u);
   bridge->send_progress("line", "after the cut");
   ASSERT_TRUE(stream.wait([](const auto& events) { return events.size() >= 2; }));
+}
+
+// Keyless heads wait on no thread of the page: 800 of them held open (more than its threads)
+// leave the page's files, calls and event stream answered long before any head is cut.
+TEST_F(WebBridgeTest, AFloodOfKeylessHeadsHeldOpenLeavesThePageServed) {
+  const std::size_t allowed = test_support::open_files_allowed(4096);
+  const int flood = static_cast<int>(std::min<std::size_t>(800, (allowed - 200) / 2));
+  ASSERT_GT(flood, 300) << "too few open files allowed: " << allowed;
+  bridge.reset();
+  start({.head_deadline = 60s});
+  DrippingClients heads(bridge->port(), flood, 1s);  // each line restarts the read timeout
+  ASSERT_EQ(heads.connected(), static_cast<std::size_t>(flood));
+  for (int i = 0; i < 300 && test_support::accepted_sockets(bridge->port()) < heads.connected(); ++i) {
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_EQ(test_support::accepted_sockets(bridge->port()), heads.connected()) << "the server holds them all";
+
+  // Each answer is bounded by the client's 20 s, far below the heads' deadline.
+  httplib::Client page("127.0.0.1", bridge->port());
+  page.set_read_timeout(20, 0);
+  page.set_connection_timeout(20, 0);
+  auto file = page.Get("/index.html");
+  ASSERT_TRUE(file) << "the page's file went unanswered beside the flood";
+  EXPECT_EQ(file->body, "<html>start</html>");
+  auto called = page.Post("/bridge/call", {{"X-Quarvex-Key", bridge->key()}}, R"({"command": "record", "args": ["x"]})",
+                          "application/json");
+  ASSERT_TRUE(called) << "the page's call went unanswered beside the flood";
+  EXPECT_EQ(called->status, 200);
+  EventReader stream(bridge->port(), bridge->key());
+  ASSERT_TRUE(stream.wait_connected());
+  EXPECT_EQ(heads.cut(), 0u);  // the flood was still there
+}
+
+// Read until the server hangs up or `wait` passes: what arrived.
+std::string exchange(int fd, const std::string& request, std::chrono::milliseconds wait) {
+  (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string got;
+  timeval timeout{static_cast<time_t>(wait.count() / 1000), static_cast<suseconds_t>(wait.count() % 1000 * 1000)};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  char buffer[4096];
+  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+    got.append(buffer, static_cast<std::size_t>(n));
+    if (got.find("\r\n\r\n") != std::string::npos && got.find("start</html>") != std::string::npos) break;
+  }
+  return got;
+}
+
+int connect_to(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  return fd;
+}
+
+// A keyless connection would otherwise hold a thread waiting for its next request.
+TEST_F(WebBridgeTest, AKeylessConnectionEndsAfterOneAnswerAndAKeyedOneIsKept) {
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(bridge->port()) + "\r\n";
+  const std::string keyless = "GET /index.html HTTP/1.1\r\n" + host + "\r\n";
+  const std::string keyed = "GET /index.html HTTP/1.1\r\n" + host + "X-Quarvex-Key: " + bridge->key() + "\r\n\r\n";
+  int fd = connect_to(bridge->port());
+  std::string first = exchange(fd, keyless, 5s);
+  EXPECT_NE(first.find("200 OK"), std::string::npos) << first;
+  EXPECT_NE(first.find("Connection: close"), std::string::npos) << first;
+  EXPECT_EQ(exchange(fd, keyless, 1s), "");  // hung up: no second answer
+  ::close(fd);
+
+  fd = connect_to(bridge->port());
+  for (int round = 0; round < 2; ++round) {
+    std::string answer = exchange(fd, keyed, 5s);
+    EXPECT_NE(answer.find("200 OK"), std::string::npos) << round << answer;
+    EXPECT_EQ(answer.find("Connection: close"), std::string::npos) << answer;
+  }
+  ::close(fd);
+}
+
+// Under load a reload may take longer than the grace to open its event stream again; its calls
+// and its ticket trade show that the page is there.
+TEST_F(WebBridgeTest, APageThatKeepsCallingWithoutAStreamIsNoClosedWindow) {
+  bridge.reset();
+  start({.close_grace = 600ms});
+  auto closed = std::async(std::launch::async, [&] { bridge->run_until_closed(); });
+  {
+    EventReader first(bridge->port(), bridge->key());
+    ASSERT_TRUE(first.wait_connected());
+  }
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(call_ok({{"command", "record"}, {"args", {std::to_string(i)}}}), Json({{"ok", true}}));
+    ASSERT_EQ(closed.wait_for(200ms), std::future_status::timeout) << "ended while the page was calling";
+  }
+  EXPECT_EQ(closed.wait_for(20s), std::future_status::ready);  // the calls stopped: the window is gone
+}
+
+TEST_F(WebBridgeTest, ThePageKeepsValuesWithTheKeyOnly) {
+  const httplib::Headers session = {{"X-Quarvex-Key", bridge->key()}};
+  auto empty = client().Get("/bridge/store", session);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->body, "{}");
+  auto put = client().Put("/bridge/store/quarvex-time-zone", session, R"("+02:00")", "application/json");
+  ASSERT_TRUE(put);
+  EXPECT_EQ(put->status, 200) << put->body;
+  auto bad = client().Put("/bridge/store/quarvex-time-zone", session, R"({"a": )", "application/json");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->status, 400);
+  for (const char* target : {"/bridge/store/Upper", "/bridge/store/a.b", "/bridge/store/"}) {
+    auto refused = client().Put(target, session, "1", "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 404) << target;
+  }
+  EXPECT_EQ(client().Put("/bridge/store/other", "1", "application/json")->status, 403);
+  EXPECT_EQ(client().Get("/bridge/store")->status, 403);
+  auto kept = client().Get("/bridge/store", session);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(Json::parse(kept->body), Json({{"quarvex-time-zone", "+02:00"}}));
+  EXPECT_EQ(kept->get_header_value("Cache-Control"), "no-store");
 }
 
 TEST_F(WebBridgeTest, OnlyTheBridgeTakesABody) {

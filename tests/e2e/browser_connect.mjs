@@ -92,12 +92,33 @@ try {
   await page.locator('#mine-waiting', { hasText: 'Waiting for a confirmed connection' }).waitFor();
   await page.screenshot({ path: path.join(shots, 'token-refused.png'), fullPage: true });
 
-  // The address carried a one-time ticket: the page left it behind, and its cookie is out of
-  // the page's reach.
+  // The address carried a one-time ticket: the page left it behind, and no cookie carries the
+  // key (cookies go to every port of the host).
   assert.equal(new URL(page.url()).search, '');
   assert.equal(await page.evaluate(() => document.cookie), '');
   await page.reload();
   await page.locator('#status[data-state="connected"]').waitFor();
+  assert.equal(await page.evaluate(() => document.cookie), '');
+
+  // What the page keeps is in Quarvex's folder, none of it in this origin's storage, which the
+  // next program on the port could read; what an earlier version left there goes on a load.
+  const leftInBrowser = () => page.evaluate(async () => [
+    ...Object.keys(localStorage).filter((key) => key.startsWith('quarvex-')),
+    ...(await indexedDB.databases()).map((db) => `indexedDB ${db.name}`),
+  ]);
+  assert.deepEqual(await leftInBrowser(), []);
+  await page.evaluate(() => new Promise((resolve) => {
+    localStorage.setItem('quarvex-recent-urls', '["http://old.example/"]');
+    const request = indexedDB.open('quarvex', 1);
+    request.onupgradeneeded = () => request.result.createObjectStore('saved');
+    request.onsuccess = () => { request.result.close(); resolve(); };
+  }));
+  assert.equal((await leftInBrowser()).length, 2);
+  await page.reload();
+  await page.locator('#status[data-state="connected"]').waitFor();
+  for (let i = 0; i < 50 && (await leftInBrowser()).length; ++i) await page.waitForTimeout(100);
+  assert.deepEqual(await leftInBrowser(), []);
+  assert.notEqual(await page.inputValue('#server-url'), 'http://old.example/');
   await page.fill('#server-url', gitlabUrl);
   await page.click('#list-groups');
   await page.locator('#listing-title', { hasText: 'Groups (1)' }).waitFor();

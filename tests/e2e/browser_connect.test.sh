@@ -30,4 +30,7 @@ grep -q "GitLab API connection ready" "$work/quarvex.log" || fail "no start-up l
 ticket=$(page_url | sed 's/.*ticket=//')
 [[ $(grep -c "$ticket" "$work/quarvex.log") -eq 1 ]] || fail "the ticket appears in the log beyond the page address"
 grep -q "quarvex_session" "$work/quarvex.log" && fail "the session cookie appears in the log"
+# What the page kept is in the working folder, open to the user only.
+[[ $(stat -c %a "$work/run/.quarvex-page") == 700 ]] || fail "the page's store is open to others"
+grep -q "$gitlab_url" "$work/run/.quarvex-page/quarvex-recent-urls.json" || fail "the page kept no recent server"
 echo "PASS: projects and groups listed in the page; screenshots in $out_dir"

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Quarvex/Utils/Json.hpp"
@@ -23,28 +24,45 @@ struct Event {
   Json data;
 };
 
-// What the browser gets from loading the address Quarvex opened: where it is sent on, and the
-// session cookie as a Cookie header for the requests that follow ("" when none was set).
+// What the page gets from loading the address Quarvex opened: the load's status and, when its
+// script could trade the address's ticket, the session key and the ticket for the next load.
 struct OpenedPage {
   int status = 0;
-  std::string location;
-  std::string cookie;
+  std::string key;
+  std::string next_ticket;
+  httplib::Headers session() const { return {{"X-Quarvex-Key", key}}; }
 };
+
+inline std::string ticket_of(const std::string& target) { return target.substr(target.find("ticket=") + 7); }
+
+// Trades `ticket` as the page's script does: {status, body}.
+inline std::pair<int, std::string> trade_ticket(int port, const std::string& ticket, httplib::Headers headers = {}) {
+  httplib::Client client("127.0.0.1", port);
+  client.set_read_timeout(30, 0);
+  headers.emplace("X-Quarvex-Ticket", ticket);
+  auto res = client.Post("/bridge/session", headers, "", "text/plain");
+  if (!res) return {0, ""};
+  return {res->status, res->body};
+}
 
 inline OpenedPage open_page(int port, const std::string& target, const httplib::Headers& headers = {}) {
   httplib::Client client("127.0.0.1", port);
   client.set_read_timeout(30, 0);
   auto res = client.Get(target.c_str(), headers);
   if (!res) return {};
-  OpenedPage page{res->status, res->get_header_value("Location"), ""};
-  std::string set_cookie = res->get_header_value("Set-Cookie");
-  page.cookie = set_cookie.substr(0, set_cookie.find(';'));
+  OpenedPage page{res->status, "", ""};
+  if (res->status != 200) return page;
+  auto [status, body] = trade_ticket(port, ticket_of(target));
+  if (status != 200) return page;
+  Json answer = Json::parse(body);
+  page.key = answer["key"].get<std::string>();
+  page.next_ticket = answer["ticket"].get<std::string>();
   return page;
 }
 
 class EventReader {
  public:
-  // `key` goes in X-Quarvex-Key unless empty (then `headers` carry the session, as a cookie).
+  // `key` goes in X-Quarvex-Key unless empty (then `headers` carry what is tried instead).
   EventReader(int port, const std::string& key, httplib::Headers headers = {}) : client_("127.0.0.1", port) {
     client_.set_read_timeout(30, 0);
     if (!key.empty()) headers.emplace("X-Quarvex-Key", key);

@@ -1,4 +1,5 @@
 // Small DOM helpers shared by the page's modules.
+import { keepValue, storedValue } from './store.js';
 
 // el('button', {type: 'button', onclick: fn}, 'text', child...) builds one element.
 export function el(tag, attributes = {}, ...children) {
@@ -40,17 +41,9 @@ export function show(value) {
   return String(value);
 }
 
-export function storedJson(key, fallback) {
-  try {
-    const text = localStorage.getItem(key);
-    return text ? JSON.parse(text) : fallback;
-  } catch (e) {
-    return fallback;
-  }
-}
+// Kept by Quarvex (store.js), read as if at hand.
+export const storedJson = (key, fallback) => storedValue(key, fallback);
 
 export function storeJson(key, value) {
-  try {
-    localStorage.setItem(key, JSON.stringify(value));
-  } catch (e) { /* private mode or full: the page still works without */ }
+  keepValue(key, value);
 }

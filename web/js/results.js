@@ -51,8 +51,8 @@ export function showGitOrigin(isClone) {
   if (state.kind === 'project') renderRepository();
 }
 
-// The last results, so that a reload shows them again: the payloads in IndexedDB when they
-// arrive, where the user is in them at once in localStorage (a reload may cut a slow write short).
+// The last results, so that a reload shows them again: the payloads when they arrive, where the
+// user is in them at once (a small write that survives the page's unload).
 function keep() {
   if (state.restoring || !state.received) return;
   save(SAVED_KEY, { request: state.shownRequest, received: state.received, savedAt: new Date().toISOString() });

@@ -1,5 +1,5 @@
 // What survives a reload: the program is asked what it holds (server, branch analysis, folders),
-// the chosen ids come back from the browser, the last results from its IndexedDB, and the event
+// the chosen ids and the last results from what the page kept in Quarvex's folder, and the event
 // logs on disk are listed so that a project can be analysed again without mining it anew.
 import { byId, el, storedJson, storeJson } from './dom.js';
 import { showConnection } from './connect.js';

@@ -101,10 +101,15 @@ void ApiConnectionService::set_project_id(std::int64_t p_id) { set_project_id(st
 void ApiConnectionService::set_token(const std::string& token) { header_ = make_header(token); }
 
 HttpResponse ApiConnectionService::send_unchecked(const std::string& url, const Headers& headers) const {
+  return send_unchecked(http_client(), url, headers);
+}
+
+HttpResponse ApiConnectionService::send_unchecked(HttpClient& client, const std::string& url,
+                                                  const Headers& headers) const {
   throw_if_run_stopped();              // a failed mining run sends nothing more
   stop_signal().throw_if_requested();  // nor one the user stopped
   answer_status::check_address(url);
-  return http_client().get(url, headers);
+  return client.get(url, headers);
 }
 
 HttpResponse ApiConnectionService::send(const std::string& url, const Headers& headers) const {
@@ -192,9 +197,10 @@ Json ApiConnectionService::test_connection(const std::string& url) {
   Json status = {{"url", url}, {"ok", false}, {"version", nullptr}, {"username", nullptr}, {"error", nullptr}};
   try {
     const Headers headers = make_header(token_helper_.get_token_for_url(url));
+    auto client = make_check_http_client();
     auto ask = [&](const std::string& path, const char* member) {
       const std::string request = url + "api/v4/" + path;
-      HttpResponse answer = send_unchecked(request, headers);
+      HttpResponse answer = send_unchecked(*client, request, headers);
       // A missing API is another program; anything else the server turned down says why.
       if (answer.status == 404) {
         throw GitLabError(url + " does not answer like a GitLab server (" + answer_status::request_name(request) +

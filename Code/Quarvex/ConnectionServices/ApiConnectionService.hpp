@@ -51,7 +51,8 @@ class ApiConnectionService {
 
   // Asks the server at `url` for its version and the token's user, with the token stored for
   // that URL, without changing the current server: {"url", "ok", "version", "username",
-  // "error"}; a failure is the answer's error text, never an exception.
+  // "error"}; a failure is the answer's error text, never an exception. Each request gives up
+  // after the platform's check_timeout, without retries.
   Json test_connection(const std::string& url);
 
   Json get_projects(const std::string& inserted_url);
@@ -125,6 +126,7 @@ class ApiConnectionService {
   HttpResponse send(const std::string& url, const Headers& headers) const;
   // The same, the status left to the caller.
   HttpResponse send_unchecked(const std::string& url, const Headers& headers) const;
+  HttpResponse send_unchecked(HttpClient& client, const std::string& url, const Headers& headers) const;
   HttpResponse send(const std::string& url) const { return send(url, header_); }
   // `send` with `headers`, for walking a listing's pages (ApiPaging).
   api_paging::Send sender(const Headers& headers) const;

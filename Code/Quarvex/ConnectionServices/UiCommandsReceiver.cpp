@@ -535,7 +535,8 @@ CommandRegistry make_command_registry() {
   CommandRegistry registry;
   registry.add("cancel", 0, cancel, CommandTurn::Beside);
   registry.add("setupApi", 2, setupApi);
-  registry.add("test_connection", 1, test_connection);
+  // The user waits for it: it must not wait behind a mining run.
+  registry.add("test_connection", 1, test_connection, CommandTurn::Beside);
   registry.add("find_project_names_for_gitlab_url", 1, find_project_names_for_gitlab_url);
   registry.add("find_group_names_for_gitlab_url", 1, find_group_names_for_gitlab_url);
   registry.add("search_projects", 3, search_projects);

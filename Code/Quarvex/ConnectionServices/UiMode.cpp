@@ -105,7 +105,8 @@ int run_ui_mode(const CommandRegistry& registry, const UiOptions& options) {
     Session session(registry, {.web_dir = find_web_dir(options),
                                .port = options.port,
                                .close_grace = options.close_grace,
-                               .no_page_limit = options.no_page_limit});
+                               .no_page_limit = options.no_page_limit,
+                               .page_store = std::filesystem::current_path() / ".quarvex-page"});
     session.bridge.start();
     set_progress_sink(&session.progress);
     std::string url = session.bridge.page_url();

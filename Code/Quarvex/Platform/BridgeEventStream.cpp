@@ -47,6 +47,11 @@ void BridgeEventStream::close_stream() {
   changed_.notify_all();
 }
 
+void BridgeEventStream::page_seen() {
+  std::lock_guard lock(mutex_);
+  if (open_streams_ == 0) last_close_ = std::max(last_close_, SteadyClock::now());
+}
+
 std::optional<std::string> BridgeEventStream::take(std::uint64_t& next, std::chrono::milliseconds wait) {
   std::unique_lock lock(mutex_);
   changed_.wait_for(lock, wait, [&] { return stopping_ || last_seq_ >= next; });

@@ -27,11 +27,13 @@ class BridgeEventStream {
   // Where a new stream starts: after the event it last saw, else after what any page already got.
   std::uint64_t open_stream(std::optional<std::uint64_t> last_seen);
   void close_stream();
+  // The page made a keyed request: a reload under load may take long to open its stream again.
+  void page_seen();
   // The frames from `next` on, waiting up to `wait` for one; empty when none came; nullopt once
   // stopping.
   std::optional<std::string> take(std::uint64_t& next, std::chrono::milliseconds wait);
-  // True once a stream has been open and none has been for `grace`, or when none has opened
-  // within `no_page_limit` of the call; false when stopping instead.
+  // True once a stream has been open and for `grace` none has been, nor has the page been seen, or
+  // when none has opened within `no_page_limit` of the call; false when stopping instead.
   bool wait_closed(std::chrono::milliseconds grace,
                    std::optional<std::chrono::milliseconds> no_page_limit = std::nullopt);
   void stop();

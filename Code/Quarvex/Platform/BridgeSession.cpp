@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "Quarvex/Platform/BridgeStaticFiles.hpp"
+#include "Quarvex/Utils/Json.hpp"
 
 namespace quarvex {
 namespace {
@@ -26,6 +27,12 @@ const char* const kTicketRefused =
     "<p>This page address has been used already: it opens Quarvex once. Use the window that it "
     "opened, or start Quarvex again for a new address.</p>";
 
+void forbidden(httplib::Response& res) {
+  res.status = 403;
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(Json{{"ok", false}, {"error", "forbidden"}}.dump(), "application/json");
+}
+
 }  // namespace
 
 bool same_secret(const std::string& given, const std::string& expected) {
@@ -35,31 +42,37 @@ bool same_secret(const std::string& given, const std::string& expected) {
   return difference == 0;
 }
 
-std::string cookie_value(const httplib::Request& req, const std::string& name) {
-  for (std::size_t n = 0; n < req.get_header_value_count("Cookie"); ++n) {
-    std::istringstream pairs(req.get_header_value("Cookie", n));
-    for (std::string pair; std::getline(pairs, pair, ';');) {
-      std::size_t start = pair.find_first_not_of(' ');
-      if (start == std::string::npos) continue;
-      std::size_t equals = pair.find('=', start);
-      if (equals != std::string::npos && pair.compare(start, equals - start, name) == 0) {
-        return pair.substr(equals + 1);
-      }
-    }
+OneTimeTickets::OneTimeTickets(std::string first) : first_(std::move(first)) { valid_.push_back(first_); }
+
+bool OneTimeTickets::find(const std::string& given, std::size_t& index) const {
+  for (index = 0; index < valid_.size(); ++index) {
+    if (same_secret(given, valid_[index])) return true;
   }
-  return "";
+  return false;
 }
 
-bool OneTimeTicket::redeem(const std::string& given) {
+bool OneTimeTickets::outstanding(const std::string& given) const {
   std::lock_guard lock(mutex_);
-  if (used_ || !same_secret(given, value_)) return false;
-  used_ = true;
+  std::size_t index = 0;
+  return find(given, index);
+}
+
+bool OneTimeTickets::redeem(const std::string& given) {
+  std::lock_guard lock(mutex_);
+  std::size_t index = 0;
+  if (!find(given, index)) return false;
+  valid_.erase(valid_.begin() + static_cast<std::ptrdiff_t>(index));
   return true;
 }
 
-BridgeSession::BridgeSession() : key_(random_key()), ticket_(random_key()) {}
+std::string OneTimeTickets::issue() {
+  std::string ticket = random_key();
+  std::lock_guard lock(mutex_);
+  valid_.push_back(ticket);
+  return ticket;
+}
 
-std::string BridgeSession::cookie_name() const { return "quarvex_session_" + std::to_string(port_); }
+BridgeSession::BridgeSession() : key_(random_key()), tickets_(random_key()) {}
 
 bool BridgeSession::allowed_host(const httplib::Request& req) const {
   std::string host = lower_ascii(req.get_header_value("Host"));
@@ -77,32 +90,50 @@ bool BridgeSession::allowed_origin(const httplib::Request& req) const {
 
 // An address lands in the history and in logs, so it never carries the key.
 bool BridgeSession::has_key(const httplib::Request& req) const {
-  std::string given =
-      req.has_header("X-Quarvex-Key") ? req.get_header_value("X-Quarvex-Key") : cookie_value(req, cookie_name());
-  return same_secret(given, key_);
+  return req.has_header("X-Quarvex-Key") && same_secret(req.get_header_value("X-Quarvex-Key"), key_);
 }
 
-// The browser goes on to the page without the ticket, so a reload never shows it again.
-void BridgeSession::trade_ticket(const std::filesystem::path& root, const httplib::Request& req,
-                                 httplib::Response& res) {
+bool BridgeSession::head_shows_key(const std::string& head) const {
+  httplib::Request req;
+  std::istringstream lines(head);
+  std::string line;
+  std::getline(lines, line);  // the request line
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::size_t start = line.find_first_not_of(" \t", colon + 1);
+    std::size_t end = line.find_last_not_of(" \t");
+    req.headers.emplace(line.substr(0, colon), start == std::string::npos ? "" : line.substr(start, end + 1 - start));
+  }
+  return has_key(req);
+}
+
+bool BridgeSession::admits_ticket_load(const httplib::Request& req, httplib::Response& res) const {
   if (!allowed_host(req)) {
     res.status = 403;
     res.set_content("forbidden", "text/plain");
-    return;
+    return false;
   }
-  bool reload = has_key(req);
-  if (!reload && !ticket_.redeem(req.get_param_value("ticket"))) {
-    res.status = 403;
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(kTicketRefused, "text/html; charset=utf-8");
-    return;
+  if (tickets_.outstanding(req.get_param_value("ticket"))) {
+    // The ticket stays in the address until the page's script removes it.
+    res.set_header("Referrer-Policy", "no-referrer");
+    return true;
   }
-  if (!reload) {
-    res.set_header("Set-Cookie", cookie_name() + "=" + key_ + "; Path=/; HttpOnly; SameSite=Strict");
-  }
-  std::filesystem::path file;
+  res.status = 403;
   res.set_header("Cache-Control", "no-store");
-  res.set_redirect(find_static(root, req.path, file) == StaticLookup::Found ? req.path : "/", 303);
+  res.set_content(kTicketRefused, "text/html; charset=utf-8");
+  return false;
+}
+
+bool BridgeSession::trade_ticket(const httplib::Request& req, httplib::Response& res) {
+  if (!req.has_header("X-Quarvex-Ticket") || !tickets_.redeem(req.get_header_value("X-Quarvex-Ticket"))) {
+    forbidden(res);
+    return false;
+  }
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(Json{{"key", key_}, {"ticket", tickets_.issue()}}.dump(), "application/json");
+  return true;
 }
 
 }  // namespace quarvex

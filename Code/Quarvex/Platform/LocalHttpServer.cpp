@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "Quarvex/Platform/ConnectionThreads.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 
 namespace quarvex {
@@ -57,8 +58,15 @@ LocalHttpServer::LocalHttpServer(Handler handler, std::optional<Tls> tls)
   server_->set_keep_alive_max_count(1000000);
   server_->set_keep_alive_timeout(5);
   server_->set_tcp_nodelay(true);
-  // A kept-alive connection holds a worker, so there are more workers than a client's connections.
-  server_->new_task_queue = [] { return new httplib::ThreadPool(40); };
+  // A kept-alive connection holds a thread; a connection still sending its head holds none.
+  server_->new_task_queue = [this] {
+    return new ConnectionThreads(port_, ConnectionLimits{.keyed_threads = 64}, {}, tls_);
+  };
+  server_->set_pre_routing_handler([](const auto&, auto&) {
+    ConnectionThreads::head_read();
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  server_->set_logger([](const auto&, const auto&) { ConnectionThreads::answer_sent(); });
   server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
     send(handler_(served_request(req, tls_)), res);
   });

@@ -25,6 +25,12 @@ HttpClient& http_client() {
   return *p.http;
 }
 
+std::unique_ptr<HttpClient> make_check_http_client() {
+  const auto limit = platform().check_timeout;
+  return std::make_unique<CurlHttpClient>(
+      CurlOptions{.connect = limit, .stall = limit, .total = limit, .stop = &stop_signal()});
+}
+
 ProcessRunner& process_runner() {
   auto& p = platform();
   if (!p.processes) p.processes = std::make_shared<PosixProcessRunner>(&stop_signal());

@@ -13,6 +13,7 @@
 #include "Quarvex/Platform/BridgeSession.hpp"
 #include "Quarvex/Platform/BridgeStaticFiles.hpp"
 #include "Quarvex/Platform/ConnectionThreads.hpp"
+#include "Quarvex/Platform/PageStore.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/JsonInput.hpp"
 
@@ -56,11 +57,12 @@ BridgeCall parse_bridge_call(const std::string& body, const BridgeCommands& comm
 
 struct WebBridge::State {
   State(const BridgeCommands& commands_in, WebBridgeOptions options_in)
-      : commands(commands_in), options(std::move(options_in)), queue(commands, events) {}
+      : commands(commands_in), options(std::move(options_in)), store(options.page_store), queue(commands, events) {}
 
   const BridgeCommands& commands;
   WebBridgeOptions options;
   BridgeSession session;
+  PageStore store;
   fs::path root;
   BridgeEventStream events;
   BridgeQueue queue;
@@ -68,8 +70,10 @@ struct WebBridge::State {
   std::thread listener;
   std::once_flag stopped;
 
-  httplib::Server::HandlerResponse guard(const httplib::Request& req, httplib::Response& res) const {
+  httplib::Server::HandlerResponse guard(const httplib::Request& req, httplib::Response& res) {
     ConnectionThreads::head_read();
+    // Such a connection ends after its answer (see ConnectionThreads): the browser must not reuse it.
+    if (!session.has_key(req)) res.set_header("Connection", "close");
     bool bridge = req.path == "/bridge" || req.path.rfind("/bridge/", 0) == 0;
     if (!bridge) {
       // Only the bridge takes a body, and only with the key: nobody else can keep a thread
@@ -79,10 +83,16 @@ struct WebBridge::State {
       res.set_content("method not allowed", "text/plain");
       return httplib::Server::HandlerResponse::Handled;
     }
-    if (!session.allowed_host(req) || !session.allowed_origin(req) || !session.has_key(req)) {
+    if (!session.allowed_host(req) || !session.allowed_origin(req)) {
       answer(res, 403, failure("forbidden"));
       return httplib::Server::HandlerResponse::Handled;
     }
+    if (req.path == "/bridge/session" && req.method == "POST") return httplib::Server::HandlerResponse::Unhandled;
+    if (!session.has_key(req)) {
+      answer(res, 403, failure("forbidden"));
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    events.page_seen();
     if (declared_length(req) > options.max_body) {
       answer(res, 400, failure("the request body is larger than " + std::to_string(options.max_body) + " bytes"));
       return httplib::Server::HandlerResponse::Handled;
@@ -107,14 +117,27 @@ struct WebBridge::State {
     answer(res, 200, body);
   }
 
+  void keep_for_page(const httplib::Request& req, httplib::Response& res) {
+    Json value;
+    try {
+      value = parse_json_input(req.body, "the value to keep", JsonErrorDetail::None);
+    } catch (const JsonInputError& e) {
+      return answer(res, 400, failure(e.what()));
+    }
+    store.put(req.matches[1].str(), value);
+    answer(res, 200, Json{{"ok", true}});
+  }
+
   void page_file(const httplib::Request& req, httplib::Response& res) {
-    if (req.has_param("ticket")) return session.trade_ticket(root, req, res);
+    if (req.has_param("ticket") && !session.admits_ticket_load(req, res)) return;
     serve_static_file(root, req, res);
   }
 
   void routes() {
     server.new_task_queue = [this] {
-      return new ConnectionThreads(session.port(), options.max_connections, options.head_deadline);
+      ConnectionLimits limits{.keyed_threads = options.max_connections, .head_deadline = options.head_deadline};
+      return new ConnectionThreads(session.port(), limits,
+                                   [this](const std::string& head) { return session.head_shows_key(head); });
     };
     server.set_logger([](const auto&, const auto&) { ConnectionThreads::answer_sent(); });
     server.set_keep_alive_timeout(2);
@@ -126,8 +149,16 @@ struct WebBridge::State {
     server.set_payload_max_length(options.max_body);
     server.set_pre_routing_handler([this](const auto& req, auto& res) { return guard(req, res); });
     server.Post("/bridge/call", [this](const auto& req, auto& res) { call(req, res); });
+    server.Post("/bridge/session", [this](const auto& req, auto& res) {
+      if (session.trade_ticket(req, res)) events.page_seen();
+    });
     server.Get("/bridge/events",
                [this](const auto& req, auto& res) { serve_event_stream(events, options.heartbeat, req, res); });
+    server.Get("/bridge/store", [this](const auto&, auto& res) {
+      res.set_header("Cache-Control", "no-store");
+      res.set_content(store.all().dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
+    });
+    server.Put("/bridge/store/([a-z0-9-]{1,64})", [this](const auto& req, auto& res) { keep_for_page(req, res); });
     server.Get("/.*", [this](const auto& req, auto& res) { page_file(req, res); });
     server.set_exception_handler([](const auto&, auto& res, std::exception_ptr error) {
       std::string message = "internal error";
@@ -182,8 +213,6 @@ void WebBridge::start() {
 int WebBridge::port() const { return state_->session.port(); }
 
 const std::string& WebBridge::key() const { return state_->session.key(); }
-
-std::string WebBridge::cookie_name() const { return state_->session.cookie_name(); }
 
 std::string WebBridge::page_url(const std::string& page) const {
   return "http://127.0.0.1:" + std::to_string(port()) + "/" + page + "?ticket=" + state_->session.ticket();

@@ -7,9 +7,9 @@
 // "error": ...}. The window counts as closed when no event stream has been open for a while.
 //
 // The page's address goes to the browser on its command line, which every local user can read,
-// so it carries only a one-time ticket: the first load trades it for the session key in an
-// HttpOnly, SameSite=Strict cookie and is sent on to the page itself; a replay of the address
-// is refused.
+// so it carries only a one-time ticket: the page's script trades it for the session key, which it
+// keeps in memory and sends in a header (a cookie would go to every port of 127.0.0.1); a replay
+// of the address is refused. The window also counts as open while the page makes keyed calls.
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -33,9 +33,13 @@ struct WebBridgeOptions {
   std::chrono::milliseconds heartbeat{std::chrono::seconds(1)};
   std::size_t max_body = 16 * 1024 * 1024;
   // A request head (line and headers) must be in within this; a browser sends it at once.
-  std::chrono::milliseconds head_deadline{std::chrono::seconds(10)};
-  // Connections served at once, each on its own thread; more wait for one to end.
+  std::chrono::milliseconds head_deadline{std::chrono::seconds(5)};
+  // Connections that showed the key, served at once, each on its own thread; more wait for one
+  // to end. Those without it (page files, the ticket trade) share a few threads of their own.
   std::size_t max_connections = 256;
+  // Where the page keeps what it restores after a reload (GET /bridge/store, PUT
+  // /bridge/store/NAME); else in memory for this run only.
+  std::optional<std::filesystem::path> page_store;
 };
 
 // A page's call, the body of POST /bridge/call, read and checked against the commands. Throws
@@ -57,12 +61,9 @@ class WebBridge {
   // Binds 127.0.0.1 and starts serving; throws QuarvexError when the port cannot be bound.
   void start();
   int port() const;
-  // The session key that every /bridge/ request must carry, in the session cookie (the page) or
-  // the header X-Quarvex-Key (clients inside this process, such as tests). It never leaves the
-  // process except in the cookie.
+  // The session key that every /bridge/ request must carry in the header X-Quarvex-Key. It
+  // leaves the process only in the answer to a ticket trade.
   const std::string& key() const;
-  // The session cookie's name; it names the port, as cookies are shared by every port of a host.
-  std::string cookie_name() const;
   // The page to open, with the one-time ticket: "http://127.0.0.1:PORT/PAGE?ticket=...".
   std::string page_url(const std::string& page = "index.html") const;
 
