@@ -41,6 +41,8 @@ demo_page=$(node "$source_dir/tests/e2e/demo_mode.mjs" offer "$(page_url)" "$dem
 wait_for_quarvex_end
 [[ "$demo_page" == http://127.0.0.1:* ]] || fail "no demo page address: $demo_page"
 wait_for 300 bash -c "! curl -s -o /dev/null '$demo_page'" || fail "the demo Quarvex still serves $demo_page after its page closed"
+# Its folder is free again once it has ended: the next demo works there, not in a second one.
+wait_for 300 flock -n "$demo/.quarvex-demo.lock" true || fail "the demo Quarvex of the offer did not end"
 [[ ! -e "$started_in/token_info.json" ]] || fail "the offer wrote a token file where Quarvex was started"
 
 # Second start: the user now has a token file of their own, unreadable to make any read fail.
