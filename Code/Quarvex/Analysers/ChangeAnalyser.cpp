@@ -37,6 +37,12 @@ void read_summary(const std::vector<std::string>& fields, ChangeRecord& record) 
   }
 }
 
+bool read_decoded_shortstat_line(const std::string& line, ChangeRecord& record) {
+  if (line.find("changed") == std::string::npos) return false;
+  read_summary(git_log::split_at(line, ','), record);
+  return true;
+}
+
 }  // namespace
 
 std::vector<ChangeRecord> ChangeAnalyser::get_changes_info_data(const Json& times, const std::string& repo_path) const {
@@ -58,31 +64,37 @@ std::vector<ChangeRecord> ChangeAnalyser::changes_analysis_user(const Json& time
 }
 
 std::vector<ChangeRecord> ChangeAnalyser::parse_change_list(std::string_view output,
-                                                            const std::optional<std::string>& author_name) {
+                                                            const std::optional<std::string>& author_name,
+                                                            char separator) {
   std::vector<ChangeRecord> records;
-  for (auto& entry : parse_change_entries(output)) {
+  for (auto& entry : parse_change_entries(output, separator)) {
     if (!author_name || entry.author == *author_name) records.push_back(std::move(entry.record));
   }
   return records;
 }
 
-std::vector<ChangeAnalyser::AuthoredChange> ChangeAnalyser::parse_change_entries(std::string_view output) {
+std::vector<ChangeAnalyser::AuthoredChange> ChangeAnalyser::parse_change_entries(std::string_view output,
+                                                                                 char separator) {
   std::vector<AuthoredChange> entries;
   std::optional<ChangeRecord> current;
   std::string current_author;
   for (auto raw : git_log::lines(output)) {
     const std::string line = git_log::decode_line(raw);
-    const auto fields = git_log::split_commas(line);
-    if (fields[0].rfind("timestamp", 0) == 0) {
+    if (line.starts_with("timestamp")) {
+      // A marker is never a summary, whatever words the author's name holds.
+      const auto fields = git_log::split_at(line, separator);
       current = ChangeRecord{
           *TimeStringParser::format_git_log_time_string_date_only(fields.size() > 1 ? fields[1] : ""), 0, 0, 0};
       current_author = fields.size() > 2 ? fields[2] : "";
+      continue;
     }
-    if (line.find("changed") == std::string::npos || !current) continue;
-    read_summary(fields, *current);
-    entries.push_back({current_author, *current});
+    if (current && read_decoded_shortstat_line(line, *current)) entries.push_back({current_author, *current});
   }
   return entries;
+}
+
+bool ChangeAnalyser::read_shortstat_line(std::string_view raw_line, ChangeRecord& record) {
+  return read_decoded_shortstat_line(git_log::decode_line(raw_line), record);
 }
 
 }  // namespace quarvex
