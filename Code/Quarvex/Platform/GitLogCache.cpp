@@ -1,13 +1,8 @@
 #include "Quarvex/Platform/GitLogCache.hpp"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <system_error>
 #include <vector>
@@ -78,18 +73,9 @@ fs::path user_path(const std::string& value, const fs::path& relative_to) {
 }
 
 fs::path default_attributes_file() {
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return fs::path(xdg) / "git" / "attributes";
-  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".config" / "git" / "attributes";
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return fs::path(xdg) / "git/attributes";
+  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".config/git/attributes";
   return {};
-}
-
-bool lies_inside(const fs::path& folder, const fs::path& root) {
-  std::error_code ec;
-  const fs::path a = fs::weakly_canonical(folder, ec);
-  const fs::path b = fs::weakly_canonical(root, ec);
-  if (ec) return true;  // cannot tell: stay out of the way
-  auto [end_b, end_a] = std::mismatch(b.begin(), b.end(), a.begin(), a.end());
-  return end_b == b.end();
 }
 
 // "MAGIC KEY_DIGEST OUTPUT_SIZE OUTPUT_DIGEST\n" then the output.
@@ -109,24 +95,6 @@ std::optional<std::string> output_of_entry(std::string text, const std::string& 
   text.erase(0, newline + 1);
   if (sha256_hex(text) != header[4]) return std::nullopt;
   return text;
-}
-
-// Written beside the entry with mode 0600, then renamed over it: readers see the old entry or the
-// whole new one.
-void write_entry(const fs::path& path, const std::string& text) {
-  std::string temporary = path.string() + ".tmp-XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return;
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-  const bool complete = ::close(fd) == 0 && written == text.size();
-  std::error_code ec;
-  if (complete) fs::rename(temporary, path, ec);
-  if (!complete || ec) fs::remove(temporary, ec);
 }
 
 }  // namespace
@@ -152,20 +120,13 @@ std::optional<GitLogCache> GitLogCache::for_user(const fs::path& repository) {
   long megabytes = 256;
   if (const char* text = std::getenv("QUARVEX_GIT_LOG_CACHE_MB"); text && *text) megabytes = std::atol(text);
   if (megabytes <= 0) return std::nullopt;
-  fs::path base;
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && fs::path(xdg).is_absolute()) {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && fs::path(home).is_absolute()) {
-    base = fs::path(home) / ".cache";
-  } else {
-    return std::nullopt;
-  }
-  fs::path folder = base / "quarvex" / "git-log";
-  if (lies_inside(folder, repository)) return std::nullopt;
-  return GitLogCache(std::move(folder), static_cast<std::uintmax_t>(megabytes) << 20);
+  auto folder = CacheFolder::for_user("git-log", repository);
+  if (!folder) return std::nullopt;
+  return GitLogCache(std::move(*folder), static_cast<std::uintmax_t>(megabytes) << 20);
 }
 
-GitLogCache::GitLogCache(fs::path folder, std::uintmax_t max_bytes) : folder_(std::move(folder)), max_bytes_(max_bytes) {}
+GitLogCache::GitLogCache(fs::path folder, std::uintmax_t max_bytes)
+    : folder_(std::move(folder), max_bytes, std::string(kEntrySuffix)) {}
 
 std::optional<std::string> GitLogCache::key_of(const GitCommand& git, const GitRun& run) {
   auto plain = [&](std::vector<std::string> arguments) { return git.run({.arguments = std::move(arguments)}); };
@@ -225,68 +186,15 @@ ProcessResult GitLogCache::run(const GitCommand& git, const GitRun& run) const {
   return result;
 }
 
-fs::path GitLogCache::entry_path(const std::string& key) const {
-  return folder_ / (sha256_hex(key) + std::string(kEntrySuffix));
-}
-
-bool GitLogCache::usable_folder() const {
-  std::error_code ec;
-  fs::create_directories(folder_.parent_path(), ec);
-  if (::mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat status {};
-  if (::lstat(folder_.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) return false;
-  if ((status.st_mode & 077) != 0 && ::chmod(folder_.c_str(), 0700) != 0) return false;
-  return true;
-}
-
 std::optional<std::string> GitLogCache::find(const std::string& key) const {
-  if (!usable_folder()) return std::nullopt;
-  const fs::path path = entry_path(key);
-  auto text = read_whole_file(path);
-  if (!text) return std::nullopt;
-  auto output = output_of_entry(std::move(*text), path.stem().string());
-  std::error_code ignored;
-  if (output) fs::last_write_time(path, fs::file_time_type::clock::now(), ignored);  // recently used
-  return output;
+  const std::string name = sha256_hex(key);
+  auto text = folder_.read(name);
+  return text ? output_of_entry(std::move(*text), name) : std::nullopt;
 }
 
 void GitLogCache::store(const std::string& key, const std::string& output) const {
-  if (!usable_folder()) return;
-  const fs::path path = entry_path(key);
-  write_entry(path, entry_text(path.stem().string(), output));
-  trim();
-}
-
-void GitLogCache::trim() const {
-  struct Entry {
-    fs::path path;
-    fs::file_time_type used;
-    std::uintmax_t size;
-  };
-  std::vector<Entry> entries;
-  std::uintmax_t total = 0;
-  std::error_code ec;
-  for (auto it = fs::directory_iterator(folder_, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    if (it->path().extension() != kEntrySuffix) {
-      // What a run stopped half-way through writing left behind.
-      if (it->path().filename().string().find(".tmp-") != std::string::npos &&
-          it->last_write_time(ec) < fs::file_time_type::clock::now() - std::chrono::hours(1)) {
-        fs::remove(it->path(), ec);
-      }
-      continue;
-    }
-    Entry entry{it->path(), it->last_write_time(ec), it->file_size(ec)};
-    if (ec) continue;
-    total += entry.size;
-    entries.push_back(std::move(entry));
-  }
-  if (total <= max_bytes_) return;
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.used < b.used; });
-  for (const Entry& entry : entries) {
-    if (total <= max_bytes_) break;
-    if (fs::remove(entry.path, ec)) total -= entry.size;
-  }
+  const std::string name = sha256_hex(key);
+  folder_.write(name, entry_text(name, output));
 }
 
 }  // namespace quarvex

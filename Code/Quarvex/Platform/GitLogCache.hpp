@@ -2,14 +2,14 @@
 // What a `git log` pass printed, kept between runs in the user's cache folder. An entry is found
 // only under the same key: the commit HEAD names, the run as the runner sees it, the whole
 // configuration, the git version, the .mailmap and attributes files, and what gives the same commit
-// another history (the shallow boundary, replace refs, grafts). The folder must be the user's own and
-// writable by no one else; entries are 0600. Cache trouble never fails a run: it costs the pass.
+// another history (the shallow boundary, replace refs, grafts). The folder is a CacheFolder.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Quarvex/Platform/CacheFolder.hpp"
 #include "Quarvex/Platform/GitCommand.hpp"
 
 namespace quarvex {
@@ -33,17 +33,10 @@ class GitLogCache {
   std::optional<std::string> find(const std::string& key) const;
   void store(const std::string& key, const std::string& output) const;
 
-  const std::filesystem::path& folder() const { return folder_; }
+  const std::filesystem::path& folder() const { return folder_.path(); }
 
  private:
-  std::filesystem::path entry_path(const std::string& key) const;
-  // The folder, made if missing; false when it is not ours alone.
-  bool usable_folder() const;
-  // Removes the least recently used entries until the folder holds at most the bound.
-  void trim() const;
-
-  std::filesystem::path folder_;
-  std::uintmax_t max_bytes_;
+  CacheFolder folder_;
 };
 
 // False when a --since/--until/--after/--before among `arguments` is not a date by itself
