@@ -1,7 +1,7 @@
 #include "Quarvex/Analysers/ChangeAnalyser.hpp"
 
 #include <charconv>
-#include <sstream>
+#include <algorithm>
 
 #include "Quarvex/Analysers/GitHistory.hpp"
 #include "Quarvex/Analysers/gitLog.hpp"
@@ -10,18 +10,21 @@
 namespace quarvex {
 namespace {
 
-bool all_digits(const std::string& token) {
+bool all_digits(std::string_view token) {
   return !token.empty() && token.find_first_not_of("0123456789") == std::string::npos;
 }
 
 // A run of digits too long for any count (an author's name can hold one) is not a count.
-std::optional<std::int64_t> first_count(const std::string& field) {
-  std::istringstream tokens(field);
-  for (std::string token; tokens >> token;) {
+std::optional<std::int64_t> first_count(std::string_view field) {
+  constexpr std::string_view kSpace = " \t\n\v\f\r";  // what >> skips in the C locale
+  for (std::size_t start = field.find_first_not_of(kSpace); start != std::string_view::npos;) {
+    const std::size_t end = std::min(field.find_first_of(kSpace, start), field.size());
+    const std::string_view token = field.substr(start, end - start);
     std::int64_t count = 0;
     if (all_digits(token) && std::from_chars(token.data(), token.data() + token.size(), count).ec == std::errc()) {
       return count;
     }
+    start = field.find_first_not_of(kSpace, end);
   }
   return std::nullopt;
 }
