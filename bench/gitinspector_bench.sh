@@ -16,8 +16,8 @@ commits=${BENCH_COMMITS:-20000} authors=${BENCH_AUTHORS:-50} files=${BENCH_FILES
 work=${BENCH_DIR:-${TMPDIR:-/tmp}/quarvex-gitinspector-bench}
 jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
 export LC_ALL=C TZ=UTC
-# The work of a report itself, each run afresh: no blame cache.
-export QUARVEX_GITINSPECTOR_CACHE_MB=0
+# The work of a report itself, each run afresh: no blame or log cache.
+export QUARVEX_GITINSPECTOR_CACHE_MB=0 QUARVEX_GIT_LOG_CACHE_MB=0
 
 repo="$work/synthetic-$commits-$authors-$files"
 if [ ! -d "$repo/.git" ]; then

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (auto line : git_log::lines(output)) {
     std::string decoded = git_log::decode_line(line);
     if (!utf8::is_valid(decoded)) __builtin_trap();
-    (void)git_log::split_commas(decoded);
+    (void)git_log::split_at(decoded, ',');
     (void)git_log::author_pattern(decoded);
     if (!author) author = decoded;
   }

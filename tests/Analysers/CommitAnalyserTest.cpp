@@ -128,14 +128,14 @@ class SampleRepository : public ::testing::Test {
   ChangeAnalyser changes;
 };
 
-TEST_F(SampleRepository, CommitListLeavesOutMergesAndCutsNamesAtTheComma) {
+TEST_F(SampleRepository, CommitListLeavesOutMergesAndKeepsNamesWithCommas) {
   const std::string juergen = kJuergen.name;
   EXPECT_EQ(commits.get_commit_data(Json::array(), repo.folder()),
             (std::vector<CommitRecord>{{"2020-03-01 10:00:00 +0000", "Alice"},
                                        {"2020-03-05 00:30:00 +0100", juergen},
                                        {"2020-03-06 12:00:00 +0000", "bob"},
                                        {"2020-03-07 09:00:00 +0000", "Bob [bot]"},
-                                       {"2020-03-08 09:00:00 +0000", "Doe"},
+                                       {"2020-03-08 09:00:00 +0000", "Doe, Jane"},
                                        {"2020-03-09 08:00:00 +0000", "Alice"},
                                        {"2020-03-09 09:00:00 +0000", "bob"},
                                        {"2020-03-11 23:30:00 -0200", "Ally"}}));
@@ -169,7 +169,7 @@ TEST_F(SampleRepository, OneAuthorListsMatchTheNameExactly) {
       {"Bob [bot]", 1, 1},  // regular-expression characters in the name
       {"Alice", 2, 2},      // %an is not mailmapped: Ally's commit is not Alice's
       {"Ally", 0, 0},       // and git's filter matches the mailmapped name only
-      {"Doe, Jane", 0, 0},  // the comma cuts the name
+      {"Doe, Jane", 1, 1},  // a comma in the name
       {kJuergen.name, 1, 1}, {"BOB", 0, 0},
   };
   for (const auto& c : cases) {

@@ -13,7 +13,8 @@ namespace {
 
 using namespace quarvex::test_support;
 
-// The figures as one `git log` run per list and per author gives them.
+// The figures as one `git log` run per list and per author gives them, fields apart by a
+// character no name in the history holds.
 struct PerRunFigures {
   std::vector<AuthorEntry> authors;
   std::vector<CommitRecord> commits;
@@ -25,24 +26,27 @@ std::string git_log_run(const std::string& repo, const Json& times, const std::v
   return git_log::run(repo, git_log::log_arguments(times, rest));
 }
 
+constexpr char kUnit = '\x1f';
+
 PerRunFigures figures_run_by_run(const std::string& repo, const Json& times) {
   PerRunFigures figures;
   figures.authors = CommitAnalyser::parse_authors(git_log_run(repo, times, {"--pretty=format:%aN"}));
   figures.commits = CommitAnalyser::parse_commit_list(
-      git_log_run(repo, times, {"--no-merges", "--pretty=format:%ci,%an,%f", "--reverse"}), std::nullopt);
+      git_log_run(repo, times, {"--no-merges", "--pretty=format:%ci%x1f%an%x1f%f", "--reverse"}), std::nullopt,
+      kUnit);
   figures.changes = ChangeAnalyser::parse_change_list(
-      git_log_run(repo, times, {"--no-merges", "--pretty=format:timestamp,%ci", "--shortstat", "--reverse"}),
-      std::nullopt);
+      git_log_run(repo, times, {"--no-merges", "--pretty=format:timestamp%x1f%ci", "--shortstat", "--reverse"}),
+      std::nullopt, kUnit);
   for (const auto& author : figures.authors) {
     const std::string filter = "--author=" + git_log::author_pattern(author.author);
     figures.per_author.push_back(
         {CommitAnalyser::parse_commit_list(
-             git_log_run(repo, times, {"--no-merges", filter, "--pretty=format:%ci,%an,%f", "--reverse"}),
-             author.author),
+             git_log_run(repo, times, {"--no-merges", filter, "--pretty=format:%ci%x1f%an%x1f%f", "--reverse"}),
+             author.author, kUnit),
          ChangeAnalyser::parse_change_list(
              git_log_run(repo, times,
-                         {"--no-merges", filter, "--pretty=format:timestamp,%ci,%an", "--shortstat", "--reverse"}),
-             author.author)});
+                         {"--no-merges", filter, "--pretty=format:timestamp%x1f%ci%x1f%an", "--shortstat", "--reverse"}),
+             author.author, kUnit)});
   }
   return figures;
 }
@@ -165,13 +169,45 @@ TEST_F(AwkwardHistory, TheHistoryHoldsTheCasesThatMatter) {
   EXPECT_EQ(whole.lists_of("Nick New").commits.size(), 0u);  // the list prints the unmapped name
   EXPECT_EQ(whole.lists_of("Old Nick").commits.size(), 1u);  // the filter sees the mapped one
   EXPECT_TRUE(whole.lists_of("Tab\tName").commits.empty());  // decoded, no longer in the raw name
-  EXPECT_EQ(whole.lists_of("Lee").commits.size(), 2u);       // "Lee, Ann" prints as "Lee"
+  EXPECT_EQ(whole.lists_of("Lee").commits.size(), 1u);       // not "Lee, Ann"'s
+  EXPECT_EQ(whole.lists_of("Lee, Ann").commits.size(), 1u);
+  EXPECT_EQ(whole.lists_of("Bot changed 3 insertions").changes.size(), 1u);  // the name is no summary
   EXPECT_EQ(whole.lists_of("J.R").commits.size(), 1u);
   const GitHistory after_rebase =
       GitHistory::read(repo.folder(), box("2020-01-25T00:00:00.000Z", "2020-04-01T00:00:00.000Z"));
   // Jürgen's February commit is inside the box but behind the rebased one, so git never reaches it.
   EXPECT_EQ(after_rebase.commits().size(), 3u);
   EXPECT_TRUE(after_rebase.lists_of("J\xc3\xbcrgen").commits.empty());
+}
+
+// Names that hold what a line-based reading took for a field separator or a summary line.
+TEST(GitHistoryNames, EveryCharacterANameCanHoldStaysInTheName) {
+  TempDir scratch;
+  GitRepo repo{scratch / "project"};
+  const std::vector<std::string> names = {"Aaron Hall, MBA", "HE, Tao", "Kim, Hyuk", "Unit\x1fSep", "Tab\tAnd,Comma",
+                                          "Bot 1 file changed, 9 insertions(+)"};
+  const Author merger{"Merger", "merger@example.com"};
+  repo.commit({"Base", "base@example.com"}, "2019-12-31 10:00:00 +0000", {{"base.txt", "base\n"}});
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const Author author{names[i], "a" + std::to_string(i) + "@example.com"};
+    const std::string date = "2020-01-0" + std::to_string(i + 1) + " 10:00:00 +0000";
+    repo.git({"checkout", "-q", "-b", "topic" + std::to_string(i)});
+    repo.commit(author, date, {{"f" + std::to_string(i) + ".txt", std::string(i + 1, 'x') + "\n"}});
+    repo.git({"checkout", "-q", "master"});
+    repo.merge(merger, date, "topic" + std::to_string(i));
+  }
+  const GitHistory history = GitHistory::read(repo.folder(), Json::array());
+  ASSERT_EQ(history.commits().size(), names.size() + 1);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    SCOPED_TRACE(name);
+    EXPECT_EQ(history.commits()[i + 1].author, name);
+    const auto lists = history.lists_of(name);
+    ASSERT_EQ(lists.commits.size(), 1u);
+    ASSERT_EQ(lists.changes.size(), 1u);
+    EXPECT_EQ(lists.changes[0], (ChangeRecord{"2020-01-0" + std::to_string(i + 1), 1, 1, 0}));
+  }
+  EXPECT_EQ(history.lists_of("Merger").commits.size(), 0u);  // merges only
 }
 
 TEST(GitHistoryParse, EmptyOutputAndMissingFolders) {

@@ -45,7 +45,7 @@ TEST_F(UserAnalyserOnSample, PerAuthorCountsAndOrder) {
   const std::vector<Case> cases = {
       {"Alice", 4, 2, 0, 2},                             // a merge, and Ally's commit that the mailmap gives Alice
       {"Bob [bot]", 1, 0, 1, 0},                         // a binary-file commit
-      {"Doe, Jane", 1, 0, 0, 1},                         // the comma hides the commit from the one-author lists
+      {"Doe, Jane", 1, 1, 0, 0},                         // a comma in the name
       {kJuergen.name, 1, 1, 0, 0}, {"bob", 2, 2, 0, 0},  // an empty commit counts as coding related
   };
   for (const auto& c : cases) {
@@ -76,8 +76,8 @@ TEST_F(UserAnalyserOnSample, GroupPayloadFromGitAndFromTheReport) {
       "_pi_group_chart_total_commits": [{"name": "Alice", "value": 4}, {"name": "Bob [bot]", "value": 1},
           {"name": "Doe, Jane", "value": 1}, {"name": "J\u00fcrgen Gro\u00df", "value": 1}, {"name": "bob", "value": 2}],
       "_total_insert_deletions_group_bar_chart": [
-          {"name": "Insertions", "series": [{"name": "Alice", "value": 5}, {"name": "J\u00fcrgen Gro\u00df", "value": 1},
-              {"name": "bob", "value": 1}]},
+          {"name": "Insertions", "series": [{"name": "Alice", "value": 5}, {"name": "Doe, Jane", "value": 2},
+              {"name": "J\u00fcrgen Gro\u00df", "value": 1}, {"name": "bob", "value": 1}]},
           {"name": "Deletions", "series": [{"name": "J\u00fcrgen Gro\u00df", "value": 1}]}],
       "_pi_group_chart_coding_related_commits": [{"name": "Alice", "value": 3}, {"name": "bob", "value": 2}],
       "_coding_related_insert_deletions_group_bar_chart": [

@@ -88,7 +88,8 @@ std::vector<Commit> GitReader::log(const std::optional<std::string>& since, cons
   if (since) args.push_back("--since=" + *since);
   if (until) args.push_back("--until=" + *until);
   args.insert(args.end(), {"HEAD", "--"});
-  auto result = git(std::move(args), false);
+  auto result = log_cache_ && quarvex::dates_are_fixed(args) ? log_cache_->run(git_, git_run(std::move(args)))
+                                                             : git(std::move(args), false);
   if (result.exit_code == 0) return parse_log(result.out);
   // A repository without commits has nothing to report; any other failure is one.
   if (git({"rev-parse", "--verify", "-q", "HEAD^{commit}"}, false).exit_code != 0) return {};

@@ -12,6 +12,7 @@
 #include "BlameCache.hpp"
 #include "GitData.hpp"
 #include "Quarvex/Platform/GitCommand.hpp"
+#include "Quarvex/Platform/GitLogCache.hpp"
 
 namespace gitinspector {
 
@@ -38,6 +39,8 @@ class GitReader {
 
   // From now on blame output is taken from and kept in `cache` (nullptr: none).
   void use_blame_cache(const BlameCache* cache) { blame_cache_ = cache; }
+  // The same for the output of the log pass.
+  void use_log_cache(const quarvex::GitLogCache* cache) { log_cache_ = cache; }
 
  private:
   quarvex::ProcessResult git(std::vector<std::string> args, bool must_succeed = true);
@@ -48,6 +51,7 @@ class GitReader {
   std::string history_rewrites();
 
   const BlameCache* blame_cache_ = nullptr;
+  const quarvex::GitLogCache* log_cache_ = nullptr;
 
   quarvex::GitCommand git_;
   std::filesystem::path root_;

@@ -68,6 +68,8 @@ int run(const std::vector<std::string>& args) {
   GitReader git(runner, repository->root, blame_jobs());
   const auto cache = blame_cache(repository->root);
   if (cache) git.use_blame_cache(&*cache);
+  const auto log_cache = quarvex::GitLogCache::for_user(repository->root);
+  if (log_cache) git.use_log_cache(&*log_cache);
   std::string text = write_report(build_report(git, *repository, options, quarvex::SystemClock()));
   if (cache) cache->trim();
   std::cout << text << std::flush;

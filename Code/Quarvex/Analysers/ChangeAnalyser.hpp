@@ -22,8 +22,10 @@ class ChangeAnalyser {
                                                          const std::string& author_name);
 
   // The parser, over what git printed. With `author_name` only that author's commits are kept.
+  // `separator`: what the format put between the marker's fields.
   static std::vector<ChangeRecord> parse_change_list(std::string_view output,
-                                                     const std::optional<std::string>& author_name);
+                                                     const std::optional<std::string>& author_name,
+                                                     char separator = ',');
 
   // Every record with the name its marker line carried ("" when none): what the one-author
   // form compares with the author.
@@ -31,7 +33,11 @@ class ChangeAnalyser {
     std::string author;
     ChangeRecord record;
   };
-  static std::vector<AuthoredChange> parse_change_entries(std::string_view output);
+  static std::vector<AuthoredChange> parse_change_entries(std::string_view output, char separator = ',');
+
+  // The counts of a --shortstat line ("3 files changed, 10 insertions(+), 2 deletions(-)") into
+  // `record`; false, and `record` untouched, for any other line.
+  static bool read_shortstat_line(std::string_view raw_line, ChangeRecord& record);
 };
 
 }  // namespace quarvex

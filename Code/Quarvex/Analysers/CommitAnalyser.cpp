@@ -31,10 +31,11 @@ std::vector<CommitRecord> CommitAnalyser::commit_analysis_user(const Json& times
 }
 
 std::vector<CommitRecord> CommitAnalyser::parse_commit_list(std::string_view output,
-                                                            const std::optional<std::string>& author_name) {
+                                                            const std::optional<std::string>& author_name,
+                                                            char separator) {
   std::vector<CommitRecord> records;
   for (auto raw : git_log::lines(output)) {
-    auto fields = git_log::split_commas(git_log::decode_line(raw));
+    auto fields = git_log::split_at(git_log::decode_line(raw), separator);
     if (fields.size() < 2) throw QuarvexError("unexpected line in git's commit list: " + std::string(raw));
     // git's --author= matches anywhere in "Name <mail>"; only the exact name counts.
     if (author_name && fields[1] != *author_name) continue;

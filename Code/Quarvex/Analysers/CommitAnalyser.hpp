@@ -25,8 +25,10 @@ class CommitAnalyser {
                                                         const std::string& author_name);
 
   // The parsers, over what git printed. With `author_name` only that author's lines are kept.
+  // `separator`: what the format put between the fields.
   static std::vector<CommitRecord> parse_commit_list(std::string_view output,
-                                                     const std::optional<std::string>& author_name);
+                                                     const std::optional<std::string>& author_name,
+                                                     char separator = ',');
   static std::vector<AuthorEntry> parse_authors(std::string_view output);
 };
 

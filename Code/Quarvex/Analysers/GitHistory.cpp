@@ -5,6 +5,7 @@
 
 #include "Quarvex/Analysers/CommitAnalyser.hpp"
 #include "Quarvex/Analysers/gitLog.hpp"
+#include "Quarvex/Utils/TimeStringParser.hpp"
 
 namespace quarvex {
 namespace {
@@ -38,6 +39,18 @@ std::string cat(std::initializer_list<std::string_view> parts) {
   return text;
 }
 
+// The commit's lines in the change lists: each field decoded on its own, so that no character a
+// name may hold (a comma, a word like "changed") is taken for a separator or a summary.
+std::vector<ChangeAnalyser::AuthoredChange> authored_changes_of(const RawCommit& raw, const CommitRecord& commit) {
+  std::vector<ChangeAnalyser::AuthoredChange> changes;
+  for (auto line : git_log::lines(raw.summary)) {
+    if (line.find("changed") == std::string_view::npos) continue;
+    ChangeRecord record{*TimeStringParser::format_git_log_time_string_date_only(commit.time), 0, 0, 0};
+    if (ChangeAnalyser::read_shortstat_line(line, record)) changes.push_back({commit.author, std::move(record)});
+  }
+  return changes;
+}
+
 // git's own default when log.mailmap is not set.
 bool log_mailmap_setting(const std::string& repo_path) {
   const std::string value = git_log::run(repo_path, {"config", "--type=bool", "--get", "log.mailmap"});
@@ -49,7 +62,7 @@ bool log_mailmap_setting(const std::string& repo_path) {
 GitHistory GitHistory::read(const std::string& repo_path, const Json& times) {
   if (repo_path.empty()) return {};
   const bool uses_mailmap = log_mailmap_setting(repo_path);
-  return parse(git_log::run(repo_path, git_log::log_arguments(times, {kLogFormat, "--shortstat"})), uses_mailmap);
+  return parse(git_log::run_log(repo_path, git_log::log_arguments(times, {kLogFormat, "--shortstat"})), uses_mailmap);
 }
 
 GitHistory GitHistory::parse(std::string_view output, bool filter_uses_mailmap) {
@@ -62,10 +75,9 @@ GitHistory GitHistory::parse(std::string_view output, bool filter_uses_mailmap) 
     entry.mapped_name = raw.mapped_name;
     entry.merge = raw.parents.find(' ') != std::string_view::npos;
     if (!entry.merge) {
-      // The very lines the per-author runs print, read by the same parsers.
-      entry.commit = CommitAnalyser::parse_commit_list(cat({raw.date, ",", raw.name, ",", raw.subject}), std::nullopt);
-      entry.authored_changes =
-          ChangeAnalyser::parse_change_entries(cat({"timestamp,", raw.date, ",", raw.name, raw.summary}));
+      CommitRecord commit{git_log::decode_field(raw.date), git_log::decode_field(raw.name)};
+      entry.authored_changes = authored_changes_of(raw, commit);
+      entry.commit.push_back(std::move(commit));
     }
     std::string ident =
         filter_uses_mailmap ? cat({raw.mapped_name, " <", raw.mapped_mail, ">"}) : cat({raw.name, " <", raw.mail, ">"});
@@ -82,9 +94,7 @@ GitHistory GitHistory::parse(std::string_view output, bool filter_uses_mailmap) 
     const Entry& entry = history.entries_[i];
     if (entry.merge) continue;
     history.commits_.insert(history.commits_.end(), entry.commit.begin(), entry.commit.end());
-    const RawCommit& raw = raw_commits[i];
-    auto changes = ChangeAnalyser::parse_change_list(cat({"timestamp,", raw.date, raw.summary}), std::nullopt);
-    history.changes_.insert(history.changes_.end(), changes.begin(), changes.end());
+    for (const auto& change : entry.authored_changes) history.changes_.push_back(change.record);
   }
   return history;
 }

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <future>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Quarvex/Analysers/ChangeAnalyser.hpp"
@@ -22,6 +24,15 @@ class GitHistory {
   // `times`: an empty list for the whole history or one time-range object, cut by git itself.
   // An empty path reads nothing; a folder that is no repository gives an empty history.
   static GitHistory read(const std::string& repo_path, const Json& times);
+  // read() on a thread of its own while `meanwhile` runs on this one: both mostly wait for git.
+  // What `meanwhile` returns comes first, and so does its error.
+  template <class Work>
+  static auto read_during(const std::string& repo_path, const Json& times, Work meanwhile)
+      -> std::pair<decltype(meanwhile()), GitHistory> {
+    auto history = std::async(std::launch::async, [&] { return read(repo_path, times); });
+    auto result = meanwhile();
+    return {std::move(result), history.get()};
+  }
   // `output`: what kLogFormat printed; `filter_uses_mailmap`: git's log.mailmap.
   static GitHistory parse(std::string_view output, bool filter_uses_mailmap);
 

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include "Quarvex/Platform/GitCommand.hpp"
+#include "Quarvex/Platform/GitLogCache.hpp"
 #include "Quarvex/Platform/Platform.hpp"
 #include "Quarvex/Utils/gitTimeBox.hpp"
 #include "Quarvex/Utils/utf8Text.hpp"
@@ -105,14 +106,21 @@ std::size_t decode_escape(std::string_view line, std::size_t i, std::u32string& 
   return i + 1;
 }
 
+// The author filter is always a basic regular expression, whatever the user's grep.patternType says.
+GitRun log_run(const std::vector<std::string>& arguments) {
+  return {.arguments = arguments, .settings = {{"grep.patternType", "basic"}}};
+}
+
 }  // namespace
 
 std::string run(const std::string& repo_path, const std::vector<std::string>& arguments) {
-  // The author filter is always a basic regular expression, whatever the user's
-  // grep.patternType says.
-  return GitCommand(process_runner(), repo_path)
-      .run({.arguments = arguments, .settings = {{"grep.patternType", "basic"}}})
-      .out;
+  return GitCommand(process_runner(), repo_path).run(log_run(arguments)).out;
+}
+
+std::string run_log(const std::string& repo_path, const std::vector<std::string>& arguments) {
+  const GitCommand git(process_runner(), repo_path);
+  const auto cache = dates_are_fixed(arguments) ? GitLogCache::for_user(repo_path) : std::nullopt;
+  return cache ? cache->run(git, log_run(arguments)).out : git.run(log_run(arguments)).out;
 }
 
 std::vector<std::string> log_arguments(const Json& times, const std::vector<std::string>& rest) {
@@ -139,8 +147,11 @@ std::vector<std::string_view> lines(std::string_view output) {
   return result;
 }
 
-std::string decode_line(std::string_view raw) {
-  const std::string_view line = strip(raw);
+std::string decode_line(std::string_view raw) { return decode_field(strip(raw)); }
+
+std::string decode_field(std::string_view line) {
+  // Most fields hold no escape: only the UTF-8 check is left to do.
+  if (line.find('\\') == std::string_view::npos) return utf8::replace_invalid(line);
   std::u32string characters;
   for (std::size_t i = 0; i < line.size();) {
     if (line[i] == '\\') {
@@ -155,10 +166,10 @@ std::string decode_line(std::string_view raw) {
   return utf8::replace_invalid(bytes);
 }
 
-std::vector<std::string> split_commas(std::string_view text) {
+std::vector<std::string> split_at(std::string_view text, char separator) {
   std::vector<std::string> fields;
   for (std::size_t start = 0;;) {
-    const std::size_t comma = text.find(',', start);
+    const std::size_t comma = text.find(separator, start);
     fields.emplace_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
     if (comma == std::string_view::npos) return fields;
     start = comma + 1;

@@ -13,6 +13,9 @@ namespace quarvex::git_log {
 // standard output. A missing folder or git is an error; the exit status is not examined.
 std::string run(const std::string& repo_path, const std::vector<std::string>& arguments);
 
+// `run` for a `git log` pass from HEAD, whose output is kept in the user's git log cache.
+std::string run_log(const std::string& repo_path, const std::vector<std::string>& arguments);
+
 // Arguments after "git": "log", then the time-box bounds when `times` is one, then `rest`.
 std::vector<std::string> log_arguments(const Json& times, const std::vector<std::string>& rest);
 
@@ -21,8 +24,10 @@ std::vector<std::string_view> lines(std::string_view output);
 
 // Strip, backslash escapes, Latin-1 back to bytes, UTF-8 with U+FFFD for what is not.
 std::string decode_line(std::string_view line);
+// decode_line without the strip: one field of a line whose fields git printed apart.
+std::string decode_field(std::string_view field);
 
-std::vector<std::string> split_commas(std::string_view text);
+std::vector<std::string> split_at(std::string_view text, char separator);
 
 // The name as a basic regular expression that matches only itself.
 std::string author_pattern(std::string_view name);

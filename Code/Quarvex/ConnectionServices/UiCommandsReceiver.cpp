@@ -409,9 +409,9 @@ void analyse_repositories(const std::string& project_name, const Json& times, co
                           const Json& raw_statistics, ProjectAnalysisLists& lists) {
   Services& s = services();
   if (folders.git) {
-    Json report = s.gitQuarvex->mine_repo(times, *folders.git).value();
+    auto [report, history] =
+        GitHistory::read_during(*folders.git, times, [&] { return s.gitQuarvex->mine_repo(times, *folders.git).value(); });
     lists.git_reports.push_back(report);
-    const GitHistory history = GitHistory::read(*folders.git, times);
     lists.git_statistics.push_back(
         s.repoAnalyser->get_git_repo_statistics(project_name, history, raw_statistics, report));
     auto [users, group] = s.userAnalyser->get_git_user_statistics(history, report);
@@ -419,9 +419,9 @@ void analyse_repositories(const std::string& project_name, const Json& times, co
     lists.git_group_payloads.push_back(group);
   }
   if (folders.wiki) {
-    Json report = s.wikiMiner->mine_wiki(times, *folders.wiki).value();
+    auto [report, history] =
+        GitHistory::read_during(*folders.wiki, times, [&] { return s.wikiMiner->mine_wiki(times, *folders.wiki).value(); });
     lists.wiki_reports.push_back(report);
-    const GitHistory history = GitHistory::read(*folders.wiki, times);
     lists.wiki_statistics.push_back(s.repoAnalyser->get_wiki_repo_statistics(project_name, history));
     auto [users, group] = s.userAnalyser->get_wiki_user_statistics(history, report);
     lists.wiki_user_lists.push_back(users);
