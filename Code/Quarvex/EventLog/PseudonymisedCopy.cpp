@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Quarvex/EventLog/csvCreator.hpp"
+#include "Quarvex/EventLog/xesCreator.hpp"
 #include "Quarvex/Utils/AtomicFile.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/JsonInput.hpp"
@@ -52,38 +53,6 @@ std::string xml_unescaped(std::string_view text) {
   return out;
 }
 
-std::string xml_attribute_escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\t':
-        out += "&#9;";
-        break;
-      case '\n':
-        out += "&#10;";
-        break;
-      case '\r':
-        out += "&#13;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 std::vector<fs::path> sibling_logs(const fs::path& event_logs, const std::string& base) {
   std::vector<fs::path> found;
   for (const auto& folder : fs::directory_iterator(event_logs)) {
@@ -123,7 +92,7 @@ std::string pseudonymised_xes_log(std::string_view text, const Pseudonyms& names
     out.append(text.substr(pos, start - pos));
     const std::string value = xml_unescaped(text.substr(start, end - start));
     const std::string changed = names.text(value);
-    out += changed == value ? std::string(text.substr(start, end - start)) : xml_attribute_escaped(changed);
+    out += changed == value ? std::string(text.substr(start, end - start)) : XesCreator::attribute_text(changed);
     pos = end;
   }
   out.append(text.substr(pos));

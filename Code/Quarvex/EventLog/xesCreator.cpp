@@ -23,7 +23,7 @@ bool allowed_in_xml(char32_t c) {
 
 // An attribute value: markup characters as entities, and whitespace other than the space as
 // character references, so a reader's attribute normalisation gives back the text as it was.
-std::string attribute_text(std::string_view raw) {
+std::string escaped_attribute_text(std::string_view raw) {
   const std::string text = utf8::replace_invalid(raw);
   std::string out;
   out.reserve(text.size());
@@ -62,7 +62,7 @@ std::string attribute_text(std::string_view raw) {
 
 void attribute(std::ostream& out, std::string_view indent, std::string_view type, std::string_view key,
                std::string_view value) {
-  out << indent << '<' << type << " key=\"" << key << "\" value=\"" << attribute_text(value) << "\"/>\n";
+  out << indent << '<' << type << " key=\"" << key << "\" value=\"" << XesCreator::attribute_text(value) << "\"/>\n";
 }
 
 void write_header(std::ostream& out, const std::string& log_name) {
@@ -139,5 +139,7 @@ FileToWrite XesCreator::event_log_xes(const std::string& file_name, const std::s
   progress().line("saving xes file at " + path.string());
   return {path, [log_name, &line_chunks](std::ostream& out) { write_log(out, log_name, line_chunks); }};
 }
+
+std::string XesCreator::attribute_text(std::string_view raw) { return escaped_attribute_text(raw); }
 
 }  // namespace quarvex

@@ -32,6 +32,10 @@ class XesCreator {
   // ("XES", "OCEL") and the issue when it is no stored UTC time.
   static std::string event_time(const ActivityRow& row, std::string_view log);
 
+  // A text as an attribute value of the XES log writes it: escaped so that an XML reader gives it
+  // back as it was, broken UTF-8 and characters XML 1.0 forbids as U+FFFD.
+  static std::string attribute_text(std::string_view raw);
+
   const std::filesystem::path& path_dir() const { return path_dir_; }
 
  private:
