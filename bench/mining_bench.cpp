@@ -258,6 +258,15 @@ quarvex::GlProjectMiner& connected_miner(const std::string& url, std::shared_ptr
   return miner;
 }
 
+// The report out, the client and the server gone, the bench's folder removed.
+void finish(ServerChild& server, const std::filesystem::path& dir) {
+  std::fflush(stdout);
+  quarvex::platform().http.reset();
+  server.stop();
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
+  std::filesystem::remove_all(dir);
+}
+
 double ms_per_request(const Run& run) { return run.cpu * 1000.0 / static_cast<double>(run.requests); }
 
 // The figures of one shape; runs in a child process of its own, so its peak memory is its own.
@@ -337,12 +346,7 @@ int run_shape(const Shape& shape, int delay_ms, bool is_main) {
       "%s_requests: %.2f (target <= 6: requests per issue in a full mine, %ld requests, "
       "%d issues%s)\n",
       of.c_str(), static_cast<double>(parallel.requests) / kIssues, parallel.requests, kIssues, on);
-  std::fflush(stdout);
-
-  quarvex::platform().http.reset();
-  server.stop();
-  fs::current_path(fs::temp_directory_path());
-  fs::remove_all(dir);
+  finish(server, dir);
   return 0;
 }
 
@@ -377,11 +381,7 @@ int run_remine_memory() {
       "size, %ld KiB over %ju KiB; %ld KiB of it before mining, %ld requests)\n",
       static_cast<double>(peak_rss_kib()) * 1024.0 / static_cast<double>(json_size), peak_rss_kib(),
       static_cast<std::uintmax_t>(json_size / 1024), baseline_kib, remine.requests);
-  std::fflush(stdout);
-  quarvex::platform().http.reset();
-  server.stop();
-  fs::current_path(fs::temp_directory_path());
-  fs::remove_all(dir);
+  finish(server, dir);
   return 0;
 }
 
