@@ -208,6 +208,12 @@ class BodyServer {
       if (gzipped) res.set_header("Content-Encoding", "gzip");
     });
   }
+  // Answers with the value of the request's header `name`.
+  void serve_request_header(const std::string& path, const std::string& name) {
+    server_.Get(path, [name](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(req.get_header_value(name), "text/plain");
+    });
+  }
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
  private:
@@ -241,6 +247,16 @@ TEST(CurlHttpClient, AnswersAreBoundedAfterDecodingAndRefusedByName) {
   }
   // The client goes on working after a refusal.
   EXPECT_EQ(client.get(server.url("/fits"), with_token("s3cret")).body.size(), kLimit);
+}
+
+// A server that may choose brotli compresses each answer at its slowest setting, which costs it
+// more than the answer's transfer saves; gzip is cheap on both ends.
+TEST(CurlHttpClient, AsksForGzipAnswersOnly) {
+  BodyServer server;
+  server.serve_request_header("/encoding", "Accept-Encoding");
+  server.start();
+  CurlHttpClient client;
+  EXPECT_EQ(client.get(server.url("/encoding"), with_token("")).body, "gzip");
 }
 
 TEST(CurlHttpClient, TheAnswerBoundComesFromTheEnvironment) {

@@ -116,9 +116,15 @@ std::size_t FakeGitLab::most_at_once() const {
   return most_at_once_;
 }
 
+std::chrono::steady_clock::duration FakeGitLab::handling_time() const {
+  std::lock_guard lock(mutex_);
+  return handling_time_;
+}
+
 void FakeGitLab::clear_log() {
   std::lock_guard lock(mutex_);
   log_.clear();
+  handling_time_ = {};
   most_at_once_ = at_once_;
 }
 
@@ -161,11 +167,13 @@ ServedAnswer FakeGitLab::handle(const ServedRequest& req) {
   }
   struct Leaving {
     FakeGitLab& server;
+    std::chrono::steady_clock::time_point arrived;
     ~Leaving() {
       std::lock_guard lock(server.mutex_);
       --server.at_once_;
+      server.handling_time_ += std::chrono::steady_clock::now() - arrived;
     }
-  } leaving{*this};
+  } leaving{*this, entry.at};
   if (delay.count() > 0) std::this_thread::sleep_for(delay);
   std::optional<Fault> fault = take_fault(req.target);
   if (fault && fault->delay.count() > 0) std::this_thread::sleep_for(fault->delay);

@@ -82,6 +82,9 @@ class FakeGitLab {
   std::size_t connection_count() const;      // distinct connections seen
   // The most requests that were being answered at the same moment since the last clear_log.
   std::size_t most_at_once() const;
+  // The time spent answering (from a request's arrival to its answer), summed over all requests
+  // since the last clear_log: a far server's own share of a client's wall time.
+  std::chrono::steady_clock::duration handling_time() const;
   void clear_log();
   // Every answer waits this long from then on (a far server); 0 by default.
   void set_answer_delay(std::chrono::milliseconds delay);
@@ -103,6 +106,7 @@ class FakeGitLab {
   std::chrono::milliseconds answer_delay_{0};
   std::size_t at_once_ = 0;
   std::size_t most_at_once_ = 0;
+  std::chrono::steady_clock::duration handling_time_{0};
   mutable std::mutex mutex_;
   std::unique_ptr<LocalHttpServer> server_;
 };
