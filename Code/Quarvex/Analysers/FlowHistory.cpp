@@ -146,6 +146,8 @@ FlowIssue flow_issue_of(const Json& issue, const std::function<Json(const Json& 
   return flow;
 }
 
+}  // namespace
+
 std::vector<FlowMilestone> milestones_of(const Json& stored) {
   std::vector<FlowMilestone> found;
   if (!stored.is_array()) return found;
@@ -166,8 +168,6 @@ std::vector<FlowMilestone> milestones_of(const Json& stored) {
   return found;
 }
 
-// "30/12/2026 04:43", read as UTC: the mining machine's offset is not stored, and a day's error
-// at most moves the last day of the figures.
 std::optional<FlowInstant> analysis_instant(const Json& event_log) {
   const auto text = text_member(event_log, log_keys::project::analysis_date);
   int day = 0, month = 0, year = 0, hour = 0, minute = 0;
@@ -177,6 +177,8 @@ std::optional<FlowInstant> analysis_instant(const Json& event_log) {
   }
   return days_from_civil(year, month, day) * kMillisPerDay + (hour * 60 + minute) * 60'000LL;
 }
+
+namespace {
 
 FlowInstant latest_instant(const FlowIssue& issue) {
   FlowInstant latest = issue.created;

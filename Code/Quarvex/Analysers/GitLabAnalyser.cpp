@@ -320,6 +320,45 @@ Json GitLabAnalyser::individual_projects_flow_analysis(const std::vector<Project
   return flows;
 }
 
+// ---- A course at a glance ----
+
+CourseTeam GitLabAnalyser::course_team(std::int64_t project_id) {
+  const MinedProject mined = find_mined_project(project_id, "analyse the course");
+  const std::string& path = mined.log_path;
+  const HeapGivenBack given_back;
+  try {
+    const Json data = read_event_log_file(path, course_history::event_log_shape());
+    if (!data.is_object() || !data.contains(log_keys::project::issues)) {
+      throw EventLogError("Event log " + path + " holds no issue list \"" + std::string(log_keys::project::issues) +
+                          "\"");
+    }
+    check_mined_from(data, path, project_id, api_.gl_home_url());
+    return course_history::gather(data, project_id, mined.name,
+                                  [&](const Json& info) { return IssueTable::web_url(info, mined.addresses); });
+  } catch (const Json::exception& e) {
+    throw unusable_value(path, e);
+  } catch (const TimeFormatError& e) {
+    throw EventLogError("Event log " + path + " has an unusable time: " + e.what());
+  }
+}
+
+std::vector<CourseTeam> GitLabAnalyser::group_course_teams(std::int64_t group_id) {
+  std::vector<CourseTeam> teams;
+  for (std::int64_t id : api_.get_all_project_ids_of_group(std::to_string(group_id), true)) {
+    teams.push_back(course_team(id));
+  }
+  return teams;
+}
+
+std::vector<CourseTeam> GitLabAnalyser::individual_projects_course_teams(const std::vector<ProjectRef>& projects) {
+  std::vector<CourseTeam> teams;
+  for (const auto& project : with_tokens(projects)) {
+    switch_server(project);
+    teams.push_back(course_team(project.project.id));
+  }
+  return teams;
+}
+
 // ---- Scopes ----
 
 namespace {
