@@ -6,6 +6,7 @@
 #include "Quarvex/EventLog/EventLogKeys.hpp"
 #include "Quarvex/EventLog/RecordShape.hpp"
 #include "Quarvex/Models/GitLabModels/GlProjectInfos.hpp"
+#include "Quarvex/Utils/JsonMembers.hpp"
 
 namespace quarvex::course_history {
 namespace {
@@ -30,18 +31,6 @@ constexpr std::array kNoteKeys{record_key<GlNote>(note_key::timestamp), record_k
                                record_key<GlNote>(note_key::activity)};
 consteval std::string_view note(std::string_view key) { return declared_key(kNoteKeys, key); }
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
-std::optional<std::string> text_member(const Json& object, std::string_view key) {
-  const Json* value = member(object, key);
-  if (!value || !value->is_string()) return std::nullopt;
-  return value->get<std::string>();
-}
-
 // A GitLab user object's display name, or a stored name.
 std::optional<std::string> person_name(const Json& value) {
   if (value.is_string()) return value.get<std::string>();
@@ -51,13 +40,13 @@ std::optional<std::string> person_name(const Json& value) {
 // Every assignee; older logs hold only the first, or the text "No assigne".
 std::vector<std::string> assignees_of(const Json& general_info) {
   std::vector<std::string> names;
-  if (const Json* all = member(general_info, info(info_key::assignees)); all && all->is_array()) {
+  if (const Json* all = json_member(general_info, info(info_key::assignees)); all && all->is_array()) {
     for (const Json& one : *all) {
       if (auto name = person_name(one)) names.push_back(std::move(*name));
     }
   }
   if (names.empty()) {
-    if (const Json* one = member(general_info, info(info_key::assigne)); one && one->is_object()) {
+    if (const Json* one = json_member(general_info, info(info_key::assigne)); one && one->is_object()) {
       if (auto name = person_name(*one)) names.push_back(std::move(*name));
     }
   }
@@ -65,13 +54,13 @@ std::vector<std::string> assignees_of(const Json& general_info) {
 }
 
 std::int64_t estimate_of(const Json& general_info) {
-  const Json* stats = member(general_info, info(info_key::time_stats));
-  const Json* estimate = stats ? member(*stats, "time_estimate") : nullptr;
+  const Json* stats = json_member(general_info, info(info_key::time_stats));
+  const Json* estimate = stats ? json_member(*stats, "time_estimate") : nullptr;
   return estimate && estimate->is_number_integer() ? estimate->get<std::int64_t>() : 0;
 }
 
 void read_notes(const Json& issue, CourseIssue& course) {
-  const Json* notes = member(issue, issue_key::issue_notes);
+  const Json* notes = json_member(issue, issue_key::issue_notes);
   if (!notes || !notes->is_array()) return;
   for (const Json& stored : *notes) {
     const auto at = text_member(stored, note(note_key::timestamp));
@@ -94,10 +83,10 @@ CourseIssue course_issue_of(const Json& issue, const std::function<Json(const Js
   if (const auto closed = text_member(general_info, info(info_key::closing_time))) {
     course.closed = flow_history::instant_of_stored_time(*closed);
   }
-  if (const Json* author = member(general_info, info(info_key::author))) {
+  if (const Json* author = json_member(general_info, info(info_key::author))) {
     course.author = person_name(*author).value_or("");
   }
-  if (const Json* closer = member(general_info, info(info_key::closed_by))) course.closed_by = person_name(*closer);
+  if (const Json* closer = json_member(general_info, info(info_key::closed_by))) course.closed_by = person_name(*closer);
   course.assignees = assignees_of(general_info);
   course.milestone_title = text_member(general_info, info(info_key::milestone_title));
   course.estimate_seconds = estimate_of(general_info);
@@ -117,13 +106,13 @@ CourseCommit course_commit_of(const Json& commit) {
   CourseCommit course;
   course.id = text_member(commit, "id").value_or("");
   course.title = text_member(commit, "title").value_or("");
-  const Json* web = member(commit, "web_url");
+  const Json* web = json_member(commit, "web_url");
   course.web_url = web && web->is_string() ? *web : Json();
   course.author_name = text_member(commit, "author_name").value_or("");
   course.author_email = text_member(commit, "author_email").value_or("");
   course.at = flow_history::instant_of_timestamp(text_member(commit, "committed_date").value());
-  if (const Json* stats = member(commit, "stats")) {
-    if (const Json* additions = member(*stats, "additions"); additions && additions->is_number_integer()) {
+  if (const Json* stats = json_member(commit, "stats")) {
+    if (const Json* additions = json_member(*stats, "additions"); additions && additions->is_number_integer()) {
       course.insertions = additions->get<std::int64_t>();
     }
   }
@@ -178,7 +167,7 @@ CourseTeam gather(const Json& event_log, std::int64_t project_id, const std::str
   team.project_id = project_id;
   team.name = name;
   for (const Json& issue : event_log.at(project_key::issues)) team.issues.push_back(course_issue_of(issue, web_url));
-  if (const Json* commits = member(event_log, project_key::project_commits); commits && commits->is_array()) {
+  if (const Json* commits = json_member(event_log, project_key::project_commits); commits && commits->is_array()) {
     for (const Json& commit : *commits) {
       // A commit without its date cannot be placed in any box.
       if (text_member(commit, "committed_date")) team.commits.push_back(course_commit_of(commit));
@@ -186,11 +175,11 @@ CourseTeam gather(const Json& event_log, std::int64_t project_id, const std::str
   }
   std::stable_sort(team.commits.begin(), team.commits.end(),
                    [](const CourseCommit& a, const CourseCommit& b) { return a.at < b.at; });
-  if (const Json* milestones = member(event_log, project_key::milestone_statistics)) {
+  if (const Json* milestones = json_member(event_log, project_key::milestone_statistics)) {
     team.milestones = flow_history::milestones_of(*milestones);
   }
-  if (const Json* members = member(event_log, project_key::members)) team.members = member_names(*members);
-  if (const Json* merged = member(event_log, project_key::merge_requests_merged); merged && merged->is_number_integer()) {
+  if (const Json* members = json_member(event_log, project_key::members)) team.members = member_names(*members);
+  if (const Json* merged = json_member(event_log, project_key::merge_requests_merged); merged && merged->is_number_integer()) {
     team.merge_requests_merged = merged->get<std::int64_t>();
   }
   const FlowInstant latest = latest_instant(team);
