@@ -42,7 +42,7 @@ async function showCourse(page) {
 const columnValues = (page, label) => page.evaluate((name) => {
   const heads = [...document.querySelectorAll('#course-table thead th')];
   const index = heads.findIndex((th) => th.textContent === name);
-  return [...document.querySelectorAll('#course-table tbody tr')].map((tr) => tr.cells[index].dataset.value ?? '');
+  return [...document.querySelectorAll('#course-table tbody tr[data-row]')].map((tr) => tr.cells[index].dataset.value ?? '');
 }, label);
 
 const browser = await launch();
@@ -73,7 +73,7 @@ try {
   assert.deepEqual(course.boxes.map((b) => b.name), ['Sprint 1', 'Sprint 2', 'Sprint 3', 'Sprint 4']);
   assert.equal(course.teams.length, 6);
   assert.equal(course.rows.length, 24);
-  assert.equal(await page.locator('#course-table tbody tr').count(), 24);
+  assert.equal(await page.locator('#course-table tbody tr[data-row]').count(), 24);
 
   // Sprint 1's figures agree with the server, team by team.
   const projects = await allPages(`groups/${COURSE_GROUP}/projects`);
@@ -107,7 +107,7 @@ try {
   const up = (await columnValues(page, 'Commits')).map(Number);
   assert.deepEqual(up, [...up].sort((a, b) => a - b));
   await page.click('#course-table th[data-sort="commits"]');
-  const topCell = page.locator('#course-table tbody tr').first().locator('td[data-col]').nth(4);
+  const topCell = page.locator('#course-table tbody tr[data-row]').first().locator('td[data-col]').nth(4);
   assert.match(await topCell.getAttribute('style') ?? await topCell.evaluate((td) => td.parentElement.outerHTML), /background-color: hsl/);
   await page.screenshot({ path: path.join(shots, 'course-table.png'), fullPage: true });
 
@@ -145,6 +145,23 @@ try {
   const csv = readFileSync(await download.path(), 'utf8').trim().split('\r\n');
   assert.equal(csv.length, 25);
   assert.match(csv[0], /^Team,Project id,Box,From,To,Active,/);
+  // A larger class: only the rows in view are in the document; scrolling brings the rest, in order.
+  const many = await page.evaluate((template) => {
+    const rows = Array.from({ length: 300 }, (_, i) => {
+      const row = structuredClone(template);
+      row.project_name = `team-${String(i).padStart(3, '0')}`;
+      row.figures.commits.value = (i * 37) % 101;
+      return row;
+    });
+    window.callbackCourse({ ...window.lastCourse, rows });
+    return rows.map((r) => r.figures.commits.value);
+  }, course.rows[0]);
+  assert.ok(await page.locator('#course-table tbody tr[data-row]').count() < 100);
+  await page.click('#course-table th[data-sort="commits"]');
+  await page.locator('#course-table').evaluate((box) => { box.scrollTop = box.scrollHeight; });
+  await page.waitForFunction(() => document.querySelector('#course-table tbody tr.spacer:last-child').style.height === '0px');
+  const tail = (await columnValues(page, 'Commits')).map(Number);
+  assert.deepEqual(tail, [...many].sort((a, b) => b - a).slice(-tail.length));
   assert.deepEqual(pageErrors, []);
 } finally {
   await browser.close();

@@ -132,25 +132,44 @@ function ranges(cols, rows) {
   });
 }
 
+// Only the rows in view (and a margin) are in the document: a class of 200 teams over 12 sprints
+// has 2400 rows, which would take seconds to lay out on every sort.
+const ROW_HEIGHT = 28;
+const MARGIN_ROWS = 10;
+
+function rowElement(index) {
+  const row = shown.rows[index];
+  const tr = el('tr', { 'data-row': String(index) }, el('th', { scope: 'row' }, row.project_name), el('td', {}, row.box));
+  for (const [c, column] of shown.columns.entries()) {
+    const value = row.missing ? null : column.get(row);
+    const td = el('td', { 'data-col': String(c), 'data-value': value === null ? '' : String(value) }, row.missing ? 'no such milestone' : cellText(column, value));
+    const style = scale(column, value, shown.spans[c]);
+    if (style) td.setAttribute('style', style);
+    tr.append(td);
+  }
+  return tr;
+}
+
+const spacer = (rows) => el('tr', { class: 'spacer', 'aria-hidden': 'true', style: `height: ${rows * ROW_HEIGHT}px` });
+
+function renderWindow() {
+  const tbody = ui.table.querySelector('tbody');
+  if (!tbody) return;
+  const head = ui.table.querySelector('thead').getBoundingClientRect().height;
+  const first = Math.max(0, Math.floor((ui.table.scrollTop - head) / ROW_HEIGHT) - MARGIN_ROWS);
+  const last = Math.min(shown.order.length, first + Math.ceil(ui.table.clientHeight / ROW_HEIGHT) + 2 * MARGIN_ROWS);
+  tbody.replaceChildren(spacer(first), ...shown.order.slice(first, last).map(rowElement), spacer(shown.order.length - last));
+}
+
 function renderTable() {
-  const rows = shown.rows;
-  const cols = shown.columns;
-  const spans = ranges(cols, rows);
+  shown.spans = ranges(shown.columns, shown.rows);
+  shown.order = shown.rows.map((_, index) => index);
   const head = el('tr', {},
     el('th', { 'data-sort': 'team', scope: 'col' }, 'Team'), el('th', { 'data-sort': 'box', scope: 'col' }, 'Box'),
-    ...cols.map((c) => el('th', { 'data-sort': c.key, scope: 'col', title: c.label }, c.label)));
-  const body = rows.map((row, index) => {
-    const tr = el('tr', { 'data-row': String(index) }, el('th', { scope: 'row' }, row.project_name), el('td', {}, row.box));
-    for (const [c, column] of cols.entries()) {
-      const value = row.missing ? null : column.get(row);
-      const td = el('td', { 'data-col': String(c), 'data-value': value === null ? '' : String(value) }, row.missing ? 'no such milestone' : cellText(column, value));
-      const style = scale(column, value, spans[c]);
-      if (style) td.setAttribute('style', style);
-      tr.append(td);
-    }
-    return tr;
-  });
-  ui.table.replaceChildren(el('table', { class: 'heat course' }, el('thead', {}, head), el('tbody', {}, ...body)));
+    ...shown.columns.map((c) => el('th', { 'data-sort': c.key, scope: 'col', title: c.label }, c.label)));
+  ui.table.replaceChildren(el('table', { class: 'heat course' }, el('thead', {}, head), el('tbody', {})));
+  ui.table.scrollTop = 0;
+  renderWindow();
   markSorted();
 }
 
@@ -160,11 +179,9 @@ function markSorted() {
   }
 }
 
-// Reorders the rows in place: nothing is drawn again.
 function sortBy(key) {
   sort = { key, descending: sort.key === key ? !sort.descending : true };
-  const cols = shown.columns;
-  const column = cols.find((c) => c.key === key);
+  const column = shown.columns.find((c) => c.key === key);
   const valueOf = (row) => (key === 'team' ? row.project_name : key === 'box' ? row.box : row.missing ? null : column.get(row));
   const order = shown.rows.map((row, index) => ({ index, value: valueOf(row) }));
   const sign = sort.descending ? -1 : 1;
@@ -173,9 +190,8 @@ function sortBy(key) {
     const by = typeof a.value === 'string' ? a.value.localeCompare(b.value) : a.value - b.value;
     return sign * by || a.index - b.index;
   });
-  const tbody = ui.table.querySelector('tbody');
-  const byRow = new Map([...tbody.rows].map((tr) => [Number(tr.dataset.row), tr]));
-  tbody.append(...order.map((o) => byRow.get(o.index)));
+  shown.order = order.map((o) => o.index);
+  renderWindow();
   markSorted();
 }
 
@@ -287,6 +303,12 @@ export function initCourse() {
     if (th) sortBy(th.dataset.sort);
     const td = event.target.closest('td[data-col]');
     if (td) openCell(td);
+  });
+  let pending = false;
+  ui.table.addEventListener('scroll', () => {
+    if (pending || !shown) return;
+    pending = true;
+    requestAnimationFrame(() => { pending = false; renderWindow(); });
   });
   byId('course-csv-plain').addEventListener('click', () => shown && saveCsv(plainRows(), 'table'));
   byId('course-csv-tidy').addEventListener('click', () => shown && saveCsv(tidyRows(), 'tidy'));
