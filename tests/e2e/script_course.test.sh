@@ -38,13 +38,20 @@ cat > course.script <<EOF2
 ["start_course_analysis", {"group": 3}, null, null]
 ["start_course_analysis", {"projects": [{"url": "$FAKE_URL", "projectId": 8}]}, "milestones", {"checks": {"closed_after_due": {"on": false}}, "ignore": {"people": ["Tutor"]}}]
 ["start_course_analysis", {"project": 7}, [{"fromVal": "2024-03-09T00:00:00.000Z", "toVal": "2024-03-10T23:59:59.999Z"}], null]
+["set_pseudonyms", true]
+["start_course_analysis", {"project": 7}, null, null]
 EOF2
 "$QUARVEX" --script course.script > out.txt 2> err.txt || { cat err.txt >&2; fail "course script failed"; }
 grep '^\["callbackCourse"' out.txt > callbacks.txt
 
 python3 - "$WORK/callbacks.txt" "$WORK/AnalysisResults/practice_checks.json" <<'PY' || fail "course callbacks differ"
 import json, sys
-group, listed, boxed = [json.loads(line)[1] for line in open(sys.argv[1])]
+group, listed, boxed, hidden = [json.loads(line)[1] for line in open(sys.argv[1])]
+# With pseudonyms on, no one's name leaves, not even as a key of the counts.
+text = json.dumps(hidden["rows"])
+assert hidden["settings"]["ignore"]["people"] == ["Tutor"]  # the user's own settings, as they were
+assert all(name not in text for name in ('"Ann"', '"Bob"', '"Tutor"')), text[:400]
+assert len(hidden["rows"][0]["balance"]["commits"]["counts"]) == 2  # the tutor left out, as kept
 # The group with its subgroup; the defaults, before any settings were saved.
 assert group["scope"] == "group" and group["times"] == "whole", group["times"]
 assert [r["project_name"] for r in group["rows"]] == ["alpha", "beta"], group["rows"]

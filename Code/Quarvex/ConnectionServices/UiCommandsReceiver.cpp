@@ -407,7 +407,10 @@ void start_course_analysis(const Json& args, CallbackSink& callbacks) {
   if (services().pseudonyms) {
     std::vector<AnalysedProject> projects;
     for (const CourseTeam& team : teams) projects.push_back({team.project_id, team.name});
+    // The settings are the user's own words, and go back as they came.
+    Json sent_settings = std::move(table["settings"]);
     table = people_of(projects, table).json(table);
+    table["settings"] = std::move(sent_settings);
   }
   callbacks.callback("callbackCourse", Json::array({std::move(table)}));
 }
