@@ -4,6 +4,7 @@
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { launch } from '../tests/e2e/browser.mjs';
+import { courseSortLine } from './coursePage.mjs';
 
 const [pageUrl, fixtureDir] = process.argv.slice(2);
 const fixture = (name) => JSON.parse(readFileSync(path.join(fixtureDir, name), 'utf8'));
@@ -56,6 +57,7 @@ try {
   console.log(`dashboard_render: 50 projects x 12 boxes / 1 x 1 = ${(largeMs / smallMs).toFixed(2)} `
     + `(${largeMs.toFixed(0)} ms vs ${smallMs.toFixed(0)} ms, ${charts} charts drawn)`);
   console.log(`dashboard_comparison_seconds: ${(largeMs / 1000).toFixed(3)} (target <= 1: the 50 x 12 comparison view drawn)`);
+  console.log(await courseSortLine(page));
 } finally {
   await browser.close();
 }

@@ -254,6 +254,28 @@ TEST_F(GitLabAnalyserDriver, FlowAnalysisPerProjectBoxGroupAndList) {
               HasSubstr("has not been mined yet: mine it first, then analyse how its work flows"));
 }
 
+TEST_F(GitLabAnalyserDriver, CourseTeamsOfAGroupWithItsSubgroupsAndOfAList) {
+  Json data = dataset("tok-a");
+  data["projects"].push_back(server_project(9, "gamma"));
+  data["groups"].push_back({{"id", 5}, {"name", "sub"}, {"parent_id", 3}, {"projects", {9}}});
+  server_->set_dataset(data);
+  write_log("gamma", 9, event_log(Json::array()));
+  GitLabAnalyser analyser;
+  const std::vector<CourseTeam> teams = analyser.group_course_teams(3);
+  ASSERT_EQ(teams.size(), 3u);
+  EXPECT_EQ(teams[0].name, "alpha");
+  EXPECT_EQ(teams[0].issues.size(), 2u);
+  EXPECT_TRUE(teams[0].commits.empty());  // the stored commit has no date to place it by
+  EXPECT_EQ(teams[0].members, std::vector<std::string>{"Ann"});
+  EXPECT_EQ(teams[2].name, "gamma");
+
+  const Json infos = Json::array({{{"url", server_->base_url()}, {"projectId", 8}}});
+  EXPECT_EQ(analyser.individual_projects_course_teams(checked_projects(infos))[0].name, "be/ta");
+  fs::remove("AnalysisResults/Event_Logs/json/Event_Logs_alpha_7.json");
+  EXPECT_THAT(error_of([&] { analyser.course_team(7); }),
+              HasSubstr("has not been mined yet: mine it first, then analyse the course"));
+}
+
 TEST(GitLabAnalyserBranch, TheBranchToAnalyseFollowsTheChosenType) {
   auto& checkout = RepoCheckoutHelper::get_instance();
   const Json branches = tied_branches();

@@ -41,6 +41,24 @@ TEST_F(ApiConnectionServiceTest, GroupProjectsComeInKeysetPages) {
                                      "&id_after=1099&per_page=100"));
 }
 
+TEST_F(ApiConnectionServiceTest, GroupProjectsWithTheirSubgroupsAtAnyDepth) {
+  Json data = dataset();
+  for (int id : {20, 21, 22}) data["projects"].push_back({{"id", id}, {"name", "p" + std::to_string(id)}});
+  data["groups"].push_back({{"id", 40}, {"name", "sub"}, {"parent_id", 3}, {"projects", {21}}});
+  data["groups"].push_back({{"id", 41}, {"name", "subsub"}, {"parent_id", 40}, {"projects", {20}}});
+  data["groups"].push_back({{"id", 42}, {"name", "beside"}, {"projects", {22}}});
+  server_->set_dataset(data);
+  auto& api = api_on_project();
+  const std::vector<std::int64_t> plain = api.get_all_project_ids_of_group("3");
+  const std::vector<std::int64_t> all = api.get_all_project_ids_of_group("3", true);
+  EXPECT_EQ(all.size(), plain.size() + 2);
+  EXPECT_NE(std::find(all.begin(), all.end(), 20), all.end());
+  EXPECT_NE(std::find(all.begin(), all.end(), 21), all.end());
+  EXPECT_EQ(std::find(all.begin(), all.end(), 22), all.end());
+  EXPECT_EQ(targets().back(),
+            "/api/v4/groups/3/projects?pagination=keyset&order_by=id&sort=asc&include_subgroups=true&per_page=100");
+}
+
 TEST_F(ApiConnectionServiceTest, ListingsOfAnotherServerGoOutWithoutTheToken) {
   auto& api = ApiConnectionService::get_instance();
   const std::string other = "http://localhost:" + std::to_string(server_->port()) + "/";

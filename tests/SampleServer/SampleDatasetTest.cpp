@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <map>
 #include <set>
 #include <string>
 
@@ -31,7 +33,7 @@ TEST(SampleDataset, IsTheSameOnEveryBuildAndPointsAtItsServer) {
   const Json dataset = sample_dataset(kServer);
   EXPECT_EQ(dataset, sample_dataset(kServer));
   EXPECT_EQ(dataset["token"], kSampleToken);
-  ASSERT_EQ(dataset["groups"].size(), 1u);
+  ASSERT_EQ(dataset["groups"].size(), 2u);
   EXPECT_EQ(dataset["groups"][0]["projects"], Json::array({101, 102}));
   EXPECT_EQ(project(dataset, "tidepool")["http_url_to_repo"], kServer + "harbor-lab/tidepool.git");
   EXPECT_EQ(project(dataset, "beacon")["issues"][0]["web_url"].get<std::string>().rfind(
@@ -42,7 +44,7 @@ TEST(SampleDataset, IsTheSameOnEveryBuildAndPointsAtItsServer) {
 // The explorer's type filter and its confidential mark have something to show in each project.
 TEST(SampleDataset, EachProjectHasIncidentsTasksAndConfidentialIssues) {
   const Json dataset = sample_dataset(kServer);
-  ASSERT_EQ(dataset["projects"].size(), 2u);
+  ASSERT_EQ(dataset["projects"].size(), 8u);
   for (const Json& p : dataset["projects"]) {
     std::set<std::string> types;
     int confidential = 0;
@@ -107,7 +109,7 @@ TEST(SampleDataset, HoldsAYearOfEveryKindOfIssueActivity) {
                             event["push_data"]["ref"].get<std::string>());
     }
   }
-  EXPECT_EQ(issues, 150u);
+  EXPECT_EQ(issues, 242u);
   EXPECT_GE(first, "2026-01-01");
   EXPECT_LE(last, "2026-12-19");
   for (std::string_view kind : ACTIVITY_TYPES) EXPECT_TRUE(activities.count(std::string(kind))) << kind;
@@ -121,6 +123,52 @@ TEST(SampleDataset, HoldsAYearOfEveryKindOfIssueActivity) {
   EXPECT_TRUE(branches.count("docs/#7-install-guide"));
   EXPECT_TRUE(push_actions.count("pushed new feature/search-filters"));
   EXPECT_TRUE(push_actions.count("pushed to main"));
+}
+
+// The course group: six teams with the same sprints, from even to one person doing it all, and
+// the slips the practice checks look for.
+TEST(SampleDataset, TheCourseGroupsTeamsWorkUnevenlyInSprints) {
+  const Json dataset = sample_dataset(kServer);
+  const Json& course = dataset["groups"][1];
+  EXPECT_EQ(course["path"], kSampleCourseGroupPath);
+  ASSERT_EQ(course["projects"].size(), 6u);
+  std::set<std::string> sprint_titles;
+  int undated_sprints = 0;
+  int closed_without_assignee = 0;
+  double most_uneven = 0;
+  double most_rushed = 0;
+  for (const Json& id : course["projects"]) {
+    const Json* team = nullptr;
+    for (const Json& p : dataset["projects"]) team = p["id"] == id ? &p : team;
+    ASSERT_NE(team, nullptr);
+    EXPECT_EQ((*team)["namespace"]["id"], course["id"]);
+    for (const Json& m : (*team)["milestones"]) {
+      sprint_titles.insert(m["title"].get<std::string>());
+      undated_sprints += m["due_date"].is_null();
+    }
+    for (const Json& issue : (*team)["issues"]) {
+      closed_without_assignee += issue["state"] == "closed" && issue["assignees"].empty();
+    }
+    std::map<std::string, int> by_author;
+    std::map<std::string, int> by_day;
+    for (const Json& commit : (*team)["commits"]) {
+      ++by_author[commit["author_name"].get<std::string>()];
+      ++by_day[commit["committed_date"].get<std::string>().substr(0, 10)];
+    }
+    int most = 0;
+    for (const auto& [author, n] : by_author) most = std::max(most, n);
+    most_uneven = std::max(most_uneven, most / static_cast<double>((*team)["commits"].size()));
+    int on_last_days = 0;
+    for (const Json& m : (*team)["milestones"]) {
+      if (m["due_date"].is_string()) on_last_days += by_day[m["due_date"].get<std::string>()];
+    }
+    most_rushed = std::max(most_rushed, on_last_days / static_cast<double>((*team)["commits"].size()));
+  }
+  EXPECT_EQ(sprint_titles, (std::set<std::string>{"Sprint 1", "Sprint 2", "Sprint 3", "Sprint 4"}));
+  EXPECT_EQ(undated_sprints, 1);
+  EXPECT_GT(closed_without_assignee, 0);
+  EXPECT_GT(most_uneven, 0.6);
+  EXPECT_GT(most_rushed, 0.5);
 }
 
 TEST(SampleDataset, HasMilestonesWithAndWithoutDatesAndMembersOfEveryRole) {

@@ -72,11 +72,11 @@ async function connect(page) {
 
 async function choose(page) {
   await page.click('#list-projects');
-  await page.locator('#listing-title', { hasText: '(2)' }).waitFor();
+  await page.locator('#listing-title', { hasText: '(8)' }).waitFor();
   await page.click('button[aria-label="Use project tidepool"]');
   assert.equal(await page.inputValue('#project-id'), '101');
   await page.click('#list-groups');
-  await page.locator('#listing-title', { hasText: 'Groups (1)' }).waitFor();
+  await page.locator('#listing-title', { hasText: 'Groups (2)' }).waitFor();
   await page.click('button[aria-label="Use group Harbor Lab"]');
   assert.equal(await page.inputValue('#group-id'), '31');
 }

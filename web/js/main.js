@@ -2,6 +2,7 @@
 import { callbackCancel, holdWhileBusy, wireProgress, wireStop } from './activity.js';
 import { setupCharts } from './charts.js';
 import { callbackConnectionStatus, callbackSampleServer, initConnect } from './connect.js';
+import { callbackCourse, initCourse } from './course.js';
 import { callbackIssueTable, initExplorer } from './explorer.js';
 import { callbackPseudonyms, callbackTidyResults, initExports } from './exports.js';
 import { callbackProjects, initFinder } from './finder.js';
@@ -27,6 +28,7 @@ Object.assign(window, {
   callbackTidyResults,
   callbackPseudonyms,
   callbackFlow,
+  callbackCourse,
 });
 
 // Sticky parts below the top bar sit at its real height, whatever wraps inside it.
@@ -51,4 +53,5 @@ initResults();
 initExplorer();
 initExports();
 initFlow();
+initCourse();
 initState().finally(() => { document.body.dataset.ready = 'true'; });

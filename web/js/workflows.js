@@ -21,7 +21,7 @@ const ANALYSIS = {
 
 const FLOW = { project: 'start_flow_analysis', group: 'start_group_flow_analysis', list: 'start_individual_projects_flow_analysis' };
 
-const checked = (name) => document.querySelector(`input[name="${name}"]:checked`).value;
+export const checked = (name) => document.querySelector(`input[name="${name}"]:checked`).value;
 
 function failInPlace(box, message) {
   box.replaceChildren(el('strong', {}, message));
@@ -30,7 +30,7 @@ function failInPlace(box, message) {
 }
 
 // The first argument of a command of this scope, or null after saying what is missing.
-function target(scope, errorBox) {
+export function target(scope, errorBox) {
   if (scope === 'project') {
     const id = projectId();
     return id === '' ? failInPlace(errorBox, 'Choose a project first: use one from the listing or type its id.') : id;

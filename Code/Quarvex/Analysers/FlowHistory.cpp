@@ -7,6 +7,7 @@
 #include "Quarvex/EventLog/EventLogKeys.hpp"
 #include "Quarvex/EventLog/RecordShape.hpp"
 #include "Quarvex/Models/GitLabModels/GlProjectInfos.hpp"
+#include "Quarvex/Utils/JsonMembers.hpp"
 #include "Quarvex/Utils/CivilCalendar.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "Quarvex/Utils/TimeStringParser.hpp"
@@ -39,24 +40,6 @@ constexpr std::array kMilestoneKeys{
     record_key<GlMilestoneInfo>(milestone_key::start_date)};
 consteval std::string_view milestone(std::string_view key) { return declared_key(kMilestoneKeys, key); }
 
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
-std::optional<std::string> text_member(const Json& object, std::string_view key) {
-  const Json* value = member(object, key);
-  if (!value || !value->is_string()) return std::nullopt;
-  return value->get<std::string>();
-}
-
-std::optional<std::int64_t> integer_member(const Json& object, std::string_view key) {
-  const Json* value = member(object, key);
-  if (!value || !value->is_number_integer()) return std::nullopt;
-  return value->get<std::int64_t>();
-}
-
 template <class T>
 void sort_by_time(std::vector<T>& changes) {
   std::stable_sort(changes.begin(), changes.end(), [](const T& a, const T& b) { return a.at < b.at; });
@@ -66,7 +49,7 @@ void sort_by_time(std::vector<T>& changes) {
 // a reopen; and the stored closing time where neither tells the last close.
 std::vector<FlowStateChange> state_changes_of(const Json& issue, const Json& general_info) {
   std::vector<FlowStateChange> changes;
-  const Json* events = member(issue, issue_key::issue_state_events);
+  const Json* events = json_member(issue, issue_key::issue_state_events);
   // Issues brought over from other trackers have no state events but may have the notes.
   if (events && events->is_array() && !events->empty()) {
     for (const Json& event : *events) {
@@ -75,7 +58,7 @@ std::vector<FlowStateChange> state_changes_of(const Json& issue, const Json& gen
       if (!state || !at || (*state != "closed" && *state != "reopened")) continue;
       changes.push_back({instant_of_timestamp(*at), *state == "closed"});
     }
-  } else if (const Json* notes = member(issue, issue_key::issue_notes); notes && notes->is_array()) {
+  } else if (const Json* notes = json_member(issue, issue_key::issue_notes); notes && notes->is_array()) {
     for (const Json& stored : *notes) {
       const auto activity = text_member(stored, note(note_key::activity));
       const auto at = text_member(stored, note(note_key::timestamp));
@@ -95,17 +78,17 @@ std::vector<FlowStateChange> state_changes_of(const Json& issue, const Json& gen
 
 std::vector<FlowLabelChange> label_changes_of(const Json& issue) {
   std::vector<FlowLabelChange> changes;
-  const Json* events = member(issue, issue_key::issue_label_changes);
+  const Json* events = json_member(issue, issue_key::issue_label_changes);
   if (events && events->is_array()) {
     for (const Json& event : *events) {
       const auto action = text_member(event, "action");
       const auto at = text_member(event, "created_at");
-      const Json* label = member(event, "label");
+      const Json* label = json_member(event, "label");
       const auto name = label ? text_member(*label, "name") : std::nullopt;
       if (!action || !at || !name || (*action != "add" && *action != "remove")) continue;
       changes.push_back({instant_of_timestamp(*at), *name, *action == "add"});
     }
-  } else if (const Json* added = member(issue, issue_key::issue_label_events); added && added->is_array()) {
+  } else if (const Json* added = json_member(issue, issue_key::issue_label_events); added && added->is_array()) {
     // Logs from before removals were kept: additions only.
     for (const Json& event : *added) {
       const auto name = text_member(event, kLabelEventKeys[0]);
@@ -118,13 +101,13 @@ std::vector<FlowLabelChange> label_changes_of(const Json& issue) {
 }
 
 void read_milestone_changes(const Json& issue, FlowIssue& flow) {
-  const Json* events = member(issue, issue_key::issue_milestone_events);
+  const Json* events = json_member(issue, issue_key::issue_milestone_events);
   flow.milestone_events_known = events && events->is_array();
   if (!flow.milestone_events_known) return;
   for (const Json& event : *events) {
     const auto action = text_member(event, "action");
     const auto at = text_member(event, "created_at");
-    const Json* stone = member(event, "milestone");
+    const Json* stone = json_member(event, "milestone");
     if (!action || !at || !stone || !stone->is_object() || (*action != "add" && *action != "remove")) continue;
     flow.milestone_changes.push_back({instant_of_timestamp(*at), integer_member(*stone, "id"),
                                       text_member(*stone, "title").value_or(""), *action == "add"});
@@ -146,6 +129,8 @@ FlowIssue flow_issue_of(const Json& issue, const std::function<Json(const Json& 
   return flow;
 }
 
+}  // namespace
+
 std::vector<FlowMilestone> milestones_of(const Json& stored) {
   std::vector<FlowMilestone> found;
   if (!stored.is_array()) return found;
@@ -166,8 +151,6 @@ std::vector<FlowMilestone> milestones_of(const Json& stored) {
   return found;
 }
 
-// "30/12/2026 04:43", read as UTC: the mining machine's offset is not stored, and a day's error
-// at most moves the last day of the figures.
 std::optional<FlowInstant> analysis_instant(const Json& event_log) {
   const auto text = text_member(event_log, log_keys::project::analysis_date);
   int day = 0, month = 0, year = 0, hour = 0, minute = 0;
@@ -177,6 +160,8 @@ std::optional<FlowInstant> analysis_instant(const Json& event_log) {
   }
   return days_from_civil(year, month, day) * kMillisPerDay + (hour * 60 + minute) * 60'000LL;
 }
+
+namespace {
 
 FlowInstant latest_instant(const FlowIssue& issue) {
   FlowInstant latest = issue.created;
@@ -212,7 +197,7 @@ const JsonShape& event_log_shape() {
 FlowLog gather(const Json& event_log, const std::function<Json(const Json& general_info)>& web_url) {
   FlowLog log;
   for (const Json& issue : event_log.at(log_keys::project::issues)) log.issues.push_back(flow_issue_of(issue, web_url));
-  if (const Json* milestones = member(event_log, log_keys::project::milestone_statistics)) {
+  if (const Json* milestones = json_member(event_log, log_keys::project::milestone_statistics)) {
     log.milestones = milestones_of(*milestones);
   }
   FlowInstant latest = 0;

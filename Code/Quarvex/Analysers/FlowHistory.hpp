@@ -69,6 +69,12 @@ const JsonShape& event_log_shape();
 // issue's address from its general info (the explorer's rule).
 FlowLog gather(const Json& event_log, const std::function<Json(const Json& general_info)>& web_url);
 
+// The stored milestones that have dates to draw them over (a start date, else the creation).
+std::vector<FlowMilestone> milestones_of(const Json& stored_milestones);
+// When the log was mined: "30/12/2026 04:43" read as UTC (the mining machine's offset is not
+// stored, and a day's error at most moves the last day of the figures); absent when unreadable.
+std::optional<FlowInstant> analysis_instant(const Json& event_log);
+
 // Stored UTC time ("2024-05-06 07:15:30.123") or GitLab timestamp -> instant.
 FlowInstant instant_of_stored_time(const std::string& stored_time);
 FlowInstant instant_of_timestamp(const std::string& timestamp);

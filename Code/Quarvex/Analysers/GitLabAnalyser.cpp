@@ -50,6 +50,26 @@ EventLogError unusable_value(const std::string& path, const Json::exception& e) 
   return EventLogError("Event log " + path + " has a missing or unusable value: " + e.what());
 }
 
+// The issue list's readers: the log at `path` read through `shape`, checked to hold issues and to
+// be the current server's, then handed to `use`; a value that `use` cannot read names the file.
+template <class Use>
+auto use_issue_log(const std::string& path, const JsonShape& shape, std::int64_t project_id, const std::string& server,
+                   Use&& use) {
+  const Json data = read_event_log_file(path, shape);
+  if (!data.is_object() || !data.contains(log_keys::project::issues)) {
+    throw EventLogError("Event log " + path + " holds no issue list \"" + std::string(log_keys::project::issues) +
+                        "\"");
+  }
+  check_mined_from(data, path, project_id, server);
+  try {
+    return use(data);
+  } catch (const Json::exception& e) {
+    throw unusable_value(path, e);
+  } catch (const TimeFormatError& e) {
+    throw EventLogError("Event log " + path + " has an unusable time: " + e.what());
+  }
+}
+
 void append(GitLabAnalyser::Payloads& lists, GitLabAnalyser::Payloads project) {
   lists.first.push_back(std::move(project.first));
   lists.second.push_back(std::move(project.second));
@@ -244,21 +264,13 @@ GitLabAnalyser::MinedProject GitLabAnalyser::find_mined_project(std::int64_t pro
 
 Json GitLabAnalyser::issue_table(std::int64_t project_id) {
   const MinedProject mined = find_mined_project(project_id, "open its issues");
-  const std::string& path = mined.log_path;
   const HeapGivenBack given_back;
-  const Json data = read_event_log_file(path, IssueTable::event_log_shape());
-  if (!data.is_object() || !data.contains(log_keys::project::issues)) {
-    throw EventLogError("Event log " + path + " holds no issue list \"" + std::string(log_keys::project::issues) +
-                        "\"");
-  }
-  check_mined_from(data, path, project_id, api_.gl_home_url());
-  try {
-    return {{"project_id", project_id}, {"project_name", mined.name}, {"rows", IssueTable::rows(data, mined.addresses)}};
-  } catch (const Json::exception& e) {
-    throw unusable_value(path, e);
-  } catch (const TimeFormatError& e) {
-    throw EventLogError("Event log " + path + " has an unusable time: " + e.what());
-  }
+  return use_issue_log(mined.log_path, IssueTable::event_log_shape(), project_id, api_.gl_home_url(),
+                       [&](const Json& data) -> Json {
+                         return {{"project_id", project_id},
+                                 {"project_name", mined.name},
+                                 {"rows", IssueTable::rows(data, mined.addresses)}};
+                       });
 }
 
 // ---- How work flows ----
@@ -266,22 +278,11 @@ Json GitLabAnalyser::issue_table(std::int64_t project_id) {
 Json GitLabAnalyser::flow_analysis(std::int64_t project_id, const FlowWorkflow& workflow,
                                    const std::vector<TimeBox>& boxes) {
   const MinedProject mined = find_mined_project(project_id, "analyse how its work flows");
-  const std::string& path = mined.log_path;
   const HeapGivenBack given_back;
-  FlowLog log;
-  try {
-    const Json data = read_event_log_file(path, flow_history::event_log_shape());
-    if (!data.is_object() || !data.contains(log_keys::project::issues)) {
-      throw EventLogError("Event log " + path + " holds no issue list \"" + std::string(log_keys::project::issues) +
-                          "\"");
-    }
-    check_mined_from(data, path, project_id, api_.gl_home_url());
-    log = flow_history::gather(data, [&](const Json& info) { return IssueTable::web_url(info, mined.addresses); });
-  } catch (const Json::exception& e) {
-    throw unusable_value(path, e);
-  } catch (const TimeFormatError& e) {
-    throw EventLogError("Event log " + path + " has an unusable time: " + e.what());
-  }
+  const FlowLog log =
+      use_issue_log(mined.log_path, flow_history::event_log_shape(), project_id, api_.gl_home_url(), [&](const Json& data) {
+        return flow_history::gather(data, [&](const Json& info) { return IssueTable::web_url(info, mined.addresses); });
+      });
   const std::vector<std::string> stages = flow_figures::stage_labels(log, workflow);
   Json periods = Json::array();
   if (boxes.empty()) periods.push_back(flow_figures::period_figures(log, stages, std::nullopt));
@@ -318,6 +319,36 @@ Json GitLabAnalyser::individual_projects_flow_analysis(const std::vector<Project
     flows.push_back(flow_analysis(project.project.id, workflow, boxes));
   }
   return flows;
+}
+
+// ---- A course at a glance ----
+
+CourseTeam GitLabAnalyser::course_team(std::int64_t project_id) {
+  const MinedProject mined = find_mined_project(project_id, "analyse the course");
+  const HeapGivenBack given_back;
+  return use_issue_log(mined.log_path, course_history::event_log_shape(), project_id, api_.gl_home_url(),
+                       [&](const Json& data) {
+                         return course_history::gather(data, project_id, mined.name, [&](const Json& info) {
+                           return IssueTable::web_url(info, mined.addresses);
+                         });
+                       });
+}
+
+std::vector<CourseTeam> GitLabAnalyser::group_course_teams(std::int64_t group_id) {
+  std::vector<CourseTeam> teams;
+  for (std::int64_t id : api_.get_all_project_ids_of_group(std::to_string(group_id), true)) {
+    teams.push_back(course_team(id));
+  }
+  return teams;
+}
+
+std::vector<CourseTeam> GitLabAnalyser::individual_projects_course_teams(const std::vector<ProjectRef>& projects) {
+  std::vector<CourseTeam> teams;
+  for (const auto& project : with_tokens(projects)) {
+    switch_server(project);
+    teams.push_back(course_team(project.project.id));
+  }
+  return teams;
 }
 
 // ---- Scopes ----

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Quarvex/Analysers/CourseHistory.hpp"
 #include "Quarvex/Analysers/IssueTable.hpp"
 #include "Quarvex/Analysers/ProjectFigures.hpp"
 #include "Quarvex/Analysers/TimeBoxCut.hpp"
@@ -78,6 +79,12 @@ class GitLabAnalyser {
   Json group_flow_analysis(std::int64_t group_id, const FlowWorkflow& workflow, const std::vector<TimeBox>& boxes);
   Json individual_projects_flow_analysis(const std::vector<ProjectRef>& projects, const FlowWorkflow& workflow,
                                          const std::vector<TimeBox>& boxes);
+
+  // What the course table reads of each team's event log: one project, every project of a group
+  // and its subgroups, or a list on several servers.
+  CourseTeam course_team(std::int64_t project_id);
+  std::vector<CourseTeam> group_course_teams(std::int64_t group_id);
+  std::vector<CourseTeam> individual_projects_course_teams(const std::vector<ProjectRef>& projects);
 
   // "AnalysisResults/Event_Logs/json/" + base name + ".json".
   std::string event_log_path(const std::string& project_name, std::int64_t project_id) const;

@@ -67,9 +67,11 @@ std::string ApiConnectionService::get_project_name_of_project_id(const std::stri
   return member_text(base_project_url_, "name");
 }
 
-std::vector<std::int64_t> ApiConnectionService::get_all_project_ids_of_group(const std::string& group_id) {
+std::vector<std::int64_t> ApiConnectionService::get_all_project_ids_of_group(const std::string& group_id,
+                                                                           bool subgroups) {
   // Keyset pages: an offset listing ends at GitLab's offset limit (50,000 records).
-  const std::string url = base_groups_url_ + group_id + "/projects?pagination=keyset&order_by=id&sort=asc&per_page=100";
+  const std::string url = base_groups_url_ + group_id + "/projects?pagination=keyset&order_by=id&sort=asc" +
+                          (subgroups ? "&include_subgroups=true" : "") + "&per_page=100";
   return member_numbers(listing(url), "id", url);
 }
 

@@ -110,7 +110,8 @@ class ApiConnectionService {
   std::int64_t get_number_of_current_project_timeboxed_merged_merge_requests(const std::string& from_val,
                                                                              const std::string& to_val);
   std::int64_t get_number_of_wiki_pages();
-  std::vector<std::int64_t> get_all_project_ids_of_group(const std::string& group_id);
+  // With `subgroups`, the projects of its subgroups (at any depth) too.
+  std::vector<std::int64_t> get_all_project_ids_of_group(const std::string& group_id, bool subgroups = false);
 
   const std::string& gl_home_url() const { return gl_home_url_; }
   const std::string& current_project() const { return current_project_; }

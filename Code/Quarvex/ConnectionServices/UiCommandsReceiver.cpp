@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "Quarvex/Analysers/ChangeAnalyser.hpp"
+#include "Quarvex/Analysers/CourseFigures.hpp"
 #include "Quarvex/Analysers/GitHistory.hpp"
 #include "Quarvex/Analysers/FlowTidyRows.hpp"
 #include "Quarvex/Analysers/GitLabAnalyser.hpp"
@@ -362,6 +363,61 @@ void start_individual_projects_flow_analysis(const Json& args, CallbackSink& cal
             services().gl_analyser->individual_projects_flow_analysis(projects, workflow, boxes), callbacks);
 }
 
+// --- a course at a glance ---
+
+// null or []: the whole history; "milestones": a box per milestone title; else time boxes.
+course_figures::CourseBoxes course_boxes_argument(const Json& value) {
+  if (value == "milestones") return {course_figures::BoxKind::Milestones, {}};
+  course_figures::CourseBoxes boxes;
+  for (const TimeBox& box : flow_boxes_argument(value)) {
+    boxes.kind = course_figures::BoxKind::Dates;
+    boxes.dates.push_back(
+        {flow_history::day_of_written_date(box.from_val), flow_history::day_of_written_date(box.to_val)});
+  }
+  return boxes;
+}
+
+// {"group": ID}, {"project": ID} or {"projects": PROJECT_INFOS}.
+std::pair<std::string, std::vector<CourseTeam>> course_teams_of(const Json& scope) {
+  GitLabAnalyser& analyser = *services().gl_analyser;
+  if (scope.is_object() && scope.size() == 1 && scope.contains("group")) {
+    return {"group", analyser.group_course_teams(gitlab_id_argument(scope["group"], "scope.group"))};
+  }
+  if (scope.is_object() && scope.size() == 1 && scope.contains("project")) {
+    return {"project", {analyser.course_team(gitlab_id_argument(scope["project"], "scope.project"))}};
+  }
+  if (scope.is_object() && scope.size() == 1 && scope.contains("projects")) {
+    return {"projects",
+            analyser.individual_projects_course_teams(project_refs_argument(scope["projects"], "scope.projects"))};
+  }
+  throw CommandError("scope must be {\"group\": ID}, {\"project\": ID} or {\"projects\": PROJECT_INFOS}");
+}
+
+// Settings sent are kept for the next run; null runs with the kept ones.
+CourseSettings course_settings_argument(const Json& value) {
+  if (value.is_null()) return course_settings_file::load(course_settings_file::kPath);
+  CourseSettings settings = CourseSettings::from_json(value);
+  course_settings_file::save(course_settings_file::kPath, settings);
+  return settings;
+}
+
+void start_course_analysis(const Json& args, CallbackSink& callbacks) {
+  const course_figures::CourseBoxes boxes = course_boxes_argument(args[1]);
+  const CourseSettings settings = course_settings_argument(args[2]);
+  auto [scope, teams] = course_teams_of(args[0]);
+  Json table = course_figures::course_table(teams, boxes, settings);
+  table["scope"] = scope;
+  if (services().pseudonyms) {
+    std::vector<AnalysedProject> projects;
+    for (const CourseTeam& team : teams) projects.push_back({team.project_id, team.name});
+    // The settings are the user's own words, and go back as they came.
+    Json sent_settings = std::move(table["settings"]);
+    table = people_of(projects, table).json(table);
+    table["settings"] = std::move(sent_settings);
+  }
+  callbacks.callback("callbackCourse", Json::array({std::move(table)}));
+}
+
 // --- single-project analyses with the local repositories ---
 
 // The eleven lists of one single-project command, filled period by period.
@@ -563,6 +619,7 @@ CommandRegistry make_command_registry() {
   registry.add("start_flow_analysis", 3, start_flow_analysis);
   registry.add("start_group_flow_analysis", 3, start_group_flow_analysis);
   registry.add("start_individual_projects_flow_analysis", 3, start_individual_projects_flow_analysis);
+  registry.add("start_course_analysis", 3, start_course_analysis);
   return registry;
 }
 

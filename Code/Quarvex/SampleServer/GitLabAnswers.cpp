@@ -240,6 +240,18 @@ Json listing(const Json& items, const std::set<std::string>& hidden, bool mine, 
   return out;
 }
 
+// The group, and with `subgroups` every group below it by "parent_id".
+std::vector<const Json*> groups_within(const Json& groups, const Json& group, bool subgroups) {
+  std::vector<const Json*> found{&group};
+  for (std::size_t next = 0; subgroups && next < found.size(); ++next) {
+    for (const Json& other : groups) {
+      const bool below = other.contains("parent_id") && other["parent_id"] == (*found[next])["id"];
+      if (below && std::find(found.begin(), found.end(), &other) == found.end()) found.push_back(&other);
+    }
+  }
+  return found;
+}
+
 Answer route(const Json& dataset, const std::vector<std::string>& parts, const ServedRequest& req) {
   if (parts.empty()) return not_found();
   if (parts[0] == "projects") {
@@ -269,9 +281,11 @@ Answer route(const Json& dataset, const std::vector<std::string>& parts, const S
     if (parts.size() == 2) return {200, without(*group, {"projects", "member"})};
     if (parts.size() == 3 && parts[2] == "projects") {
       Json out = Json::array();
-      for (const Json& pid : list_of(*group, "projects")) {
-        if (const Json* p = find_by(list_of(dataset, "projects"), "id", pid.get<long long>())) {
-          out.push_back(without(*p, kProjectLists));
+      for (const Json* listed : groups_within(groups, *group, param(req, "include_subgroups") == "true")) {
+        for (const Json& pid : list_of(*listed, "projects")) {
+          if (const Json* p = find_by(list_of(dataset, "projects"), "id", pid.get<long long>())) {
+            out.push_back(without(*p, kProjectLists));
+          }
         }
       }
       return keyset_list(out);

@@ -35,6 +35,17 @@ struct MilestoneSpec {
   std::optional<std::int64_t> due;
 };
 
+struct SampleGroup {
+  std::int64_t id;
+  const char* name;
+  const char* path;
+  const char* description;
+};
+
+const SampleGroup kHarborLab{31, "Harbor Lab", kSampleGroupPath, "Tools for the harbour office"};
+const SampleGroup kCourse{51, "SE Course 2026", kSampleCourseGroupPath,
+                          "Software engineering, autumn 2026: one project per student team"};
+
 struct ProjectSpec {
   std::int64_t id;
   std::string name;
@@ -46,6 +57,11 @@ struct ProjectSpec {
   int merge_request_count;
   bool wiki;
   bool workflow = false;  // its issues move through the "workflow::" labels
+  const SampleGroup* group = &kHarborLab;
+  std::vector<int> workers;  // who does the work, each once per share; empty: every member alike
+  std::int64_t start = kYearStart;  // issues are opened from then to eight days before `end`
+  std::int64_t end = kDataEnd;
+  int rush_percent = 0;  // of a sprint's commits made on its last day (course teams)
 };
 
 // The board's stages of the projects with a workflow, apart from their other labels so that the
@@ -88,6 +104,63 @@ std::vector<ProjectSpec> project_specs() {
             {423, "Ideas", std::nullopt, std::nullopt}},
            12,
            false}};
+}
+
+// Two-week sprints, the same in every team but the last one's due date, which one team forgot.
+const char* const kSprintTitles[] = {"Sprint 1", "Sprint 2", "Sprint 3", "Sprint 4"};
+
+std::vector<MilestoneSpec> sprints(std::int64_t first_id, bool last_dated) {
+  std::vector<MilestoneSpec> out;
+  for (int s = 0; s < 4; ++s) {
+    const std::int64_t start = sample_epoch(2026, 9, 7) + s * 14 * kDay;
+    const bool dated = s < 3 || last_dated;
+    out.push_back({first_id + s + 1, kSprintTitles[s], start, dated ? std::optional(start + 13 * kDay) : std::nullopt});
+  }
+  return out;
+}
+
+// Six student teams, from even to one person doing it all, one rushing at each sprint's end.
+std::vector<ProjectSpec> course_specs() {
+  struct Team {
+    const char* name;
+    std::vector<int> members;
+    std::vector<int> workers;
+    int issues;
+    int rush_percent;
+  };
+  const int tutor = 30;
+  const std::vector<Team> teams{{"team-aurora", {12, 13, 14}, {12, 12, 12, 12, 13, 13, 14}, 16, 10},
+                                {"team-borealis", {15, 16, 17}, {15, 16, 17}, 18, 5},
+                                {"team-cirrus", {18, 19, 20, 21}, {18, 18, 18, 18, 18, 18, 19}, 14, 15},
+                                {"team-delta", {22, 23, 24}, {22, 23, 23, 24}, 15, 10},
+                                {"team-estuary", {25, 26, 27}, {25, 26, 27}, 16, 70},
+                                {"team-fjord", {28, 29}, {28, 29}, 13, 10}};
+  std::vector<ProjectSpec> specs;
+  for (std::size_t t = 0; t < teams.size(); ++t) {
+    const Team& team = teams[t];
+    const auto id = static_cast<std::int64_t>(501 + t);
+    std::vector<int> members = team.members;
+    members.push_back(tutor);
+    ProjectSpec spec{id,
+                     team.name,
+                     "The team project of " + std::string(team.name) + ".",
+                     team.issues,
+                     members,
+                     {{700 + id * 10 + 1, "bug", "#d9534f", "Something does not work"},
+                      {700 + id * 10 + 2, "feature", "#428bca", "New behaviour"},
+                      {700 + id * 10 + 3, "documentation", "#5cb85c", "Guides and reference"},
+                      {700 + id * 10 + 4, "triage", "#cccccc", "Not looked at yet"}},
+                     sprints(600 + id * 10, team.name != std::string("team-fjord")),
+                     6,
+                     false};
+    spec.group = &kCourse;
+    spec.workers = team.workers;
+    spec.start = sample_epoch(2026, 9, 7);
+    spec.end = sample_epoch(2026, 11, 8);
+    spec.rush_percent = team.rush_percent;
+    specs.push_back(std::move(spec));
+  }
+  return specs;
 }
 
 const char* const kTitles[] = {"Forecast shows the wrong high water time",
@@ -165,12 +238,12 @@ class ProjectBuilder {
         event_id_(spec.id * 1000000) {}
 
   Json build(const SampleHistory* history) {
-    const std::string path = std::string(kSampleGroupPath) + "/" + spec_.name;
+    const std::string path = std::string(spec_.group->path) + "/" + spec_.name;
     const std::string web = server_ + path;
     Json project = {{"id", spec_.id},
                     {"description", spec_.description},
                     {"name", spec_.name},
-                    {"name_with_namespace", "Harbor Lab / " + spec_.name},
+                    {"name_with_namespace", std::string(spec_.group->name) + " / " + spec_.name},
                     {"path", spec_.name},
                     {"path_with_namespace", path},
                     {"created_at", sample_time_text(kYearStart - 5 * kDay)},
@@ -181,11 +254,11 @@ class ProjectBuilder {
                     {"visibility", "internal"},
                     {"last_activity_at", sample_time_text(kDataEnd - spec_.id % 2 * kDay)},
                     {"namespace",
-                     {{"id", 31},
-                      {"name", "Harbor Lab"},
-                      {"path", kSampleGroupPath},
+                     {{"id", spec_.group->id},
+                      {"name", spec_.group->name},
+                      {"path", spec_.group->path},
                       {"kind", "group"},
-                      {"full_path", kSampleGroupPath}}},
+                      {"full_path", spec_.group->path}}},
                     {"issues_enabled", true},
                     {"wiki_enabled", spec_.wiki},
                     {"member", true}};
@@ -198,7 +271,7 @@ class ProjectBuilder {
     if (history) {
       add_repository(project, *history, web);
     } else {
-      add_repository(project, small_history(), web);
+      add_repository(project, spec_.group == &kCourse ? sprint_history() : small_history(), web);
     }
     project["events"] = events();
     if (spec_.wiki) project["wikis"] = wiki_pages();
@@ -209,7 +282,10 @@ class ProjectBuilder {
   }
 
  private:
-  int member() { return spec_.members[static_cast<std::size_t>(dice_.below(static_cast<int>(spec_.members.size())))]; }
+  int member() {
+    const std::vector<int>& who = spec_.workers.empty() ? spec_.members : spec_.workers;
+    return who[static_cast<std::size_t>(dice_.below(static_cast<int>(who.size())))];
+  }
 
   Json label_json(const LabelSpec& label) const {
     return {{"id", label.id}, {"name", label.name}, {"color", label.color}, {"description", label.description}};
@@ -378,9 +454,9 @@ class ProjectBuilder {
     IssueStory story;
     story.iid = iid;
     story.id = spec_.id * 10000 + iid;
-    const std::int64_t span = kDataEnd - 8 * kDay - kYearStart;
+    const std::int64_t span = spec_.end - 8 * kDay - spec_.start;
     const std::int64_t hour = 8 + dice_.below(10);
-    story.created = kYearStart + span * (iid - 1) / spec_.issue_count + hour * kHour + dice_.below(60) * 60;
+    story.created = spec_.start + span * (iid - 1) / spec_.issue_count + hour * kHour + dice_.below(60) * 60;
     story.events_only = story.created >= kEventsOnlySince;
     story.author = member();
     story.people = {story.author};
@@ -519,7 +595,7 @@ class ProjectBuilder {
     if (dice_.chance(25)) {
       std::string branch = std::to_string(story.iid) + "-" + spec_.name + "-fix";
       story.notes.push_back({later(story), story.worker,
-                             "created branch [`" + branch + "`](/" + kSampleGroupPath + "/" + spec_.name +
+                             "created branch [`" + branch + "`](/" + spec_.group->path + "/" + spec_.name +
                                  "/-/compare/main..." + branch + ") to address this issue",
                              true});
       story.fixing_mr = 1 + dice_.below(spec_.merge_request_count);
@@ -655,7 +731,7 @@ class ProjectBuilder {
         {"task_completion_status", {{"count", story.tasks ? 2 : 0}, {"completed_count", story.tasks_done}}},
         {"has_tasks", story.tasks},
         {"references",
-         {{"short", ref}, {"relative", ref}, {"full", std::string(kSampleGroupPath) + "/" + spec_.name + ref}}},
+         {{"short", ref}, {"relative", ref}, {"full", std::string(spec_.group->path) + "/" + spec_.name + ref}}},
         {"notes", note_list},
         {"resource_label_events", story.label_events},
         {"resource_state_events", story.state_events},
@@ -734,6 +810,34 @@ class ProjectBuilder {
       history.commits.push_back(c);
       if (c.branch == "main") tip = history.commits.size() - 1;
       history.tips[c.branch] = history.commits.size() - 1;
+    }
+    return history;
+  }
+
+  // A course team's commits: eight a sprint by its workers, the rushed ones on the sprint's last day.
+  SampleHistory sprint_history() {
+    SampleHistory history;
+    std::optional<std::size_t> tip;
+    for (const MilestoneSpec& sprint : spec_.milestones) {
+      const std::int64_t last_day = sprint.due.value_or(*sprint.start + 13 * kDay);
+      std::vector<std::int64_t> times;
+      for (int k = 0; k < 8; ++k) {
+        const bool rushed = dice_.chance(spec_.rush_percent);
+        const std::int64_t day = rushed ? last_day : *sprint.start + dice_.below(13) * kDay;
+        times.push_back(day + (rushed ? 8 + dice_.below(15) : 9 + dice_.below(9)) * kHour + dice_.below(60) * 60);
+      }
+      std::sort(times.begin(), times.end());
+      for (std::int64_t time : times) {
+        SampleCommit c;
+        c.author = member();
+        c.time = time;
+        c.message = std::string(dice_.chance(30) ? "Fix " : "Add ") + kTitles[dice_.below(16)];
+        c.branch = "main";
+        c.parent = tip;
+        history.commits.push_back(c);
+        tip = history.commits.size() - 1;
+        history.tips["main"] = *tip;
+      }
     }
     return history;
   }
@@ -853,6 +957,7 @@ Json sample_dataset(const std::string& server_url) {
   Json projects = Json::array();
   const SampleHistory history = sample_project_history();
   std::vector<ProjectSpec> specs = project_specs();
+  for (ProjectSpec& spec : course_specs()) specs.push_back(std::move(spec));
   for (const ProjectSpec& spec : specs) {
     ProjectBuilder builder(spec, server_url);
     projects.push_back(builder.build(spec.name == "tidepool" ? &history : nullptr));
@@ -872,7 +977,16 @@ Json sample_dataset(const std::string& server_url) {
              {"visibility", "internal"},
              {"web_url", server_url + "groups/" + kSampleGroupPath},
              {"member", true},
-             {"projects", {101, 102}}}}}};
+             {"projects", {101, 102}}},
+            {{"id", kCourse.id},
+             {"name", kCourse.name},
+             {"path", kCourse.path},
+             {"full_path", kCourse.path},
+             {"description", kCourse.description},
+             {"visibility", "internal"},
+             {"web_url", server_url + "groups/" + kCourse.path},
+             {"member", true},
+             {"projects", {501, 502, 503, 504, 505, 506}}}}}};
 }
 
 }  // namespace quarvex

@@ -12,7 +12,15 @@ const std::vector<SamplePerson>& sample_people() {
         {"mokafor", "Maren Okafor"}, {"tlindqvist", "Tobias Lindqvist"}, {"praman", "Priya Raman"},
         {"jwehrli", "Jonas Wehrli"}, {"atanabe", "Aiko Tanabe"},         {"lferrante", "Luca Ferrante"},
         {"nbenali", "Nadia Benali"}, {"emacaulay", "Ewan MacAulay"},     {"sduarte", "Sofia Duarte"},
-        {"kasante", "Kwame Asante"}, {"ivermeer", "Ilse Vermeer"},       {"rortiz", "Rafael Ortiz"}};
+        {"kasante", "Kwame Asante"}, {"ivermeer", "Ilse Vermeer"},       {"rortiz", "Rafael Ortiz"},
+        // The course's students, three or four a team, and their tutor.
+        {"abergstrom", "Alva Bergstrom"}, {"dkowalczyk", "Dawid Kowalczyk"}, {"mnyambura", "Mercy Nyambura"},
+        {"hsato", "Haruto Sato"},         {"cdelacroix", "Chloe Delacroix"}, {"oadeyemi", "Olu Adeyemi"},
+        {"fmorandi", "Filippo Morandi"},  {"yhaddad", "Yasmin Haddad"},      {"tbrandt", "Theo Brandt"},
+        {"lnovak", "Lena Novak"},         {"ssingh", "Samir Singh"},         {"ekarlsson", "Elin Karlsson"},
+        {"bmensah", "Ben Mensah"},        {"vpetrova", "Vera Petrova"},      {"jquispe", "Julio Quispe"},
+        {"nmurphy", "Niamh Murphy"},      {"rcosta", "Rui Costa"},           {"wzhang", "Wei Zhang"},
+        {"ptutor", "Paula Tutor"}};
     std::vector<SamplePerson> out;
     std::int64_t id = 201;
     for (const auto& [username, name] : names) {

@@ -1,6 +1,7 @@
 #pragma once
-// The invented team of the sample data: the same twelve people write the sample server's issues
-// and the sample repository's commits, so the GitLab and git figures meet.
+// The invented people of the sample data: the same twelve people write Harbor Lab's issues and the
+// sample repository's commits, so the GitLab and git figures meet; after them come the course's
+// eighteen students and their tutor.
 #include <cstdint>
 #include <string>
 #include <vector>
