@@ -156,7 +156,7 @@ void ConnectionThreads::enqueue(std::function<void()> job) {
   }
 }
 
-void ConnectionThreads::dispatch(const std::shared_ptr<Connection>& connection, bool keyed) {
+void ConnectionThreads::dispatch(std::shared_ptr<Connection> connection, bool keyed) {
   if (connection->fd >= 0 && waiting_.erase(connection->fd)) {
     ::epoll_ctl(epoll_, EPOLL_CTL_DEL, connection->fd, nullptr);
   }

@@ -63,7 +63,8 @@ class ConnectionThreads : public httplib::TaskQueue {
   };
 
   std::shared_ptr<Connection> newest_connection(bool skip_known);
-  void dispatch(const std::shared_ptr<Connection>& connection, bool keyed);
+  // By value: the waiting list it leaves may hold the only other reference.
+  void dispatch(std::shared_ptr<Connection> connection, bool keyed);
   void cut_waiting(const std::shared_ptr<Connection>& connection);
   void look_at_head(const std::shared_ptr<Connection>& connection);
   void work(Lane& lane);
