@@ -1,6 +1,8 @@
 #include "Quarvex/People/IdentitySources.hpp"
 
 #include <array>
+#include <charconv>
+#include <cstdio>
 #include <unordered_map>
 
 #include "Quarvex/Analysers/ChangeAnalyser.hpp"
@@ -8,8 +10,7 @@
 #include "Quarvex/EventLog/EventLogKeys.hpp"
 #include "Quarvex/EventLog/RecordShape.hpp"
 #include "Quarvex/Models/GitLabModels/GlProjectInfos.hpp"
-#include "Quarvex/Utils/Errors.hpp"
-#include "Quarvex/Utils/TimeStringParser.hpp"
+#include "Quarvex/Utils/CivilCalendar.hpp"
 
 namespace quarvex::identities {
 namespace {
@@ -92,6 +93,21 @@ const Json& member(const Json& object, std::string_view key) {
   return it == object.end() ? none : *it;
 }
 
+// Seconds since 1970 as a stored UTC time; "" for what is not a number.
+std::string stored_time_of_seconds(std::string_view text) {
+  std::int64_t seconds = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (error != std::errc() || end != text.data() + text.size()) return "";
+  const std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+  const std::int64_t rest = seconds - days * 86400;
+  const CivilDate date = civil_from_days(days);
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.000", static_cast<int>(date.year),
+                static_cast<int>(date.month), static_cast<int>(date.day), static_cast<int>(rest / 3600),
+                static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
+  return buffer;
+}
+
 }  // namespace
 
 const JsonShape& event_log_shape() {
@@ -169,7 +185,7 @@ std::vector<GitIdentity> parse_git_identities(std::string_view output) {
   }
   std::vector<GitIdentity> identities;
   std::unordered_map<std::string, std::size_t> index;
-  constexpr std::size_t kFields = 5;  // name, e-mail, ISO date, commit date, the --shortstat text
+  constexpr std::size_t kFields = 5;  // name, e-mail, author time, commit date, the --shortstat text
   for (std::size_t i = 1; i + kFields <= fields.size(); i += kFields) {
     const std::string name = git_log::decode_line(fields[i]), email = git_log::decode_line(fields[i + 1]);
     auto [it, added] = index.try_emplace(name + "\n" + email, identities.size());
@@ -181,12 +197,7 @@ std::vector<GitIdentity> parse_git_identities(std::string_view output) {
     }
     GitIdentity& identity = identities[it->second];
     ++identity.commits;
-    std::string when;
-    try {
-      when = TimeStringParser::format_time_string(std::string(fields[i + 2])).value_or("");
-    } catch (const TimeFormatError&) {
-      when.clear();  // a commit with a broken date still counts, without a time
-    }
+    const std::string when = stored_time_of_seconds(fields[i + 2]);
     if (!when.empty() && (identity.first_commit.empty() || when < identity.first_commit)) identity.first_commit = when;
     if (!when.empty() && (identity.last_commit.empty() || when > identity.last_commit)) identity.last_commit = when;
     std::string change = "timestamp,";

@@ -36,6 +36,6 @@ std::vector<GitIdentity> parse_git_identities(std::string_view output);
 // The authors of the clone's checked-out history after its .mailmap; an empty path gives none.
 std::vector<GitIdentity> read_git_identities(const std::string& repo_path);
 
-inline constexpr const char* kGitLogFormat = "--pretty=format:%x00%aN%x00%aE%x00%aI%x00%ci%x00";
+inline constexpr const char* kGitLogFormat = "--pretty=format:%x00%aN%x00%aE%x00%at%x00%ci%x00";
 
 }  // namespace quarvex::identities

@@ -72,7 +72,8 @@ std::vector<Decision> decisions_of(const Json& stored) {
   for (const Json& entry : stored) {
     Decision decision;
     decision.action = entry.value("action", "");
-    for (const Json& key : entry.value("identities", Json::array())) {
+    const Json keys = entry.value("identities", Json::array());
+    for (const Json& key : keys) {
       if (key.is_string()) decision.identities.push_back(key.get<std::string>());
     }
     decision.bot = entry.value("bot", true);
@@ -92,7 +93,8 @@ Json IdentityStore::read_file() const {
 }
 
 Json IdentityStore::decisions(const DecisionScope& scope) const {
-  for (const Json& entry : read_file()[kScopes]) {
+  const Json content = read_file();
+  for (const Json& entry : content[kScopes]) {
     if (same_scope(entry, scope)) return entry.value("decisions", Json::array());
   }
   return Json::array();
