@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Quarvex/Platform/ProcessRunner.hpp"
+#include "Quarvex/SampleServer/SamplePeople.hpp"
+#include "Quarvex/SampleServer/SampleRepository.hpp"
 #include "support/RepoFixture.hpp"
 #include "support/TempDir.hpp"
 
@@ -86,6 +89,37 @@ TEST(IdentitySources, AccountsAndTheirIssueActivityComeFromTheEventLog) {
   EXPECT_EQ(bo.assigned, 1);
   EXPECT_EQ(bo.commented, 1);
   EXPECT_EQ(people.activity.count("cruz"), 0u);
+}
+
+// What a newcomer sees in the demo: the sample team's second spellings join their accounts.
+TEST(IdentitySources, TheSampleClonesSecondSpellingsJoinTheirAccounts) {
+  TempDir dir;
+  PosixProcessRunner runner;
+  const SampleClones clones = prepare_sample_clones(dir.path(), "http://127.0.0.1:1/harbor-lab/tidepool", runner);
+  Inputs in;
+  for (const SamplePerson& person : sample_people()) in.accounts.push_back({person.username, person.id, person.name, ""});
+  in.git_identities = read_git_identities(clones.git.string());
+  ASSERT_EQ(in.git_identities.size(), 16u);
+  const Proposal proposal = propose(in, {});
+  std::map<std::string, std::string> person_of;
+  for (const Person& person : proposal.people) {
+    for (std::size_t g : person.git_identities) person_of[in.git_identities[g].name] = person.id;
+  }
+  EXPECT_EQ(person_of.at("maren"), "account:mokafor");
+  EXPECT_EQ(person_of.at("Lindqvist, Tobias"), "account:tlindqvist");
+  EXPECT_EQ(person_of.at("praman"), "account:praman");
+  EXPECT_EQ(person_of.at("Maren Okafor"), "account:mokafor");
+  std::size_t people_with_accounts = 0;
+  for (const Person& person : proposal.people) people_with_accounts += person.accounts.empty() ? 0 : 1;
+  EXPECT_EQ(people_with_accounts, 12u);
+  // Aiko's laptop has only her name: proposed, left for the user.
+  bool laptop_proposed = false;
+  for (const Link& link : proposal.links) {
+    if (link.identities[1] == "git:Aiko Tanabe <aiko@aikos-laptop.local>" && link.rule == Rule::same_name) {
+      laptop_proposed = !link.applied;
+    }
+  }
+  EXPECT_TRUE(laptop_proposed);
 }
 
 }  // namespace

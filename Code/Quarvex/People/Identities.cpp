@@ -451,10 +451,7 @@ bool is_generic_email(const std::string& email) {
   const std::size_t at = mail.rfind('@');
   if (at == std::string::npos || at == 0) return true;
   const std::string domain = domain_of(mail);
-  if (domain.find('.') == std::string::npos || domain == "localhost" || domain == "example.com" ||
-      domain == "example.org") {
-    return true;
-  }
+  if (domain.find('.') == std::string::npos || domain == "localhost") return true;
   for (const char* machine : {".local", ".localdomain", ".lan", ".home", ".internal", ".(none)"}) {
     if (ends_with(domain, machine)) return true;
   }
