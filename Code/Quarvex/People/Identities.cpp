@@ -85,13 +85,13 @@ std::vector<std::string> words(const std::string& name) {
 }
 
 constexpr std::array kGenericNames{"root",      "admin",  "administrator", "user",   "ubuntu", "debian", "unknown",
-                                   "student",   "git",    "gitlab",        "ghost",  "ghost user", "noreply",
+                                   "student",   "gitlab",        "ghost",  "ghost user", "noreply",
                                    "no reply",  "system", "localhost",     "pi",     "vagrant", "jenkins",
                                    "ci",        "runner", "build",         "builder", "deploy", "your name",
                                    "name",      "dev",    "developer",     "test",   "guest",  "none"};
 
 constexpr std::array kGenericLocalParts{"root",    "admin",   "administrator", "user",    "ubuntu", "noreply",
-                                        "no-reply", "nobody",  "git",           "gitlab",  "ghost",  "dev",
+                                        "no-reply", "nobody",  "gitlab",  "ghost",  "dev",
                                         "developer", "student", "test",         "info",    "team",   "ci",
                                         "build",   "deploy",  "jenkins",       "runner",  "you",    "your.email",
                                         "email",   "name",    "mail",          "support", "guest",  "vagrant",
