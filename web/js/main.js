@@ -6,6 +6,7 @@ import { callbackIssueTable, initExplorer } from './explorer.js';
 import { callbackPseudonyms, callbackTidyResults, initExports } from './exports.js';
 import { callbackProjects, initFinder } from './finder.js';
 import { callbackFlow, initFlow } from './flow.js';
+import { callbackIdentities, callbackIdentityExport, callbackPeople, initPeople } from './people.js';
 import { callbackGroupAnalysis, callbackProjectAnalysis, callbackVisualizationData, initResults } from './results.js';
 import { callbackEventLogs, callbackState, initState } from './state.js';
 import { initTimeBoxes } from './timeBoxEditor.js';
@@ -27,6 +28,9 @@ Object.assign(window, {
   callbackTidyResults,
   callbackPseudonyms,
   callbackFlow,
+  callbackIdentities,
+  callbackPeople,
+  callbackIdentityExport,
 });
 
 // Sticky parts below the top bar sit at its real height, whatever wraps inside it.
@@ -51,4 +55,5 @@ initResults();
 initExplorer();
 initExports();
 initFlow();
+initPeople();
 initState().finally(() => { document.body.dataset.ready = 'true'; });
