@@ -176,13 +176,7 @@ LogPeople people_of_log(const Json& event_log) {
 }
 
 std::vector<GitIdentity> parse_git_identities(std::string_view output) {
-  std::vector<std::string_view> fields;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = output.find('\0', start);
-    fields.push_back(output.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
+  const std::vector<std::string_view> fields = git_log::nul_fields(output);
   std::vector<GitIdentity> identities;
   std::unordered_map<std::string, std::size_t> index;
   constexpr std::size_t kFields = 5;  // name, e-mail, author time, commit date, the --shortstat text
