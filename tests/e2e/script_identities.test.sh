@@ -42,7 +42,7 @@ EOF2
 QUARVEX_FOLDER_DIALOG="$WORK/dialog.sh" "$QUARVEX" --script first.script > out.txt 2> err.txt \
   || { cat err.txt >&2; fail "script failed"; }
 
-identities=$(grep '^\["callbackIdentities"' out.txt | head -1)
+identities=$(grep -m1 '^\["callbackIdentities"' out.txt)
 python3 - "$identities" <<'PY' || fail "the proposals: $identities"
 import json, sys
 payload = json.loads(sys.argv[1])[1]
@@ -99,4 +99,8 @@ PY
 printf '["setupApi", "%s", "default"]\n["decide_identity", {"project_id": 7, "action": "merge", "identity": "account:alee"}]\n' \
   "$FAKE_URL" | "$QUARVEX" --script - > /dev/null 2> err.txt && fail "a wrong action was taken"
 grep -q 'accept, reject, split or bot' err.txt || fail "no reason: $(cat err.txt)"
+# Decisions name real people: with pseudonyms on, the review is refused.
+printf '["setupApi", "%s", "default"]\n["get_identities", 7]\n' "$FAKE_URL" |
+  QUARVEX_PSEUDONYMS=1 "$QUARVEX" --script - > /dev/null 2> err.txt && fail "a review under pseudonyms"
+grep -q 'turn the pseudonyms off' err.txt || fail "no reason: $(cat err.txt)"
 echo "script_identities: ok"
