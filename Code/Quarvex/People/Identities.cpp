@@ -12,24 +12,12 @@
 #include <unordered_map>
 #include <utility>
 
+#include "Quarvex/People/IdentityText.hpp"
+
 namespace quarvex::identities {
 namespace {
 
 // ---- names and e-mails ----
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::string trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return std::string(text);
-}
 
 // Letters a decomposition does not take apart.
 void append_folded(std::string& out, UChar32 c) {
