@@ -26,8 +26,8 @@ TEST(SampleClones, IsTheSameCommitForCommitWhereverItIsMade) {
   PosixProcessRunner runner;
   SampleClones clones = prepare_sample_clones(dir.path(), "http://127.0.0.1:1/harbor-lab/tidepool", runner);
 
-  EXPECT_EQ(git(runner, clones.git, {"rev-parse", "HEAD"}), "49254681882d1eb21f6fed613e48b7bc3969227e\n");
-  EXPECT_EQ(git(runner, clones.wiki, {"rev-parse", "HEAD"}), "a2132e4a652164aadeb78377eb7d5e268b3c7d47\n");
+  EXPECT_EQ(git(runner, clones.git, {"rev-parse", "HEAD"}), "856336628a90c4683cce3a49f53ab3653827d922\n");
+  EXPECT_EQ(git(runner, clones.wiki, {"rev-parse", "HEAD"}), "97495e489c1ecdea902064107dc51e0452b19545\n");
   EXPECT_EQ(git(runner, clones.git, {"branch", "--format=%(refname:short)"}),
             "feature/search-filters\nfix/#42-empty-input\nmain\nrelease/2026.06\n");
   EXPECT_EQ(git(runner, clones.git, {"rev-list", "--count", "--merges", "main"}), "1\n");
@@ -36,7 +36,7 @@ TEST(SampleClones, IsTheSameCommitForCommitWhereverItIsMade) {
   for (std::size_t at = 0, end; (end = authors.find('\n', at)) != std::string::npos; at = end + 1) {
     distinct.insert(authors.substr(at, end - at));
   }
-  EXPECT_EQ(distinct.size(), 12u);
+  EXPECT_EQ(distinct.size(), 16u);  // twelve people, four of them also under a second spelling
   EXPECT_EQ(git(runner, clones.git, {"status", "--porcelain"}), "") << "the work tree is checked out";
   // git counts no lines in a binary file.
   EXPECT_NE(

@@ -175,8 +175,9 @@ try {
     assert.equal(await figure(page, 'Branch figures', 'Total branches'), '4');
     assert.equal(await figure(page, 'Commit figures', 'Total commits'), git('rev-list', '--count', 'main'));
     const authors = git('shortlog', '-sn', 'main').split('\n').map((line) => line.trim().split(/\t/));
-    assert.equal(authors.length, 12);
-    await page.locator('#repository-results', { hasText: 'Authors (12)' }).waitFor();
+    // Twelve people, three of them also under a second spelling on main: the People view joins them.
+    assert.equal(authors.length, 15);
+    await page.locator('#repository-results', { hasText: 'Authors (15)' }).waitFor();
     const [busiestCount, busiest] = authors[0];
     await page.locator('#repository-results', { hasText: `${busiest} — ${busiestCount} commits` }).waitFor();
     const states = await page.evaluate(() => window.lastStates || []);

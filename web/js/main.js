@@ -7,6 +7,7 @@ import { callbackIssueTable, initExplorer } from './explorer.js';
 import { callbackPseudonyms, callbackTidyResults, initExports } from './exports.js';
 import { callbackProjects, initFinder } from './finder.js';
 import { callbackFlow, initFlow } from './flow.js';
+import { callbackIdentities, callbackIdentityExport, callbackPeople, initPeople } from './people.js';
 import { callbackGroupAnalysis, callbackProjectAnalysis, callbackVisualizationData, initResults } from './results.js';
 import { callbackEventLogs, callbackState, initState } from './state.js';
 import { initTimeBoxes } from './timeBoxEditor.js';
@@ -29,6 +30,9 @@ Object.assign(window, {
   callbackPseudonyms,
   callbackFlow,
   callbackCourse,
+  callbackIdentities,
+  callbackPeople,
+  callbackIdentityExport,
 });
 
 // Sticky parts below the top bar sit at its real height, whatever wraps inside it.
@@ -54,4 +58,5 @@ initExplorer();
 initExports();
 initFlow();
 initCourse();
+initPeople();
 initState().finally(() => { document.body.dataset.ready = 'true'; });

@@ -273,6 +273,14 @@ Json GitLabAnalyser::issue_table(std::int64_t project_id) {
                        });
 }
 
+Json GitLabAnalyser::shaped_event_log(std::int64_t project_id, const JsonShape& shape, const std::string& then) {
+  const MinedProject mined = find_mined_project(project_id, then);
+  Json data = read_event_log_file(mined.log_path, shape);
+  if (!data.is_object()) throw EventLogError("Event log " + mined.log_path + " is not a JSON object");
+  check_mined_from(data, mined.log_path, project_id, api_.gl_home_url());
+  return {{"project_name", mined.name}, {"event_log", std::move(data)}};
+}
+
 // ---- How work flows ----
 
 Json GitLabAnalyser::flow_analysis(std::int64_t project_id, const FlowWorkflow& workflow,

@@ -72,6 +72,10 @@ class GitLabAnalyser {
   // name: {"project_id", "project_name", "rows"} (rows as IssueTable makes them).
   Json issue_table(std::int64_t project_id);
 
+  // The project's event log as `shape` keeps it, under the project's current name:
+  // {"project_name", "event_log"}; for the people of a project.
+  Json shaped_event_log(std::int64_t project_id, const JsonShape& shape, const std::string& then);
+
   // How work flowed, per project and period (`boxes` empty: the whole history):
   // {"project_id", "project_name", "stages", "families", "periods": [FlowFigures' figures]}.
   Json flow_analysis(std::int64_t project_id, const FlowWorkflow& workflow, const std::vector<TimeBox>& boxes);

@@ -133,6 +133,16 @@ std::vector<std::string> log_arguments(const Json& times, const std::vector<std:
   return arguments;
 }
 
+std::vector<std::string_view> nul_fields(std::string_view output) {
+  std::vector<std::string_view> fields;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = output.find('\0', start);
+    fields.push_back(output.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) return fields;
+    start = end + 1;
+  }
+}
+
 std::vector<std::string_view> lines(std::string_view output) {
   std::vector<std::string_view> result;
   while (!output.empty()) {

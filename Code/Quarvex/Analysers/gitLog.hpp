@@ -22,6 +22,10 @@ std::vector<std::string> log_arguments(const Json& times, const std::vector<std:
 // The output cut at line feeds; nothing for empty output, no empty line after a final line feed.
 std::vector<std::string_view> lines(std::string_view output);
 
+// The output cut at every NUL, as a format of %x00 placeholders prints it: the text before the
+// first NUL, then each field, the last one up to the end.
+std::vector<std::string_view> nul_fields(std::string_view output);
+
 // Strip, backslash escapes, Latin-1 back to bytes, UTF-8 with U+FFFD for what is not.
 std::string decode_line(std::string_view line);
 // decode_line without the strip: one field of a line whose fields git printed apart.

@@ -17,6 +17,7 @@
 #include "Quarvex/Analysers/TidyResults.hpp"
 #include "Quarvex/Analysers/UserAnalyser.hpp"
 #include "Quarvex/ConnectionServices/ApiConnectionService.hpp"
+#include "Quarvex/ConnectionServices/PeopleCommands.hpp"
 #include "Quarvex/EventLog/EventLogCatalogue.hpp"
 #include "Quarvex/EventLog/PseudonymisedCopy.hpp"
 #include "Quarvex/EventLog/Pseudonyms.hpp"
@@ -620,6 +621,12 @@ CommandRegistry make_command_registry() {
   registry.add("start_group_flow_analysis", 3, start_group_flow_analysis);
   registry.add("start_individual_projects_flow_analysis", 3, start_individual_projects_flow_analysis);
   registry.add("start_course_analysis", 3, start_course_analysis);
+  add_people_commands(registry, {[]() -> GitLabAnalyser& { return *services().gl_analyser; },
+                                 [] { return services().gitQuarvex->report_folder(); },
+                                 [] { return services().pseudonyms; },
+                                 [](std::int64_t id, const std::string& name, const Json& payload) {
+                                   return people_of({{id, name}}, payload).json(payload);
+                                 }});
   return registry;
 }
 

@@ -93,11 +93,13 @@ struct StagedFile::Impl {
   std::unique_ptr<std::ostream> stream;
 };
 
-StagedFile::StagedFile(std::filesystem::path target) : impl_(std::make_unique<Impl>()), target_(std::move(target)) {
-  impl_->fd = ::open(folder_of(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+StagedFile::StagedFile(std::filesystem::path target, bool owner_only)
+    : impl_(std::make_unique<Impl>()), target_(std::move(target)) {
+  const mode_t mode = owner_only ? 0600 : 0666;
+  impl_->fd = ::open(folder_of(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (impl_->fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     temporary_ = temporary_name(target_);
-    impl_->fd = ::open(temporary_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    impl_->fd = ::open(temporary_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
     impl_->named = impl_->fd >= 0;
   }
   if (impl_->fd < 0) throw QuarvexError("Cannot create file " + target_.string() + ": " + reason(errno));

@@ -11,8 +11,9 @@ namespace quarvex {
 
 class StagedFile {
  public:
-  // Throws QuarvexError "Cannot create file TARGET: REASON".
-  explicit StagedFile(std::filesystem::path target);
+  // Throws QuarvexError "Cannot create file TARGET: REASON". `owner_only`: readable by the user alone
+  // (0600) from the start, so the content is never visible to others, not even for a moment.
+  explicit StagedFile(std::filesystem::path target, bool owner_only = false);
   ~StagedFile();  // a temporary that never replaced its target is removed, unless kept
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;

@@ -220,12 +220,10 @@ SampleHistory sample_wiki_history() {
 }
 
 std::string fast_import_stream(const SampleHistory& history) {
-  const std::vector<SamplePerson>& people = sample_people();
   std::ostringstream out;
   for (std::size_t i = 0; i < history.commits.size(); ++i) {
     const SampleCommit& c = history.commits[i];
-    const SamplePerson& who = people[static_cast<std::size_t>(c.author)];
-    const std::string signature = who.name + " <" + who.email + "> " + std::to_string(c.time) + " +0000";
+    const std::string signature = sample_commit_identity(c.author, i) + " " + std::to_string(c.time) + " +0000";
     out << "commit refs/heads/" << c.branch << "\nmark :" << i + 1 << "\n";
     out << "author " << signature << "\ncommitter " << signature << "\n";
     out << "data " << c.message.size() + 1 << "\n" << c.message << "\n";

@@ -31,6 +31,20 @@ const std::vector<SamplePerson>& sample_people() {
   return people;
 }
 
+std::string sample_commit_identity(int author, std::size_t commit_index) {
+  const SamplePerson& who = sample_people()[static_cast<std::size_t>(author)];
+  if (commit_index % 5 == 2) {
+    switch (author) {
+      case 0: return "maren <" + who.email + ">";
+      case 1: return "Lindqvist, Tobias <" + std::to_string(who.id) + "-" + who.username + "@users.noreply.gitlab.example.org>";
+      case 2: return "praman <" + who.username + "@uni.example.org>";
+      case 4: return who.name + " <aiko@aikos-laptop.local>";
+      default: break;
+    }
+  }
+  return who.name + " <" + who.email + ">";
+}
+
 std::uint64_t SampleDice::next() {
   std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;

@@ -17,6 +17,12 @@ struct SamplePerson {
 
 const std::vector<SamplePerson>& sample_people();
 
+// "Name <e-mail>" of a commit by `author` (an index into sample_people()): mostly the person's
+// own, but three of them commit now and then from another machine under a second spelling that
+// the identity rules link (a short name, the no-reply address, a second address), and one from a
+// laptop that only the name ties to her.
+std::string sample_commit_identity(int author, std::size_t commit_index);
+
 // A small deterministic random source (splitmix64): the same numbers on every machine.
 class SampleDice {
  public:

@@ -129,6 +129,13 @@ void write_file_atomically(const std::filesystem::path& path, const std::functio
   staged({path, write})->replace_target();
 }
 
+void write_private_file_atomically(const std::filesystem::path& path, std::string_view content) {
+  StagedFile file(path, true);
+  file.stream().write(content.data(), static_cast<std::streamsize>(content.size()));
+  file.finish();
+  file.replace_target();
+}
+
 void replace_files_together(const std::vector<FileToWrite>& files, const std::filesystem::path& journal,
                             const std::vector<std::string>& subfolders) {
   finish_interrupted_replacement(journal, subfolders);

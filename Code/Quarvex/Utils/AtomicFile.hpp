@@ -16,6 +16,9 @@ void write_file_atomically(const std::filesystem::path& path, std::string_view c
 // The same, with the content written by `write` into the new file's stream.
 void write_file_atomically(const std::filesystem::path& path, const std::function<void(std::ostream&)>& write);
 
+// The same for a file only its user may read (0600), such as the user's decisions about people.
+void write_private_file_atomically(const std::filesystem::path& path, std::string_view content);
+
 struct FileToWrite {
   std::filesystem::path path;
   std::function<void(std::ostream&)> write;
