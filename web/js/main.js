@@ -8,8 +8,9 @@ import { callbackProjects, initFinder } from './finder.js';
 import { callbackFlow, initFlow } from './flow.js';
 import { callbackGroupAnalysis, callbackProjectAnalysis, callbackVisualizationData, initResults } from './results.js';
 import { callbackEventLogs, callbackState, initState } from './state.js';
-import { initTimeBoxes } from './timeBoxEditor.js';
-import { callbackRepoPath, callbackWikiPath, initWorkflows } from './workflows.js';
+import { callbackMilestones, initTimeBoxes } from './timeBoxEditor.js';
+import { initViewAddress } from './viewAddress.js';
+import { analysisScope, callbackRepoPath, callbackWikiPath, initWorkflows } from './workflows.js';
 
 Object.assign(window, {
   callbackCancel,
@@ -27,6 +28,7 @@ Object.assign(window, {
   callbackTidyResults,
   callbackPseudonyms,
   callbackFlow,
+  callbackMilestones,
 });
 
 // Sticky parts below the top bar sit at its real height, whatever wraps inside it.
@@ -45,10 +47,10 @@ quarvex.onStatus((state) => {
 });
 initConnect();
 initFinder();
-initTimeBoxes();
+initTimeBoxes({ analysisScope });
 initWorkflows();
 initResults();
 initExplorer();
 initExports();
 initFlow();
-initState().finally(() => { document.body.dataset.ready = 'true'; });
+initState().then(initViewAddress).finally(() => { document.body.dataset.ready = 'true'; });
