@@ -6,6 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { launch } from './browser.mjs';
+import { analyse, finished, noErrorIn } from './page_steps.mjs';
 
 const [mode, pageUrl, demoFolder, shots] = process.argv.slice(2);
 const sampleServer = () => JSON.parse(readFileSync(path.join(demoFolder, 'token_info.json'), 'utf8'))[0];
@@ -35,15 +36,6 @@ const iids = (issues) => issues.map((i) => i.iid).sort((a, b) => a - b);
 
 const git = (...args) => execFileSync('git', ['-C', clone, ...args]).toString().trim();
 
-async function finished(page) {
-  await page.waitForFunction(() => !document.body.classList.contains('busy'));
-}
-
-async function noErrorIn(page, id) {
-  const box = page.locator(`#${id}`);
-  const text = (await box.isVisible()) ? await box.textContent() : '';
-  assert.equal(text, '', `${id}: ${text}`);
-}
 
 // The rows of the results' table titled `title`, as [first cell, second cell].
 async function tableRows(page, title) {
@@ -97,14 +89,6 @@ async function mine(page, scope, label) {
   return fractions;
 }
 
-async function analyse(page, scope, period) {
-  await page.check(`input[name="analyse-scope"][value="${scope}"]`);
-  await page.check(`input[name="analyse-period"][value="${period}"]`);
-  await page.click('#analyse');
-  await finished(page);
-  await noErrorIn(page, 'analyse-error');
-  await page.locator('#results-body').waitFor();
-}
 
 const browser = await launch();
 try {

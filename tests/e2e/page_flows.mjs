@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { launch } from './browser.mjs';
+import { analyse, finished, noErrorIn } from './page_steps.mjs';
 
 const [pageUrl, demoFolder, shots] = process.argv.slice(2);
 const [{ url: sampleUrl, token }] = JSON.parse(readFileSync(path.join(demoFolder, 'token_info.json'), 'utf8'));
@@ -13,14 +14,9 @@ const shot = (page, name) => page.screenshot({ path: path.join(shots, name), ful
 const api = async (route) => (await fetch(`${sampleUrl}api/v4/${route}`, { headers: { 'Private-Token': token } })).json();
 const datedMilestones = async (id) => (await api(`projects/${id}/milestones?per_page=100`)).filter((m) => m.start_date && m.due_date);
 
-const finished = (page) => page.waitForFunction(() => !document.body.classList.contains('busy'));
 const ready = (page) => page.locator('body[data-ready="true"]').waitFor();
 const boxCount = (page) => page.locator('#time-boxes tbody tr').count();
 
-async function noErrorIn(page, id) {
-  const box = page.locator(`#${id}`);
-  assert.equal((await box.isVisible()) ? await box.textContent() : '', '', id);
-}
 
 async function milestonePreset(page, scope) {
   await page.check(`input[name="analyse-scope"][value="${scope}"]`);
@@ -31,13 +27,6 @@ async function milestonePreset(page, scope) {
   return { boxes: await boxCount(page), note: await page.textContent('#preset-note') };
 }
 
-async function analyse(page, scope, period) {
-  await page.check(`input[name="analyse-scope"][value="${scope}"]`);
-  await page.check(`input[name="analyse-period"][value="${period}"]`);
-  await page.click('#analyse');
-  await finished(page);
-  await noErrorIn(page, 'analyse-error');
-}
 
 const hashOf = (page) => page.evaluate(() => window.location.hash);
 
