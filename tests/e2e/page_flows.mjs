@@ -56,6 +56,13 @@ try {
   await page.click('#list-groups');
   await page.click('button[aria-label="Use group Harbor Lab"]');
   await page.check('input[name="mine-scope"][value="group"]');
+  // Stopped while it runs, the mining is named by what it does.
+  await page.click('#mine');
+  await page.locator('#activity-stop').waitFor({ state: 'visible' });
+  await page.waitForTimeout(300);
+  await page.click('#activity-stop');
+  await page.locator('#log li', { hasText: 'Stopping the mining of group Harbor Lab at its next request or program run' }).waitFor();
+  await finished(page);
   await page.click('#mine');
   await finished(page);
   await noErrorIn(page, 'mine-error');

@@ -274,9 +274,22 @@ void start_mining_project(const Json& args, CallbackSink&) {
   services().gl_project_miner->mine_project(id);
 }
 
+// The group's name for the stop line; its id when the server does not tell (mining then says why).
+std::string group_words(const std::string& id) {
+  try {
+    const Json group = api().get_content_json(api().base_groups_url() + id);
+    if (group.is_object() && group.contains("name") && group["name"].is_string()) {
+      return "group " + group["name"].get<std::string>();
+    }
+  } catch (const QuarvexError&) {
+  }
+  return "group " + id;
+}
+
 void start_mining_group(const Json& args, CallbackSink&) {
   const std::string id = id_argument(args[0], "the group id");
   doing("the mining of group " + id);
+  doing("the mining of " + group_words(id));
   services().gl_project_miner->mine_group(id);
 }
 
