@@ -276,6 +276,32 @@ TEST_F(GitLabAnalyserDriver, CourseTeamsOfAGroupWithItsSubgroupsAndOfAList) {
               HasSubstr("has not been mined yet: mine it first, then analyse the course"));
 }
 
+// The milestones of each chosen project come from its event log, whatever the analysis shows.
+TEST_F(GitLabAnalyserDriver, MilestonesPerProjectGroupAndListFromTheEventLogs) {
+  Json dated = stored_log();
+  dated["_milestone_statistics"] = Json::array({milestone("active", "2024-02-01", "2024-02-29", 1), Json::object()});
+  write_log("alpha", 7, dated);
+  GitLabAnalyser analyser;
+  EXPECT_EQ(analyser.milestones(7), Json::parse(R"({"project_id": 7, "project_name": "alpha", "milestones": [
+    {"_title": "m", "_start_date": "2024-02-01", "_due_date": "2024-02-29"},
+    {"_title": null, "_start_date": null, "_due_date": null}]})"));
+  const Json group = analyser.group_milestones(3);
+  ASSERT_EQ(group.size(), 2u);
+  EXPECT_EQ(group[0]["milestones"].size(), 2u);
+  EXPECT_EQ(group[1]["project_name"], "be/ta");
+  EXPECT_EQ(group[1]["milestones"], Json::array());
+  const Json infos = Json::array({{{"url", server_->base_url()}, {"projectId", 7}}});
+  EXPECT_EQ(analyser.individual_projects_milestones(checked_projects(infos))[0]["milestones"], group[0]["milestones"]);
+
+  Json elsewhere = dated;
+  elsewhere["_gitlab_url"] = "https://gitlab.other.example/";
+  write_log("alpha", 7, elsewhere);
+  EXPECT_THAT(error_of([&] { analyser.milestones(7); }), HasSubstr("was mined from https://gitlab.other.example/"));
+  fs::remove("AnalysisResults/Event_Logs/json/Event_Logs_alpha_7.json");
+  EXPECT_THAT(error_of([&] { analyser.milestones(7); }),
+              HasSubstr("has not been mined yet: mine it first, then take its milestones"));
+}
+
 TEST(GitLabAnalyserBranch, TheBranchToAnalyseFollowsTheChosenType) {
   auto& checkout = RepoCheckoutHelper::get_instance();
   const Json branches = tied_branches();

@@ -312,7 +312,7 @@ TEST_F(IssueTableCommand, FailuresSayWhatToDoAndNameTheFile) {
                                              std::string(100000, ']') + "}]}";
   EXPECT_THAT(error({8}), HasSubstr("Event log " + log_path("plain", 8) + " nests deeper than 256 levels"));
 
-  EXPECT_THAT(error({0}), HasSubstr("project_id must be a GitLab id"));
+  EXPECT_THAT(error({0}), HasSubstr("the project id must be a GitLab id"));
   EXPECT_THAT(error({"7", 1}), HasSubstr("get_issue_table"));
   EXPECT_TRUE(sink_.calls.empty());
 }

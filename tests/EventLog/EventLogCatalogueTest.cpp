@@ -38,6 +38,21 @@ TEST(EventLogCatalogue, ListsEventLogsNewestFirstWithNameIdTimeAndSize) {
   EXPECT_EQ(event_log_catalogue(dir.path()), expected);
 }
 
+// Whoever mined it (a project, a group, a list), the log's last key names its server.
+TEST(EventLogCatalogue, TellsTheServerTheLogWasMinedFrom) {
+  TempDir dir;
+  const std::string issues = R"("_issues": [{"_title": "\"_gitlab_url\": \"https://decoy.example/\""}])";
+  write_at(dir / "Event_Logs_alpha_7.json",
+           "{" + issues + R"(, "_gitlab_url": "https://gitlab.example.com/a\"b/"})", 200);
+  write_at(dir / "Event_Logs_beta_8.json", "{" + issues + "}", 100);         // mined before the key existed
+  write_at(dir / "Event_Logs_gamma_9.json", R"({"_gitlab_url": ""})", 50);  // none recorded
+  write_at(dir / "Event_Logs_delta_10.json", R"({"_gitlab_url": "https://cut.example/)", 0);
+  const Json listed = event_log_catalogue(dir.path());
+  ASSERT_EQ(listed.size(), 4u);
+  EXPECT_EQ(listed[0].value("server", "none"), "https://gitlab.example.com/a\"b/");
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_FALSE(listed[i].contains("server")) << listed[i].dump();
+}
+
 TEST(EventLogCatalogue, MissingFolderListsNothing) {
   TempDir dir;
   EXPECT_EQ(event_log_catalogue(dir / "absent"), Json::array());

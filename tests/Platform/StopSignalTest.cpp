@@ -27,6 +27,19 @@ TEST(StopSignal, OnlyTheRunningCommandIsStoppedAndTheNextOneStartsClear) {
   EXPECT_FALSE(signal.requested());
 }
 
+TEST(StopSignal, ARunningCommandIsNamedByWhatItToldItDoes) {
+  StopSignal signal;
+  signal.describe("the mining of group 31");  // nothing runs: nothing is kept for later
+  EXPECT_EQ(signal.request(), std::nullopt);
+  {
+    StopSignal::Running mining(signal, "start_mining_group");
+    signal.describe("the mining of group 31");
+    EXPECT_EQ(signal.request(), "the mining of group 31");
+  }
+  StopSignal::Running next(signal, "start_mining_project");
+  EXPECT_EQ(signal.request(), "start_mining_project");
+}
+
 TEST(StopSignal, WatchesAreCalledOnceWhileTheyLiveAndAStopCutsASleepShort) {
   StopSignal signal;
   StopSignal::Running running(signal, "analysis");

@@ -2,6 +2,7 @@
 #   source browser_lib.sh NAME   -> quarvex, source_dir, fake_gitlab, out_dir, work; fail, wait_for,
 #                                   prepare_folder_dialog, run_page_script NAME,
 #                                   start_fake_gitlab DATASET_FILE, start_quarvex [VAR=VALUE...],
+#                                   start_demo_quarvex [VAR=VALUE...] -> demo_folder,
 #                                   wait_for_quarvex_end
 set -euo pipefail
 quarvex=$(realpath "$1")
@@ -46,15 +47,32 @@ start_fake_gitlab() {
   printf '[{"url": "%s", "token": "glpat-e2e-token"}]\n' "$gitlab_url" > "$work/run/token_info.json"
 }
 
+free_port() { node -e 'const s = require("net").createServer(); s.listen(0, "127.0.0.1", () => { console.log(s.address().port); s.close(); });'; }
+
 page_url() { grep -oE "http://127\.0\.0\.1:$port/index\.html\?ticket=[0-9a-f]{32}" "$work/quarvex.log" | head -n 1; }
 has_page_url() { [[ -n "$(page_url)" ]]; }
 
 # Starts quarvex --no-browser in $work/run with the given environment; waits for the page address.
 start_quarvex() {
-  port=$(node -e 'const s = require("net").createServer(); s.listen(0, "127.0.0.1", () => { console.log(s.address().port); s.close(); });')
+  port=$(free_port)
   (cd "$work/run" && exec env "$@" "$quarvex" --no-browser --port "$port" --web "$source_dir/web") > "$work/quarvex.log" 2>&1 &
   quarvex_pid=$!
   wait_for 300 has_page_url || fail "Quarvex printed no page address"
+  rm -rf "$out_dir"
+  mkdir -p "$out_dir"
+}
+
+# Starts `quarvex --demo` from $work/home/quarvex (HOME=$work/home) with the given environment;
+# sets demo_folder and waits for the page address.
+start_demo_quarvex() {
+  local home="$work/home"
+  mkdir -p "$home/quarvex"
+  demo_folder="$home/quarvex-demo"
+  port=$(free_port)
+  (cd "$home/quarvex" && exec env HOME="$home" "$@" "$quarvex" --demo --no-browser --port "$port" --web "$source_dir/web") \
+    > "$work/quarvex.log" 2>&1 &
+  quarvex_pid=$!
+  wait_for 600 has_page_url || fail "Quarvex printed no page address"
   rm -rf "$out_dir"
   mkdir -p "$out_dir"
 }

@@ -123,8 +123,8 @@ try {
   assert.deepEqual(lastCall(), { command: 'start_mining_project', args: [7] });
   const mineError = (await page.locator('#mine-error').isVisible()) ? await page.textContent('#mine-error') : '';
   assert.equal(mineError, '', 'mining failed: ' + mineError);
-  await page.locator('#log li.done', { hasText: 'Mine project 7: done' }).waitFor();
-  assert.match(await page.textContent('#activity-label'), /Mine project 7 — ended/);
+  await page.locator('#log li.done', { hasText: 'Mine project alpha: done' }).waitFor();
+  assert.match(await page.textContent('#activity-label'), /Mine project alpha — ended/);
 
   // --- time boxes: three months in UTC, and the pure date stepping
   await page.fill('#generate-from', '2020-01-01');

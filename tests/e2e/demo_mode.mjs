@@ -6,6 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { launch } from './browser.mjs';
+import { analyse, finished, noErrorIn } from './page_steps.mjs';
 
 const [mode, pageUrl, demoFolder, shots] = process.argv.slice(2);
 const sampleServer = () => JSON.parse(readFileSync(path.join(demoFolder, 'token_info.json'), 'utf8'))[0];
@@ -35,15 +36,6 @@ const iids = (issues) => issues.map((i) => i.iid).sort((a, b) => a - b);
 
 const git = (...args) => execFileSync('git', ['-C', clone, ...args]).toString().trim();
 
-async function finished(page) {
-  await page.waitForFunction(() => !document.body.classList.contains('busy'));
-}
-
-async function noErrorIn(page, id) {
-  const box = page.locator(`#${id}`);
-  const text = (await box.isVisible()) ? await box.textContent() : '';
-  assert.equal(text, '', `${id}: ${text}`);
-}
 
 // The rows of the results' table titled `title`, as [first cell, second cell].
 async function tableRows(page, title) {
@@ -66,8 +58,9 @@ async function connect(page) {
   assert.equal(await page.inputValue('#server-url'), sampleUrl, 'the sample server is filled in');
   assert.match(await page.textContent('#demo-banner'), /Sample data/);
   assert.equal(await page.locator('#demo-banner').isVisible(), true);
-  await page.click('#connect');
+  // The page connects to the sample server by itself.
   await page.locator('#connected-to', { hasText: `Connected to ${sampleUrl} as mokafor` }).waitFor();
+  await finished(page);
 }
 
 async function choose(page) {
@@ -96,14 +89,6 @@ async function mine(page, scope, label) {
   return fractions;
 }
 
-async function analyse(page, scope, period) {
-  await page.check(`input[name="analyse-scope"][value="${scope}"]`);
-  await page.check(`input[name="analyse-period"][value="${period}"]`);
-  await page.click('#analyse');
-  await finished(page);
-  await noErrorIn(page, 'analyse-error');
-  await page.locator('#results-body').waitFor();
-}
 
 const browser = await launch();
 try {
@@ -143,7 +128,7 @@ try {
     await connect(page);
     await choose(page);
     // The stored event log is reused; the clones of the first start are still chosen.
-    await mine(page, 'project', 'Mine project 101');
+    await mine(page, 'project', 'Mine project tidepool');
     assert.equal(await page.textContent('#git-path'), clone);
   } else {
     await connect(page);
@@ -154,7 +139,7 @@ try {
     assert.equal(tidepool.total + beacon.total, 150);
 
     // --- mining the group, with progress
-    const fractions = await mine(page, 'group', 'Mine group 31');
+    const fractions = await mine(page, 'group', 'Mine group Harbor Lab');
     assert.ok(fractions.some((f) => f > 0 && f < 1), `no progress between start and end: ${fractions}`);
     await page.locator('#event-logs tr', { hasText: 'tidepool' }).waitFor({ state: 'attached' });
     await page.locator('#event-logs tr', { hasText: 'beacon' }).waitFor({ state: 'attached' });
@@ -221,12 +206,12 @@ try {
     assert.equal(byName.beacon[closedColumn], String(beacon.total - beacon.open));
     assert.equal(byName.tidepool[closedColumn], String(tidepool.total - tidepool.open));
 
-    // --- one time box per milestone of the chosen project, the group per box
+    // --- one time box per milestone of the group's projects, the group per box
     await page.selectOption('#preset', 'milestones');
     await page.click('#use-preset');
-    await page.locator('#time-boxes tbody tr').first().waitFor();
+    await page.locator('#preset-note', { hasText: 'milestone(s) of tidepool, beacon' }).waitFor();
     const boxes = await page.locator('#time-boxes tbody tr').count();
-    assert.equal(boxes, 4, 'the four dated milestones');
+    assert.equal(boxes, 5, "tidepool's four dated milestones and beacon's one");
     await analyse(page, 'group', 'boxes');
     assert.match(await page.textContent('#results-summary'), new RegExp(`2 project\\(s\\), ${boxes} periods`));
     await shot(page, '03-group-per-milestone.png');

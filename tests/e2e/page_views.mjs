@@ -15,7 +15,8 @@ const COMMANDS = ['setupApi', 'find_project_names_for_gitlab_url', 'find_group_n
   'select_wiki_path', 'start_mining_project', 'start_mining_group', 'start_mining_individual_projects',
   'start_group_analysis', 'start_time_boxed_group_analysis', 'start_individual_projects_analysis',
   'start_time_boxed_individual_projects_analysis', 'start_single_project_analysis',
-  'start_single_time_boxed_project_analysis', 'get_state', 'list_event_logs', 'test_connection', 'search_projects', 'get_issue_table'];
+  'start_single_time_boxed_project_analysis', 'get_state', 'list_event_logs', 'test_connection', 'search_projects', 'get_issue_table',
+  'get_milestones', 'clear_git_path', 'clear_wiki_path'];
 
 const AUTHORS = Array.from({ length: 19 }, (_, i) => `Author ${String(i + 1).padStart(2, '0')}`);
 
@@ -278,10 +279,11 @@ try {
   await page.selectOption('#preset', 'last-30-days');
   await page.click('#use-preset');
   assert.deepEqual(await boxRows(), [['2026-12-17', '2027-01-15']]);
+  // One box per milestone comes from the chosen project's event log, not from the results shown.
   await page.selectOption('#preset', 'milestones');
   await page.click('#use-preset');
-  assert.deepEqual(await boxRows(), [['2020-01-06', '2020-02-28']]);
-  assert.match(await page.textContent('#preset-note'), /Skipped 1 milestone\(s\): Release 1\.1 \(no start or due date\)/);
+  await page.locator('#time-box-error', { hasText: 'None of the 0 milestone(s) of alpha has both a start and a due date.' }).waitFor();
+  assert.deepEqual(await boxRows(), [['2026-12-17', '2027-01-15']]);
   await buttonsInsidePanels(page, 'at 1440 px');
   await noSqueezedText(page, 'at 1440 px');
 

@@ -63,7 +63,7 @@ try {
   await page.click('#activity-stop');
   await page.locator('#activity-label', { hasText: '— stopped' }).waitFor();
   await finished(page);
-  await page.locator('#log li', { hasText: 'Stopping start_single_project_analysis' }).waitFor();
+  await page.locator('#log li', { hasText: 'Stopping the analysis of project 7 at its next request' }).waitFor();
   await page.locator('#log li', { hasText: ': stopped' }).waitFor();
   assert.equal(await page.isHidden('#activity-stop'), true);
   assert.equal(await page.isHidden('#analyse-error'), true, 'a stop is no failure');

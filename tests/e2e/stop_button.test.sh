@@ -34,5 +34,5 @@ wait_for_quarvex_end
 reports="$work/run/AnalysisResults/Git_Infos"
 [[ -d "$reports" ]] || fail "no report folder"
 [[ -z "$(ls -A "$reports")" ]] || fail "the stopped run left files: $(ls -A "$reports")"
-grep -q "Stopping start_single_project_analysis" "$work/quarvex.log" || fail "no stop line in the log"
+grep -q "Stopping the analysis of project 7 at its next request" "$work/quarvex.log" || fail "no stop line in the log"
 echo "PASS: stopped from the page; screenshots in $out_dir"

@@ -33,9 +33,12 @@ const { boxes, skipped } = milestoneBoxes([
   { _title: 'Only due', _start_date: null, _due_date: '2024-06-01' },
   { _title: 'Backwards', _start_date: '2024-06-02', _due_date: '2024-06-01' },
   { title: 'One day', start_date: '2024-12-31', due_date: '2024-12-31' },
+  { _title: 'Release 1.0', _start_date: '2023-12-18', _due_date: '2024-02-29' }, // the group's, in a second log
+  { _title: 'Release 1.0', _start_date: '2023-12-18', _due_date: '2024-03-01' }, // same title, other days
 ]);
 assert.deepEqual(boxes.map((b) => `${b.title}: ${short(b)}`), [
-  'Release 1.0: 2023-12-18/2024-02-29', 'Release 1.1: 2024-03-01/2024-04-30', 'One day: 2024-12-31/2024-12-31',
+  'Release 1.0: 2023-12-18/2024-02-29', 'Release 1.0: 2023-12-18/2024-03-01', 'Release 1.1: 2024-03-01/2024-04-30',
+  'One day: 2024-12-31/2024-12-31',
 ]);
 assert.deepEqual(skipped, [
   { title: 'Backlog', reason: 'no start or due date' },

@@ -123,25 +123,29 @@ export function initConnect() {
   typeSelect.addEventListener('change', explainType);
   holdUntilConfirmed();
   showWaiting();
-  form.addEventListener('submit', async (event) => {
+  form.addEventListener('submit', (event) => {
     event.preventDefault();
-    const url = serverUrl();
-    if (!url) return;
-    confirmed = false;
-    showWaiting();
-    const ok = await runCommand({
-      label: 'Connect to ' + url, name: 'setupApi', args: [url, typeSelect.value], errorBox, explain: tokenHelp,
-    });
-    if (!ok) {
-      connectedTo.textContent = 'Not connected.';
-      setConnected('');
-      return;
-    }
-    remember(url);
-    connectedTo.textContent = `Checking the connection to ${url}…`;
-    setConnected(url);
-    await runCommand({ label: 'Check the connection to ' + url, name: 'test_connection', args: [url], errorBox });
+    connect();
   });
+}
+
+async function connect() {
+  const url = serverUrl();
+  if (!url) return;
+  confirmed = false;
+  showWaiting();
+  const ok = await runCommand({
+    label: 'Connect to ' + url, name: 'setupApi', args: [url, typeSelect.value], errorBox, explain: tokenHelp,
+  });
+  if (!ok) {
+    connectedTo.textContent = 'Not connected.';
+    setConnected('');
+    return;
+  }
+  remember(url);
+  connectedTo.textContent = `Checking the connection to ${url}…`;
+  setConnected(url);
+  await runCommand({ label: 'Check the connection to ' + url, name: 'test_connection', args: [url], errorBox });
 }
 
 // Demo mode: the banner, and the sample server filled in until another one is chosen.
@@ -193,6 +197,12 @@ export function showConnection({ server, branchAnalysis, connected: isConnected,
   if (TYPE_TEXT[branchAnalysis]) typeSelect.value = branchAnalysis;
   explainType();
   connected = isConnected && server ? server : '';
+  // Demo mode starts on the sample server: there is nothing else to connect to first.
+  if (demo && sampleServer && !connected && (!server || server === sampleServer)) {
+    urlInput.value = sampleServer;
+    connect();
+    return;
+  }
   connectedTo.textContent = connected ? `Connected to ${server} (branch analysis: ${branchAnalysis}).` : 'Not connected.';
   document.dispatchEvent(new CustomEvent('quarvex-connected', { detail: connected }));
   // Confirmed again, not taken on trust: the token may have changed since.

@@ -39,6 +39,7 @@ const ui = {
 };
 
 const state = { table: null, filters: emptyFilters(), waiting: null, savedAt: null };
+let restored = Promise.resolve();
 
 const rowsOf = (table) => (table && Array.isArray(table.rows) ? table.rows : []);
 
@@ -185,6 +186,7 @@ function render() {
   );
   drawCharts(ui.charts);
   ui.table.replaceChildren(rows.length ? issueTable(rows) : el('p', { class: 'empty-note' }, 'No issue matches these filters.'));
+  document.dispatchEvent(new Event('quarvex-view'));
 }
 
 function showIssues(filters) {
@@ -235,6 +237,16 @@ export async function showIssuesBehind({ projectName, projectId: id = null, filt
   ui.section.scrollIntoView?.({ block: 'start' });
 }
 
+// The shown table's project and filters, for the page's address; null while none is shown.
+export const explorerView = () => (state.table?.project_id ? { project: String(state.table.project_id), filters: { ...state.filters } } : null);
+
+// Filters from the address: on the kept table when it is the project's, else on its table loaded.
+export async function showExplorerView({ project, filters }) {
+  await restored;
+  if (state.table && String(state.table.project_id) === String(project)) showIssues(filters);
+  else await load(project, filters);
+}
+
 function readFilters() {
   for (const name of SELECTS) state.filters[name] = ui.select[name].value;
   state.filters.from = ui.from.value;
@@ -255,5 +267,5 @@ export function initExplorer() {
     const table = byId('issue-table');
     if (table && state.table) saveTableCsv(table, fileSafe(`${state.table.project_name}_issues`) + '.csv');
   });
-  restoreTable();
+  restored = restoreTable();
 }

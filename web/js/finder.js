@@ -47,6 +47,14 @@ export function idValue(text) {
 export const projectId = () => idValue(ui.projectId.value);
 export const groupId = () => idValue(ui.groupId.value);
 export const projectInfos = () => collected.map(({ url, projectId: id }) => ({ url, projectId: id }));
+export const listedProjects = () => collected.map(({ url, projectId: id, name }) => ({ url, projectId: id, name: name || '' }));
+
+// The project list of an opened study, in place of the one there was.
+export function useProjectList(projects) {
+  collected = projects.map(({ url, projectId: id, name }) => ({ url, projectId: id, name }));
+  storeJson(LIST_KEY, collected);
+  renderList();
+}
 
 function compare(a, b, column) {
   const x = column.value(a);

@@ -10,8 +10,9 @@ import { callbackFlow, initFlow } from './flow.js';
 import { callbackIdentities, callbackIdentityExport, callbackPeople, initPeople } from './people.js';
 import { callbackGroupAnalysis, callbackProjectAnalysis, callbackVisualizationData, initResults } from './results.js';
 import { callbackEventLogs, callbackState, initState } from './state.js';
-import { initTimeBoxes } from './timeBoxEditor.js';
-import { callbackRepoPath, callbackWikiPath, initWorkflows } from './workflows.js';
+import { callbackMilestones, initTimeBoxes } from './timeBoxEditor.js';
+import { initViewAddress } from './viewAddress.js';
+import { analysisScope, callbackRepoPath, callbackWikiPath, initWorkflows } from './workflows.js';
 
 Object.assign(window, {
   callbackCancel,
@@ -33,6 +34,7 @@ Object.assign(window, {
   callbackIdentities,
   callbackPeople,
   callbackIdentityExport,
+  callbackMilestones,
 });
 
 // Sticky parts below the top bar sit at its real height, whatever wraps inside it.
@@ -51,7 +53,7 @@ quarvex.onStatus((state) => {
 });
 initConnect();
 initFinder();
-initTimeBoxes();
+initTimeBoxes({ analysisScope });
 initWorkflows();
 initResults();
 initExplorer();
@@ -59,4 +61,4 @@ initExports();
 initFlow();
 initCourse();
 initPeople();
-initState().finally(() => { document.body.dataset.ready = 'true'; });
+initState().then(initViewAddress).finally(() => { document.body.dataset.ready = 'true'; });

@@ -61,7 +61,10 @@ function keep() {
 
 function keepPlace() {
   if (!state.restoring) storeJson(PLACE_KEY, { period: state.period, project: state.project, figure: state.figure });
+  document.dispatchEvent(new Event('quarvex-view'));
 }
+
+const within = (index, list) => (Number.isInteger(index) && index >= 0 && index < list.length ? index : null);
 
 export async function restoreResults() {
   const saved = await loadSaved(SAVED_KEY);
@@ -71,7 +74,6 @@ export async function restoreResults() {
     state.request = saved.request;
     for (const [name, args] of Object.entries(saved.received)) CALLBACKS[name]?.(...args);
     const place = storedJson(PLACE_KEY, {});
-    const within = (index, list) => (Number.isInteger(index) && index >= 0 && index < list.length ? index : null);
     state.period = within(place.period, state.periods) ?? state.period;
     state.project = within(place.project, state.projects) ?? state.project;
     if (place.figure) state.figure = place.figure;
@@ -281,13 +283,20 @@ export const shownResultsName = () => fileSafe(`quarvex_${state.projects[0] || '
 
 const CALLBACKS = { callbackProjectAnalysis, callbackVisualizationData, callbackGroupAnalysis };
 
-// The milestones in the shown results, for the milestone time boxes: {project, milestones}.
-export function shownMilestones() {
-  for (const row of state.raw) {
-    const raw = row?.[state.project];
-    if (Array.isArray(raw?._milestones) && raw._milestones.length) return { project: state.projects[state.project], milestones: raw._milestones };
-  }
-  return null;
+// Where the user is in the shown results, for the page's address; null while none are shown.
+export function resultsPlace() {
+  if (!state.periods.length) return null;
+  return { period: state.period, project: state.project, figure: state.projects.length > 1 ? state.figure : '' };
+}
+
+// A place from the address, in the results kept: indexes beyond them are left as they are.
+export function showResultsPlace({ period, project, figure }) {
+  if (!state.periods.length) return;
+  state.period = within(period, state.periods) ?? state.period;
+  state.project = within(project, state.projects) ?? state.project;
+  if (figure) state.figure = figure;
+  renderAll();
+  keepPlace();
 }
 
 export function initResults() {

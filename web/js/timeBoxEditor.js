@@ -1,7 +1,7 @@
 // The time-box editor: add, edit, remove, generate; kept in the browser between visits.
 import { byId, el, storedJson, storeJson } from './dom.js';
+import { runCommand } from './activity.js';
 import { boxLabel, generateBoxes, localZone, milestoneBoxes, presetBox, toTimeRange } from './timeBoxes.js';
-import { shownMilestones } from './results.js';
 
 const BOXES_KEY = 'quarvex-time-boxes';
 const ZONE_KEY = 'quarvex-time-zone';
@@ -20,6 +20,9 @@ const ui = {
 };
 
 let boxes = storedJson(BOXES_KEY, []);
+// The scope chosen under "Analyse" ({scope, first, what}), or null after saying what is missing.
+let chosenScope = () => null;
+let receivedMilestones = [];
 
 function save() {
   storeJson(BOXES_KEY, boxes);
@@ -42,23 +45,36 @@ function today() {
   return new Date(Date.now() + offset * 60000).toISOString().slice(0, 10);
 }
 
-function boxesOfMilestones() {
-  const shown = shownMilestones();
-  if (!shown) throw new Error('Analyse the project once first: its milestones come with the results.');
-  const { boxes: found, skipped } = milestoneBoxes(shown.milestones);
-  if (!found.length) throw new Error(`None of the ${shown.milestones.length} milestone(s) of ${shown.project} has both a start and a due date.`);
+// The answer of get_milestones: [{project_id, project_name, milestones}], one per chosen project.
+export function callbackMilestones(projects) {
+  receivedMilestones = Array.isArray(projects) ? projects : [];
+}
+
+// The milestones of the chosen projects' event logs, whatever the results show.
+async function boxesOfMilestones() {
+  const chosen = chosenScope(ui.error);
+  if (!chosen) return null;
+  receivedMilestones = [];
+  const ok = await runCommand({ label: `Take the milestones of ${chosen.what}`, name: 'get_milestones', args: [chosen.scope, chosen.first], errorBox: ui.error });
+  if (!ok) return null;
+  const names = receivedMilestones.map((p) => p.project_name).join(', ') || chosen.what;
+  const all = receivedMilestones.flatMap((p) => (Array.isArray(p.milestones) ? p.milestones : []));
+  const { boxes: found, skipped } = milestoneBoxes(all);
+  if (!found.length) throw new Error(`None of the ${all.length} milestone(s) of ${names} has both a start and a due date.`);
   const note = skipped.length
     ? `Skipped ${skipped.length} milestone(s): ${skipped.map((m) => `${m.title} (${m.reason})`).join(', ')}.`
     : '';
-  return { found, note: `${found.length} milestone(s) of ${shown.project}. ${note}`.trim() };
+  return { found, note: `${found.length} milestone(s) of ${names}. ${note}`.trim() };
 }
 
-function usePreset() {
+async function usePreset() {
   try {
     if (ui.preset.value === 'milestones') {
-      const { found, note } = boxesOfMilestones();
-      boxes = found;
-      showPresetNote(note);
+      showPresetNote('');
+      const taken = await boxesOfMilestones();
+      if (!taken) return;
+      boxes = taken.found;
+      showPresetNote(taken.note);
     } else {
       boxes = [presetBox(ui.preset.value, today())];
       showPresetNote('');
@@ -127,7 +143,19 @@ function zoneMinutes(offset) {
   return sign * (Number(offset.slice(1, 3)) * 60 + Number(offset.slice(4, 6)));
 }
 
-export function initTimeBoxes() {
+// The boxes and zone of an opened study.
+export function useTimeBoxes(given, zoneText) {
+  boxes = given.map(({ from, to, title }) => (title ? { from, to, title } : { from, to }));
+  if (zoneText) ui.zone.value = zoneText;
+  storeJson(ZONE_KEY, ui.zone.value);
+  save();
+  render();
+}
+
+export const timeBoxes = () => boxes.map((box) => ({ ...box }));
+
+export function initTimeBoxes({ analysisScope } = {}) {
+  if (analysisScope) chosenScope = analysisScope;
   zoneOptions();
   ui.zone.addEventListener('change', () => storeJson(ZONE_KEY, ui.zone.value));
   const showDays = () => { byId('generate-days-label').hidden = ui.step.value !== 'days'; };

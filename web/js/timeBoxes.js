@@ -106,7 +106,8 @@ export function presetBox(preset, today) {
   }
 }
 
-// One box per milestone, from its start to its due date, in start order. Milestones without
+// One box per milestone, from its start to its due date, in start order; a milestone that several
+// projects' logs hold (a group's) is one box. Milestones without
 // both dates, or due before they start, are skipped and named. Takes the analysis' records
 // (_title, _start_date, _due_date) or GitLab's (title, start_date, due_date).
 export function milestoneBoxes(milestones) {
@@ -118,7 +119,7 @@ export function milestoneBoxes(milestones) {
     const to = String(milestone._due_date ?? milestone.due_date ?? '').slice(0, 10);
     if (parseDay(from) === null || parseDay(to) === null) skipped.push({ title, reason: 'no start or due date' });
     else if (to < from) skipped.push({ title, reason: 'due before it starts' });
-    else boxes.push({ from, to, title });
+    else if (!boxes.some((box) => box.from === from && box.to === to && box.title === title)) boxes.push({ from, to, title });
   }
   boxes.sort((a, b) => (a.from === b.from ? a.to.localeCompare(b.to) : a.from.localeCompare(b.from)));
   return { boxes, skipped };

@@ -8,9 +8,9 @@ import { expectResults } from './results.js';
 import { workflowChoice } from './flow.js';
 
 const MINING = {
-  project: { name: 'start_mining_project', label: (id) => `Mine project ${id}` },
-  group: { name: 'start_mining_group', label: (id) => `Mine group ${id}` },
-  list: { name: 'start_mining_individual_projects', label: (list) => `Mine ${list.length} listed project(s)` },
+  project: 'start_mining_project',
+  group: 'start_mining_group',
+  list: 'start_mining_individual_projects',
 };
 
 const ANALYSIS = {
@@ -43,6 +43,20 @@ export function target(scope, errorBox) {
   return list.length ? list : failInPlace(errorBox, 'Add projects to the project list first.');
 }
 
+// What the user chose, in their words: the name the listing gave, else the id typed.
+function targetWords(scope, first) {
+  if (scope === 'list') return `${first.length} listed project(s)`;
+  const name = byId(`${scope}-id-name`).textContent.trim().replace(/^\((.*)\)$/, '$1');
+  return `${scope} ${name || first}`;
+}
+
+// The scope chosen under "Analyse", for the milestones of its projects; null after saying why not.
+export function analysisScope(errorBox) {
+  const scope = checked('analyse-scope');
+  const first = target(scope, errorBox);
+  return first === null ? null : { scope, first, what: targetWords(scope, first) };
+}
+
 // The full-mining choice last told to Quarvex; null until the first mine tells it.
 let fullMiningSent = null;
 
@@ -57,8 +71,7 @@ async function mine() {
     if (!await runCommand({ label, name: 'set_full_mining', args: [full], errorBox })) return;
     fullMiningSent = full;
   }
-  const command = MINING[scope];
-  await runCommand({ label: command.label(first), name: command.name, args: [first], errorBox });
+  await runCommand({ label: `Mine ${targetWords(scope, first)}`, name: MINING[scope], args: [first], errorBox });
   const mined = scope === 'project' ? [{ url: connectedUrl(), projectId: first }] : scope === 'list' ? first : [];
   document.dispatchEvent(new CustomEvent('quarvex-mined', { detail: mined }));
 }
@@ -83,7 +96,7 @@ async function analyse() {
   const name = ANALYSIS[scope][period];
   // The boxes and the project's id let a chart's bar open the issues behind it.
   expectResults({ command: name, periodLabels, times: period === 'boxes' ? args[1] : null, projectIds: scope === 'project' ? [first] : null });
-  const what = scope === 'list' ? `${first.length} listed project(s)` : `${scope} ${first}`;
+  const what = targetWords(scope, first);
   const ok = await runCommand({ label: `Analyse ${what}${period === 'boxes' ? ` in ${args[1].length} time box(es)` : ''}`, name, args, errorBox });
   if (ok && scope === 'project') document.dispatchEvent(new CustomEvent('quarvex-analysed-project'));
 }
@@ -103,21 +116,23 @@ async function analyseFlow() {
     failInPlace(errorBox, error.message);
     return;
   }
-  const what = scope === 'list' ? `${first.length} listed project(s)` : `${scope} ${first}`;
+  const what = targetWords(scope, first);
   await runCommand({ label: `How work flows in ${what}${times ? ` in ${times.length} time box(es)` : ''}`,
     name: FLOW[scope], args: [first, workflow, times], errorBox });
 }
 
 function folderPicker(kind) {
-  const command = kind === 'git' ? 'select_git_path' : 'select_wiki_path';
   byId(`choose-${kind}`).addEventListener('click', () =>
-    runCommand({ label: `Choose the ${kind} folder`, name: command, errorBox: byId('folders-error') }));
+    runCommand({ label: `Choose the ${kind} folder`, name: `select_${kind}_path`, errorBox: byId('folders-error') }));
+  byId(`clear-${kind}`).addEventListener('click', () =>
+    runCommand({ label: `Stop using the ${kind} folder`, name: `clear_${kind}_path`, errorBox: byId('folders-error') }));
 }
 
 function showFolder(kind, path) {
   const shown = byId(`${kind}-path`);
   shown.textContent = path || 'none chosen';
   shown.classList.toggle('chosen', Boolean(path));
+  byId(`clear-${kind}`).hidden = !path;
 }
 
 export const callbackRepoPath = (path) => showFolder('git', path);

@@ -1,5 +1,6 @@
 #include "Quarvex/Analysers/GitLabAnalyser.hpp"
 
+#include <array>
 #include <filesystem>
 
 #include "Quarvex/Analysers/BranchFigures.hpp"
@@ -10,6 +11,8 @@
 #include "Quarvex/EventLog/EventLogName.hpp"
 #include "Quarvex/EventLog/EventLogServer.hpp"
 #include "Quarvex/EventLog/EventLogShape.hpp"
+#include "Quarvex/EventLog/RecordShape.hpp"
+#include "Quarvex/Models/GitLabModels/GlProjectInfos.hpp"
 #include "Quarvex/Platform/MemoryPages.hpp"
 #include "Quarvex/Utils/JsonReader.hpp"
 
@@ -311,22 +314,58 @@ Json GitLabAnalyser::flow_analysis(std::int64_t project_id, const FlowWorkflow& 
 
 Json GitLabAnalyser::group_flow_analysis(std::int64_t group_id, const FlowWorkflow& workflow,
                                          const std::vector<TimeBox>& boxes) {
-  Json projects = Json::array();
-  for (std::int64_t id : api_.get_all_project_ids_of_group(std::to_string(group_id))) {
-    projects.push_back(flow_analysis(id, workflow, boxes));
-  }
-  return projects;
+  return each_of_group(group_id, [&](std::int64_t id) { return flow_analysis(id, workflow, boxes); });
 }
 
 Json GitLabAnalyser::individual_projects_flow_analysis(const std::vector<ProjectRef>& projects,
                                                        const FlowWorkflow& workflow,
                                                        const std::vector<TimeBox>& boxes) {
-  Json flows = Json::array();
-  for (const auto& project : with_tokens(projects)) {
-    switch_server(project);
-    flows.push_back(flow_analysis(project.project.id, workflow, boxes));
+  return each_listed(projects, [&](std::int64_t id) { return flow_analysis(id, workflow, boxes); });
+}
+
+// ---- Milestones, for one time box each ----
+
+namespace {
+constexpr std::array kMilestoneKeys{record_key<GlMilestoneInfo>(log_keys::milestone::title),
+                                    record_key<GlMilestoneInfo>(log_keys::milestone::start_date),
+                                    record_key<GlMilestoneInfo>(log_keys::milestone::due_date)};
+
+const JsonShape& milestone_log_shape() {
+  static const JsonShape shape = record_shape<GlProjectInfos>({
+      {log_keys::project::milestone_statistics, record_shape<GlMilestoneInfo>(kMilestoneKeys)},
+      {log_keys::project::gitlab_url},
+  });
+  return shape;
+}
+}  // namespace
+
+Json GitLabAnalyser::milestones(std::int64_t project_id) {
+  const MinedProject mined = find_mined_project(project_id, "take its milestones");
+  const Json data = read_event_log_file(mined.log_path, milestone_log_shape());
+  check_mined_from(data, mined.log_path, project_id, api_.gl_home_url());
+  const auto stored = data.find(log_keys::project::milestone_statistics);
+  if (stored == data.end() || !stored->is_array()) {
+    throw EventLogError("Event log " + mined.log_path + " holds no milestone list \"" +
+                        std::string(log_keys::project::milestone_statistics) + "\"");
   }
-  return flows;
+  Json list = Json::array();
+  for (const Json& milestone : *stored) {
+    Json kept = Json::object();
+    for (std::string_view key : kMilestoneKeys) {
+      const auto value = milestone.is_object() ? milestone.find(key) : milestone.end();
+      kept[std::string(key)] = milestone.is_object() && value != milestone.end() ? *value : Json();
+    }
+    list.push_back(std::move(kept));
+  }
+  return {{"project_id", project_id}, {"project_name", mined.name}, {"milestones", std::move(list)}};
+}
+
+Json GitLabAnalyser::group_milestones(std::int64_t group_id) {
+  return each_of_group(group_id, [&](std::int64_t id) { return milestones(id); });
+}
+
+Json GitLabAnalyser::individual_projects_milestones(const std::vector<ProjectRef>& projects) {
+  return each_listed(projects, [&](std::int64_t id) { return milestones(id); });
 }
 
 // ---- A course at a glance ----
@@ -375,6 +414,21 @@ std::vector<GitLabAnalyser::ProjectOnServer> GitLabAnalyser::with_tokens(
   std::vector<ProjectOnServer> found;
   for (const auto& project : projects) found.push_back({project, token_helper_.get_token_for_url(project.url)});
   return found;
+}
+
+Json GitLabAnalyser::each_of_group(std::int64_t group_id, const std::function<Json(std::int64_t)>& of) {
+  Json each = Json::array();
+  for (std::int64_t id : api_.get_all_project_ids_of_group(std::to_string(group_id))) each.push_back(of(id));
+  return each;
+}
+
+Json GitLabAnalyser::each_listed(const std::vector<ProjectRef>& projects, const std::function<Json(std::int64_t)>& of) {
+  Json each = Json::array();
+  for (const auto& project : with_tokens(projects)) {
+    switch_server(project);
+    each.push_back(of(project.project.id));
+  }
+  return each;
 }
 
 void GitLabAnalyser::switch_server(const ProjectOnServer& project) {

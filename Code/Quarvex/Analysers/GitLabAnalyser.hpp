@@ -4,6 +4,7 @@
 // (ProjectFigures), whose records it sends as the page's payloads. Arguments come checked by the
 // command registry's readers.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -89,6 +90,11 @@ class GitLabAnalyser {
   CourseTeam course_team(std::int64_t project_id);
   std::vector<CourseTeam> group_course_teams(std::int64_t group_id);
   std::vector<CourseTeam> individual_projects_course_teams(const std::vector<ProjectRef>& projects);
+  // The milestones of mined projects as their event logs hold them, one entry per project:
+  // {"project_id", "project_name", "milestones": [{"_title", "_start_date", "_due_date"}]}.
+  Json milestones(std::int64_t project_id);
+  Json group_milestones(std::int64_t group_id);
+  Json individual_projects_milestones(const std::vector<ProjectRef>& projects);
 
   // "AnalysisResults/Event_Logs/json/" + base name + ".json".
   std::string event_log_path(const std::string& project_name, std::int64_t project_id) const;
@@ -132,6 +138,9 @@ class GitLabAnalyser {
   EventLog load_event_log(std::int64_t project_id, const std::string& project_name) const;
   std::string switch_to_project(std::int64_t project_id);
   std::vector<ProjectOnServer> with_tokens(const std::vector<ProjectRef>& projects) const;
+  // `of` for each project of the group, or of the list (each on its server), in a list.
+  Json each_of_group(std::int64_t group_id, const std::function<Json(std::int64_t)>& of);
+  Json each_listed(const std::vector<ProjectRef>& projects, const std::function<Json(std::int64_t)>& of);
   void switch_server(const ProjectOnServer& project);
 
   std::string event_log_dir_ = "AnalysisResults/Event_Logs/json/";

@@ -140,7 +140,7 @@ void get_tidy_results(const Json&, CallbackSink& callbacks) {
 }
 
 void export_results(const Json& args, CallbackSink& callbacks) {
-  const std::string path = text_argument(args[0], "path");
+  const std::string path = text_argument(args[0], "the file");
   if (path.empty()) throw CommandError("path must name a file, got \"\"");
   write_file_atomically(path, last_tidy_csv());
   callbacks.callback("callbackExport", Json::array({path}));
@@ -157,7 +157,7 @@ void set_pseudonyms(const Json& args, CallbackSink& callbacks) {
 }
 
 void export_pseudonymised(const Json& args, CallbackSink& callbacks) {
-  const std::string folder = text_argument(args[0], "folder");
+  const std::string folder = text_argument(args[0], "the folder");
   if (folder.empty()) throw CommandError("folder must name a folder, got \"\"");
   const std::filesystem::path event_logs = JsonCreator().path_dir().parent_path();
   const auto files = write_pseudonymised_copy(event_logs, folder, read_or_make_secret_key(pseudonym_key_file()));
@@ -167,10 +167,18 @@ void export_pseudonymised(const Json& args, CallbackSink& callbacks) {
   callbacks.callback("callbackExportPseudonymised", Json::array({{{"folder", folder}, {"files", names}}}));
 }
 
+// What the running command does, as the stop line names it.
+void doing(const std::string& what) { stop_signal().describe(what); }
+
+// A command that told nothing of itself runs under its registered name.
+std::string what_runs(const std::string& told) {
+  return told.find(' ') == std::string::npos ? "the running command" : told;
+}
+
 // Beside the queue: it only asks the running command to stop at its next request or program run.
 void cancel(const Json&, CallbackSink& callbacks) {
   std::optional<std::string> stopping = stop_signal().request();
-  progress().line(stopping ? "Stopping " + *stopping + " at its next request or program run"
+  progress().line(stopping ? "Stopping " + what_runs(*stopping) + " at its next request or program run"
                            : "Nothing is running: there is nothing to stop");
   callbacks.callback("callbackCancel", Json::array({stopping ? Json(*stopping) : Json(nullptr)}));
 }
@@ -178,8 +186,8 @@ void cancel(const Json&, CallbackSink& callbacks) {
 // --- connection commands ---
 
 void setupApi(const Json& args, CallbackSink&) {
-  std::string url = text_argument(args[0], "url");
-  std::string analysis_type = text_argument(args[1], "analysis_type");
+  std::string url = text_argument(args[0], "the server address");
+  std::string analysis_type = text_argument(args[1], "the branch analysis");
   services().connected = false;
   api().set_gitlab_url(url);  // a missing token fails here, before the type is stored
   RepoCheckoutHelper::get_instance().set_branch_analysis_type(analysis_type);
@@ -219,22 +227,22 @@ void list_event_logs(const Json&, CallbackSink& callbacks) {
 }
 
 void test_connection(const Json& args, CallbackSink& callbacks) {
-  Json status = api().test_connection(text_argument(args[0], "url"));
+  Json status = api().test_connection(text_argument(args[0], "the server address"));
   callbacks.callback("callbackConnectionStatus", Json::array({status}));
 }
 
 void find_project_names_for_gitlab_url(const Json& args, CallbackSink& callbacks) {
-  Json projects = api().get_projects(text_argument(args[0], "url"));
+  Json projects = api().get_projects(text_argument(args[0], "the server address"));
   callbacks.callback("callbackProjects", Json::array({projects}));
 }
 
 void find_group_names_for_gitlab_url(const Json& args, CallbackSink& callbacks) {
-  Json groups = api().get_groups(text_argument(args[0], "url"));
+  Json groups = api().get_groups(text_argument(args[0], "the server address"));
   callbacks.callback("callbackProjects", Json::array({groups}));
 }
 
 SearchScope search_scope_argument(const Json& value) {
-  const std::string scope = text_argument(value, "scope");
+  const std::string scope = text_argument(value, "the search scope");
   if (scope == "mine") return SearchScope::MyProjects;
   if (scope == "all") return SearchScope::AllProjects;
   if (scope == "mine-groups") return SearchScope::MyGroups;
@@ -244,8 +252,8 @@ SearchScope search_scope_argument(const Json& value) {
 
 // The matches in the listings' form, then what was searched and whether the bound cut the list.
 void search_projects(const Json& args, CallbackSink& callbacks) {
-  const std::string url = text_argument(args[0], "url");
-  const std::string text = text_argument(args[1], "text");
+  const std::string url = text_argument(args[0], "the server address");
+  const std::string text = text_argument(args[1], "the search text");
   const SearchScope scope = search_scope_argument(args[2]);
   ApiConnectionService::SearchResult found = api().search_projects(url, text, scope);
   Json about = {{"search", text},
@@ -258,16 +266,38 @@ void search_projects(const Json& args, CallbackSink& callbacks) {
 
 // --- mining ---
 
+std::string listed(const std::vector<ProjectRef>& projects) {
+  return std::to_string(projects.size()) + " listed project(s)";
+}
+
 void start_mining_project(const Json& args, CallbackSink&) {
-  services().gl_project_miner->mine_project(id_argument(args[0], "p_id"));
+  const std::string id = id_argument(args[0], "the project id");
+  doing("the mining of project " + id);
+  services().gl_project_miner->mine_project(id);
+}
+
+// The group's name for the stop line; its id when the server does not tell (mining then says why).
+std::string group_words(const std::string& id) {
+  try {
+    const Json group = api().get_content_json(api().base_groups_url() + id);
+    if (group.is_object() && group.contains("name") && group["name"].is_string()) {
+      return "group " + group["name"].get<std::string>();
+    }
+  } catch (const QuarvexError&) {
+  }
+  return "group " + id;
 }
 
 void start_mining_group(const Json& args, CallbackSink&) {
-  services().gl_project_miner->mine_group(id_argument(args[0], "g_id"));
+  const std::string id = id_argument(args[0], "the group id");
+  doing("the mining of group " + id);
+  doing("the mining of " + group_words(id));
+  services().gl_project_miner->mine_group(id);
 }
 
 void start_mining_individual_projects(const Json& args, CallbackSink&) {
-  services().gl_project_miner->collect_all_individual_project_infos(project_infos_argument(args[0], "project_infos"));
+  doing("the mining of " + listed(project_refs_argument(args[0], "the project list")));  // checks the list too
+  services().gl_project_miner->collect_all_individual_project_infos(args[0]);
 }
 
 // true: every issue is fetched again; false: unchanged ones come from the stored event log.
@@ -290,25 +320,28 @@ void send_group_analysis(const std::string& scope, const std::vector<TimeBox>& b
 }
 
 void start_group_analysis(const Json& args, CallbackSink& callbacks) {
-  send_group_analysis("group", {}, services().gl_analyser->group_analysis(gitlab_id_argument(args[0], "g_id")),
-                      callbacks);
+  const std::int64_t g_id = gitlab_id_argument(args[0], "the group id");
+  doing("the analysis of group " + std::to_string(g_id));
+  send_group_analysis("group", {}, services().gl_analyser->group_analysis(g_id), callbacks);
 }
 
 void start_time_boxed_group_analysis(const Json& args, CallbackSink& callbacks) {
-  const std::int64_t g_id = gitlab_id_argument(args[0], "g_id");
-  const std::vector<TimeBox> boxes = time_boxes_argument(args[1], "times");
+  const std::int64_t g_id = gitlab_id_argument(args[0], "the group id");
+  const std::vector<TimeBox> boxes = time_boxes_argument(args[1], "the time boxes");
+  doing("the analysis of group " + std::to_string(g_id));
   send_group_analysis("group", boxes, services().gl_analyser->time_boxed_group_analysis(g_id, boxes), callbacks);
 }
 
 void start_individual_projects_analysis(const Json& args, CallbackSink& callbacks) {
-  send_group_analysis(
-      "projects", {},
-      services().gl_analyser->individual_projects_analysis(project_refs_argument(args[0], "project_infos")), callbacks);
+  const auto projects = project_refs_argument(args[0], "the project list");
+  doing("the analysis of " + listed(projects));
+  send_group_analysis("projects", {}, services().gl_analyser->individual_projects_analysis(projects), callbacks);
 }
 
 void start_time_boxed_individual_projects_analysis(const Json& args, CallbackSink& callbacks) {
-  const auto projects = project_refs_argument(args[0], "project_infos");
-  const std::vector<TimeBox> boxes = time_boxes_argument(args[1], "times");
+  const auto projects = project_refs_argument(args[0], "the project list");
+  const std::vector<TimeBox> boxes = time_boxes_argument(args[1], "the time boxes");
+  doing("the analysis of " + listed(projects));
   send_group_analysis("projects", boxes,
                       services().gl_analyser->time_boxed_individual_projects_analysis(projects, boxes), callbacks);
 }
@@ -316,7 +349,8 @@ void start_time_boxed_individual_projects_analysis(const Json& args, CallbackSin
 // --- the issue explorer ---
 
 void get_issue_table(const Json& args, CallbackSink& callbacks) {
-  const std::int64_t project_id = gitlab_id_argument(args[0], "project_id");
+  const std::int64_t project_id = gitlab_id_argument(args[0], "the project id");
+  doing("the reading of project " + std::to_string(project_id) + "'s issues");
   Json table = services().gl_analyser->issue_table(project_id);
   if (services().pseudonyms) {
     const std::vector<AnalysedProject> project{{project_id, table["project_name"].get<std::string>()}};
@@ -325,12 +359,31 @@ void get_issue_table(const Json& args, CallbackSink& callbacks) {
   callbacks.callback("callbackIssueTable", Json::array({std::move(table)}));
 }
 
+// --- milestones, for the time boxes ---
+
+// The scope as "Analyse" names it: "project" or "group" with an id, "list" with the project list.
+void get_milestones(const Json& args, CallbackSink& callbacks) {
+  const std::string scope = text_argument(args[0], "the scope");
+  GitLabAnalyser& analyser = *services().gl_analyser;
+  Json found;
+  if (scope == "project") {
+    found = Json::array({analyser.milestones(gitlab_id_argument(args[1], "the project id"))});
+  } else if (scope == "group") {
+    found = analyser.group_milestones(gitlab_id_argument(args[1], "the group id"));
+  } else if (scope == "list") {
+    found = analyser.individual_projects_milestones(project_refs_argument(args[1], "the project list"));
+  } else {
+    throw CommandError("the scope must be \"project\", \"group\" or \"list\", got " + args[0].dump());
+  }
+  callbacks.callback("callbackMilestones", Json::array({std::move(found)}));
+}
+
 // --- how work flows ---
 
 // null or an empty list: the whole history.
 std::vector<TimeBox> flow_boxes_argument(const Json& value) {
   if (value.is_null() || (value.is_array() && value.empty())) return {};
-  return time_boxes_argument(value, "times");
+  return time_boxes_argument(value, "the time boxes");
 }
 
 // Its rows are the tidy table of the last analysis from now on; flow figures name no people.
@@ -342,24 +395,27 @@ void send_flow(const std::string& scope, const FlowWorkflow& workflow, Json proj
 }
 
 void start_flow_analysis(const Json& args, CallbackSink& callbacks) {
-  const std::int64_t p_id = gitlab_id_argument(args[0], "project_id");
-  const FlowWorkflow workflow = workflow_argument(args[1], "workflow");
+  const std::int64_t p_id = gitlab_id_argument(args[0], "the project id");
+  const FlowWorkflow workflow = workflow_argument(args[1], "the stages");
   const std::vector<TimeBox> boxes = flow_boxes_argument(args[2]);
+  doing("the flow analysis of project " + std::to_string(p_id));
   send_flow("project", workflow, Json::array({services().gl_analyser->flow_analysis(p_id, workflow, boxes)}),
             callbacks);
 }
 
 void start_group_flow_analysis(const Json& args, CallbackSink& callbacks) {
-  const std::int64_t g_id = gitlab_id_argument(args[0], "g_id");
-  const FlowWorkflow workflow = workflow_argument(args[1], "workflow");
+  const std::int64_t g_id = gitlab_id_argument(args[0], "the group id");
+  const FlowWorkflow workflow = workflow_argument(args[1], "the stages");
   const std::vector<TimeBox> boxes = flow_boxes_argument(args[2]);
+  doing("the flow analysis of group " + std::to_string(g_id));
   send_flow("group", workflow, services().gl_analyser->group_flow_analysis(g_id, workflow, boxes), callbacks);
 }
 
 void start_individual_projects_flow_analysis(const Json& args, CallbackSink& callbacks) {
-  const auto projects = project_refs_argument(args[0], "project_infos");
-  const FlowWorkflow workflow = workflow_argument(args[1], "workflow");
+  const auto projects = project_refs_argument(args[0], "the project list");
+  const FlowWorkflow workflow = workflow_argument(args[1], "the stages");
   const std::vector<TimeBox> boxes = flow_boxes_argument(args[2]);
+  doing("the flow analysis of " + listed(projects));
   send_flow("projects", workflow,
             services().gl_analyser->individual_projects_flow_analysis(projects, workflow, boxes), callbacks);
 }
@@ -517,7 +573,8 @@ SelectedFolders selected_folders() {
 }
 
 void start_single_project_analysis(const Json& args, CallbackSink& callbacks) {
-  const std::int64_t p_id = gitlab_id_argument(args[0], "p_id");
+  const std::int64_t p_id = gitlab_id_argument(args[0], "the project id");
+  doing("the analysis of project " + std::to_string(p_id));
   api().set_project_id(std::to_string(p_id));
   std::string project_name = api().get_project_name_of_project_id(std::to_string(p_id));
   SelectedFolders folders = selected_folders();
@@ -533,9 +590,10 @@ void start_single_project_analysis(const Json& args, CallbackSink& callbacks) {
 }
 
 void start_single_time_boxed_project_analysis(const Json& args, CallbackSink& callbacks) {
-  const std::int64_t p_id = gitlab_id_argument(args[0], "p_id");
-  const Json times = times_argument(args[1], "times");
-  const std::vector<TimeBox> boxes = time_boxes_argument(times, "times");
+  const std::int64_t p_id = gitlab_id_argument(args[0], "the project id");
+  const Json times = times_argument(args[1], "the time boxes");
+  const std::vector<TimeBox> boxes = time_boxes_argument(times, "the time boxes");
+  doing("the analysis of project " + std::to_string(p_id));
   api().set_project_id(std::to_string(p_id));
   std::string project_name = api().get_project_name_of_project_id(std::to_string(p_id));
   SelectedFolders folders = selected_folders();
@@ -561,6 +619,16 @@ void select_git_path(const Json&, CallbackSink& callbacks) {
 void select_wiki_path(const Json&, CallbackSink& callbacks) {
   std::string folder = RepoPathHandler::get_instance().set_wiki_path();
   callbacks.callback("callbackWikiPath", Json::array({folder}));
+}
+
+void clear_git_path(const Json&, CallbackSink& callbacks) {
+  RepoPathHandler::get_instance().clear_git_path();
+  callbacks.callback("callbackRepoPath", Json::array({""}));
+}
+
+void clear_wiki_path(const Json&, CallbackSink& callbacks) {
+  RepoPathHandler::get_instance().clear_wiki_path();
+  callbacks.callback("callbackWikiPath", Json::array({""}));
 }
 
 }  // namespace
@@ -609,10 +677,13 @@ CommandRegistry make_command_registry() {
   registry.add("start_single_project_analysis", 1, start_single_project_analysis);
   registry.add("start_single_time_boxed_project_analysis", 2, start_single_time_boxed_project_analysis);
   registry.add("select_wiki_path", 0, select_wiki_path);
+  registry.add("clear_git_path", 0, clear_git_path);
+  registry.add("clear_wiki_path", 0, clear_wiki_path);
   registry.add("get_state", 0, get_state);
   registry.add("list_event_logs", 0, list_event_logs);
   registry.add("start_sample_server", 0, start_sample_server);
   registry.add("get_issue_table", 1, get_issue_table);
+  registry.add("get_milestones", 2, get_milestones);
   registry.add("get_tidy_results", 0, get_tidy_results);
   registry.add("export_results", 1, export_results);
   registry.add("set_pseudonyms", 1, set_pseudonyms);

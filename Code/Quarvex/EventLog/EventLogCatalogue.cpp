@@ -8,6 +8,9 @@
 #include <system_error>
 #include <vector>
 
+#include <fstream>
+
+#include "Quarvex/EventLog/EventLogKeys.hpp"
 #include "Quarvex/EventLog/EventLogName.hpp"
 #include "Quarvex/Utils/CivilCalendar.hpp"
 
@@ -40,6 +43,35 @@ std::int64_t written_seconds(const fs::path& file) {
   return std::chrono::duration_cast<std::chrono::seconds>(written.time_since_epoch()).count();
 }
 
+// The log's server: "_gitlab_url" is written last, so the file's end tells it without reading a
+// log of many megabytes whole. Nothing for logs mined before the key existed.
+std::optional<std::string> server_at_end_of(const fs::path& file) {
+  constexpr std::streamoff kTail = 4096;
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in.tellg();
+  if (!in || size <= 0) return std::nullopt;
+  in.seekg(std::max<std::streamoff>(0, size - kTail));
+  std::string tail(static_cast<std::size_t>(std::min(size, kTail)), '\0');
+  if (!in.read(tail.data(), static_cast<std::streamsize>(tail.size()))) return std::nullopt;
+  const std::string key = "\"" + std::string(log_keys::project::gitlab_url) + "\"";
+  std::size_t at = tail.rfind(key);
+  if (at == std::string::npos) return std::nullopt;
+  at = tail.find_first_not_of(" \t\r\n", at + key.size());
+  if (at == std::string::npos || tail[at] != ':') return std::nullopt;
+  const std::size_t start = tail.find_first_not_of(" \t\r\n", at + 1);
+  if (start == std::string::npos || tail[start] != '"') return std::nullopt;
+  for (std::size_t end = start + 1; end < tail.size(); ++end) {
+    if (tail[end] == '\\') {
+      ++end;
+    } else if (tail[end] == '"') {
+      const Json value = Json::parse(tail.substr(start, end - start + 1), nullptr, false);
+      if (!value.is_string() || value.get<std::string>().empty()) return std::nullopt;
+      return value.get<std::string>();
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string utc_text(std::int64_t seconds) {
@@ -69,6 +101,7 @@ Json event_log_catalogue(const fs::path& json_folder) {
                    {"projectId", name->project_id},
                    {"minedAt", utc_text(written)},
                    {"bytes", static_cast<std::int64_t>(item.file_size())}};
+    if (std::optional<std::string> server = server_at_end_of(item.path())) record["server"] = *server;
     entries.push_back({written, std::move(record)});
   }
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {

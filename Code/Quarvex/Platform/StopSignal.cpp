@@ -42,6 +42,11 @@ std::optional<std::string> StopSignal::request() {
   return stopping;
 }
 
+void StopSignal::describe(std::string what) {
+  std::lock_guard lock(mutex_);
+  if (running_) running_ = std::move(what);
+}
+
 bool StopSignal::requested() const {
   std::lock_guard lock(mutex_);
   return requested_;

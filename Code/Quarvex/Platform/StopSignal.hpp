@@ -51,6 +51,8 @@ class StopSignal {
   // Asks the running command to stop and returns its name; nullopt, changing nothing, when no
   // command runs.
   std::optional<std::string> request();
+  // What the running command does, in the user's words, in place of its name from now on.
+  void describe(std::string what);
   bool requested() const;
   void throw_if_requested() const;
   // Waits out `pause` unless a stop comes first; throws WorkStopped then.

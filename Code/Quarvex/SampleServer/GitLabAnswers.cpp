@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "Quarvex/SampleServer/IssuePage.hpp"
+
 namespace quarvex {
 namespace {
 
@@ -412,6 +414,8 @@ bool is_public_listing(const std::vector<std::string>& parts) {
 ServedAnswer gitlab_answer(const Json& dataset, const ServedRequest& req) {
   std::vector<std::string> parts = path_parts(req.path);
   if (parts.size() < 2 || parts[0] != "api" || parts[1] != "v4") {
+    // An issue's link opens as on a real server; its web_url needs no token.
+    if (std::optional<ServedAnswer> page = issue_page(dataset, req)) return *page;
     return {404, {}, R"({"error":"404 Not Found"})"};
   }
   parts.erase(parts.begin(), parts.begin() + 2);

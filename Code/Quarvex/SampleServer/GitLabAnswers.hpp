@@ -52,7 +52,8 @@
 // sent. Keyset on any other listing, or by another order, answers 405 as GitLab does.
 // Time filters (since/until, updated_after/updated_before) compare the texts. Without a token,
 // the listings /projects and /groups answer (public listings); everything else needs the token.
-// Unknown routes answer 404 with GitLab's bodies.
+// Unknown routes answer 404 with GitLab's bodies; outside /api/v4, an issue's web_url answers its
+// page (IssuePage).
 #include "Quarvex/Platform/LocalHttpServer.hpp"
 #include "Quarvex/Utils/Json.hpp"
 

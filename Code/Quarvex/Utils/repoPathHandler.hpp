@@ -12,9 +12,12 @@ class RepoPathHandler {
   RepoPathHandler(const RepoPathHandler&) = delete;
   RepoPathHandler& operator=(const RepoPathHandler&) = delete;
 
-  // Show the dialog, store its answer (empty text when cancelled) and return it.
+  // Show the dialog, store its answer and return the folder in use: a cancel keeps the earlier one.
   std::string set_git_path();
   std::string set_wiki_path();
+  // No folder from now on, until one is chosen again.
+  void clear_git_path() { git_path_.reset(); }
+  void clear_wiki_path() { wiki_path_.reset(); }
   // Folders known in advance (the sample clones of demo mode).
   void choose_folders(const std::string& git, const std::string& wiki) {
     git_path_ = git;
