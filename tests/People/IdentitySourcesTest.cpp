@@ -109,9 +109,12 @@ TEST(IdentitySources, TheSampleClonesSecondSpellingsJoinTheirAccounts) {
   EXPECT_EQ(person_of.at("Lindqvist, Tobias"), "account:tlindqvist");
   EXPECT_EQ(person_of.at("praman"), "account:praman");
   EXPECT_EQ(person_of.at("Maren Okafor"), "account:mokafor");
-  std::size_t people_with_accounts = 0;
-  for (const Person& person : proposal.people) people_with_accounts += person.accounts.empty() ? 0 : 1;
-  EXPECT_EQ(people_with_accounts, 12u);
+  // The clone's twelve authors, each joined to their account (the other sample people commit elsewhere).
+  std::size_t committers_with_accounts = 0;
+  for (const Person& person : proposal.people) {
+    committers_with_accounts += person.accounts.empty() || person.git_identities.empty() ? 0 : 1;
+  }
+  EXPECT_EQ(committers_with_accounts, 12u);
   // Aiko's laptop has only her name: proposed, left for the user.
   bool laptop_proposed = false;
   for (const Link& link : proposal.links) {

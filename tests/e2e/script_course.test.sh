@@ -86,6 +86,6 @@ check_error() {
 }
 check_error '["start_course_analysis", {"team": 3}, null, null]' 'error: start_course_analysis: scope must be {"group": ID}'
 check_error '["start_course_analysis", {"group": 3}, null, {"checks": {"nope": {}}}]' 'Course settings: there is no check "nope"'
-check_error '["start_course_analysis", {"group": 3}, "sprints", null]' 'error: start_course_analysis: times'
+check_error '["start_course_analysis", {"group": 3}, "sprints", null]' 'error: start_course_analysis: the time boxes'
 check_error '["start_course_analysis", {"project": 9}, null, null]' 'error: start_course_analysis:'
 echo "PASS: script_course"
