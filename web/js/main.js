@@ -1,6 +1,7 @@
 // The dashboard: wires the panels together and offers the callbacks that Quarvex calls by name.
-import { callbackCancel, holdWhileBusy, wireProgress, wireStop } from './activity.js';
+import { callbackCancel, callbackRunning, holdWhileBusy, restoreRunning, wireProgress, wireStop } from './activity.js';
 import { setupCharts } from './charts.js';
+import { keepChoices } from './choices.js';
 import { callbackConnectionStatus, callbackSampleServer, initConnect } from './connect.js';
 import { callbackIssueTable, initExplorer } from './explorer.js';
 import { callbackPseudonyms, callbackTidyResults, initExports } from './exports.js';
@@ -13,6 +14,7 @@ import { callbackRepoPath, callbackWikiPath, initWorkflows } from './workflows.j
 
 Object.assign(window, {
   callbackCancel,
+  callbackRunning,
   callbackConnectionStatus,
   callbackProjects,
   callbackRepoPath,
@@ -38,6 +40,7 @@ setupCharts();
 wireProgress();
 wireStop();
 holdWhileBusy();
+restoreRunning();
 quarvex.onStatus((state) => {
   const status = document.getElementById('status');
   status.textContent = { connected: 'Quarvex is running', reconnecting: 'reconnecting to Quarvex…', closed: 'Quarvex has ended' }[state] || state;
@@ -51,4 +54,5 @@ initResults();
 initExplorer();
 initExports();
 initFlow();
+keepChoices();
 initState().finally(() => { document.body.dataset.ready = 'true'; });
