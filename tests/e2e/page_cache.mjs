@@ -2,16 +2,13 @@
 //   node page_cache.mjs PAGE_URL GITLAB_URL SCREENSHOT_DIR
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { launch } from './browser.mjs';
+import { connectTo, launch, watchedPage } from './browser.mjs';
 
 const [pageUrl, gitlabUrl, shots] = process.argv.slice(2);
 
 const browser = await launch();
 try {
-  const page = await browser.newPage();
-  const pageErrors = [];
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-  page.setDefaultTimeout(20000);
+  const { page, pageErrors } = await watchedPage(browser);
   // Every text the connection line shows, from the first script on.
   await page.addInitScript(() => {
     window.connectionTexts = [];
@@ -25,9 +22,7 @@ try {
 
   await page.goto(pageUrl);
   await page.locator('body[data-ready="true"]').waitFor();
-  await page.fill('#server-url', gitlabUrl);
-  await page.click('#connect');
-  await page.locator('#connected-to', { hasText: `Connected to ${gitlabUrl} as` }).waitFor();
+  await connectTo(page, gitlabUrl);
   const chart = (list) => list.filter((answer) => answer.url === '/vendor/chart.umd.js').map((answer) => answer.status);
   assert.deepEqual(chart(answers), [200]);
 

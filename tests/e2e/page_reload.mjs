@@ -2,22 +2,17 @@
 //   node page_reload.mjs PAGE_URL GITLAB_URL SCREENSHOT_DIR
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { launch } from './browser.mjs';
+import { connectTo, launch, watchedPage } from './browser.mjs';
 
 const [pageUrl, gitlabUrl, shots] = process.argv.slice(2);
 const issueNumber = async (page) => Number(/issue (\d+) of 40/.exec(await page.textContent('#activity-detail'))?.[1] ?? 0);
 
 const browser = await launch();
 try {
-  const page = await browser.newPage();
-  const pageErrors = [];
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-  page.setDefaultTimeout(20000);
+  const { page, pageErrors } = await watchedPage(browser);
   await page.goto(pageUrl);
   await page.locator('body[data-ready="true"]').waitFor();
-  await page.fill('#server-url', gitlabUrl);
-  await page.click('#connect');
-  await page.locator('#connected-to', { hasText: `Connected to ${gitlabUrl} as` }).waitFor();
+  await connectTo(page, gitlabUrl);
   await page.locator('#mine-waiting').waitFor({ state: 'hidden' });
 
   // Choices away from their defaults in every step.
