@@ -200,15 +200,18 @@ export function callbackRunning(info) {
 async function askRunning() {
   try {
     await quarvex.call('get_running');
+    return true;
   } catch (error) {
     log('error', `Could not ask what runs (get_running): ${error.message || error}`);
+    return false;
   }
 }
 
+// A Quarvex that no longer answers runs nothing any more.
 async function followRestored(state) {
   while (running === state) {
     await new Promise((resolve) => setTimeout(resolve, FOLLOW_MS));
-    if (running === state) await askRunning();
+    if (running === state && !(await askRunning())) callbackRunning(null);
   }
 }
 
