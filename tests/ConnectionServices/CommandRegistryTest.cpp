@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "Quarvex/ConnectionServices/UiCommandsReceiver.hpp"
 #include "Quarvex/Platform/CurlHttpClient.hpp"
 #include "Quarvex/Platform/Platform.hpp"
+#include "Quarvex/Platform/StopSignal.hpp"
 #include "Quarvex/Utils/Errors.hpp"
 #include "support/FakeGitLab.hpp"
 #include "support/TempDir.hpp"
@@ -227,6 +229,39 @@ TEST(CommandRegistry, AWorkflowIsAFamilyAListOfLabelsOrNone) {
   for (const char* given : refused) {
     EXPECT_THROW(workflow_argument(Json::parse(given), "workflow"), CommandError) << given;
   }
+}
+
+}  // namespace
+}  // namespace quarvex
+
+namespace quarvex {
+namespace {
+
+// A page reloaded during a long command asks what runs; the answer must not wait behind it.
+TEST(CommandRegistry, GetRunningNamesTheRunningCommandBesideTheQueue) {
+  const CommandRegistry registry = make_command_registry();
+  EXPECT_TRUE(registry.runs_beside_queue("get_running"));
+  test_support::RecordingCallbacks idle;
+  registry.call("get_running", Json::array(), idle);
+  ASSERT_EQ(idle.calls.size(), 1u);
+  EXPECT_EQ(idle.calls[0].first, "callbackRunning");
+  EXPECT_EQ(idle.calls[0].second, Json::array({nullptr}));
+
+  const auto before = std::chrono::system_clock::now();
+  StopSignal::Running mining(stop_signal(), "start_mining_project");
+  const auto after = std::chrono::system_clock::now();
+  stop_signal().request();
+  test_support::RecordingCallbacks busy;
+  registry.call("get_running", Json::array(), busy);
+  ASSERT_EQ(busy.calls.size(), 1u);
+  const Json running = busy.calls[0].second.at(0);
+  EXPECT_EQ(running.at("name"), "start_mining_project");
+  EXPECT_EQ(running.at("stopping"), true);
+  const auto ms = [](auto time) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+  };
+  EXPECT_GE(running.at("started").get<std::int64_t>(), ms(before) - 1);
+  EXPECT_LE(running.at("started").get<std::int64_t>(), ms(after));
 }
 
 }  // namespace

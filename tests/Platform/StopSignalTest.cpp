@@ -17,12 +17,16 @@ TEST(StopSignal, OnlyTheRunningCommandIsStoppedAndTheNextOneStartsClear) {
   {
     StopSignal::Running mining(signal, "start_mining_project");
     EXPECT_FALSE(signal.requested());
+    EXPECT_EQ(signal.running()->name, "start_mining_project");
+    EXPECT_FALSE(signal.running()->stopping);
     EXPECT_NO_THROW(signal.throw_if_requested());
     EXPECT_EQ(signal.request(), "start_mining_project");
     EXPECT_EQ(signal.request(), "start_mining_project");  // a second click changes nothing
     EXPECT_THROW(signal.throw_if_requested(), WorkStopped);
+    EXPECT_TRUE(signal.running()->stopping);
   }
   EXPECT_FALSE(signal.requested());
+  EXPECT_FALSE(signal.running().has_value());
   StopSignal::Running next(signal, "get_state");
   EXPECT_FALSE(signal.requested());
 }

@@ -271,6 +271,45 @@ TEST_F(WebBridgeTest, ServesStaticFilesWithoutKeyAndWithTheirTypes) {
   EXPECT_EQ(missing->status, 404);
 }
 
+// A reload revalidates each file: a tag from its content, a 304 without a body while it holds.
+TEST_F(WebBridgeTest, AFileRevalidatesByItsContentTagAndChangesTagWithItsContent) {
+  auto first = client().Get("/app.js");
+  ASSERT_TRUE(first);
+  const std::string tag = first->get_header_value("ETag");
+  EXPECT_TRUE(std::regex_match(tag, std::regex("\"[0-9a-f]{32}\""))) << tag;
+  EXPECT_EQ(client().Get("/app.js")->get_header_value("ETag"), tag);
+  EXPECT_NE(client().Get("/style.css")->get_header_value("ETag"), tag);
+
+  for (const std::string& asked : std::vector<std::string>{tag, "W/" + tag, "\"other\", " + tag, "*"}) {
+    auto again = client().Get("/app.js", {{"If-None-Match", asked}});
+    ASSERT_TRUE(again) << asked;
+    EXPECT_EQ(again->status, 304) << asked;
+    EXPECT_EQ(again->body, "") << asked;
+    EXPECT_EQ(again->get_header_value("ETag"), tag) << asked;
+    EXPECT_EQ(again->get_header_value("Cache-Control"), "no-cache") << asked;
+    EXPECT_EQ(again->get_header_value("X-Content-Type-Options"), "nosniff") << asked;
+  }
+  auto other = client().Get("/app.js", {{"If-None-Match", "\"other\""}});
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->status, 200);
+  EXPECT_EQ(other->body, "let x = 1;");
+
+  write_file(folder.web / "app.js", "let x = 22;");
+  auto changed = client().Get("/app.js", {{"If-None-Match", tag}});
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(changed->status, 200);
+  EXPECT_EQ(changed->body, "let x = 22;");
+  EXPECT_NE(changed->get_header_value("ETag"), tag);
+
+  // A used ticket stays refused, whatever the browser holds of the page.
+  const std::string target = bridge->page_url().substr(bridge->page_url().find("/index.html"));
+  const std::string page_tag = client().Get(target.c_str())->get_header_value("ETag");
+  ASSERT_EQ(test_support::trade_ticket(bridge->port(), test_support::ticket_of(target)).first, 200);
+  auto replay = client().Get(target.c_str(), {{"If-None-Match", page_tag}});
+  ASSERT_TRUE(replay);
+  EXPECT_EQ(replay->status, 403);
+}
+
 TEST_F(WebBridgeTest, NothingOutsideTheWebFolderIsServed) {
   httplib::Client raw = client();
   raw.set_url_encode(false);

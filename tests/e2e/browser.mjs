@@ -14,3 +14,19 @@ export function systemChromium() {
 }
 
 export const launch = () => chromium.launch({ executablePath: systemChromium(), headless: true });
+
+// A page that notes its script errors in `pageErrors`, with the tests' patience.
+export async function watchedPage(browser) {
+  const page = await browser.newPage();
+  const pageErrors = [];
+  page.on('pageerror', (error) => pageErrors.push(error.message));
+  page.setDefaultTimeout(20000);
+  return { page, pageErrors };
+}
+
+// Connects the ready page to the server and waits until the connection is confirmed.
+export async function connectTo(page, gitlabUrl) {
+  await page.fill('#server-url', gitlabUrl);
+  await page.click('#connect');
+  await page.locator('#connected-to', { hasText: `Connected to ${gitlabUrl} as` }).waitFor();
+}

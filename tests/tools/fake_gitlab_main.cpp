@@ -2,11 +2,15 @@
 // Serves the dataset (shape: support/FakeGitLab.hpp) on a free port of 127.0.0.1, writes the
 // port number to PORTFILE, and serves until SIGTERM or SIGINT, or until its standard input
 // reaches its end when that input is a pipe (so a parent that dies takes the server along).
+// FAKE_GITLAB_SLOW="MS REGEX" delays by MS milliseconds every request whose path and query match
+// REGEX (a long run to act on while it lasts).
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -47,6 +51,16 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   quarvex::test_support::FakeGitLab server(std::move(dataset));
+  if (const char* slow = std::getenv("FAKE_GITLAB_SLOW")) {
+    std::istringstream spec(slow);
+    long milliseconds = 0;
+    std::string pattern;
+    if (!(spec >> milliseconds >> pattern) || milliseconds <= 0) {
+      std::cerr << "fake_gitlab: FAKE_GITLAB_SLOW must be \"MS REGEX\"\n";
+      return 2;
+    }
+    server.add_fault({.pattern = pattern, .delay = std::chrono::milliseconds(milliseconds), .times = -1, .keep_answer = true});
+  }
   {
     // Written whole under another name first, so a reader never sees a half-written number.
     std::filesystem::path port_file(argv[2]);

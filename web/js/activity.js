@@ -1,7 +1,7 @@
 // The running command: one at a time (Quarvex runs them one after another anyway), with its
 // elapsed time, a progress bar fed by the progress events, a Stop button, the log, and its error
-// shown where the user started it.
-import { byId, el } from './dom.js';
+// shown where the user started it. A reload during a command shows it again (restoreRunning).
+import { byId, el, storedJson, storeJson } from './dom.js';
 
 const bar = {
   box: byId('activity'),
@@ -13,6 +13,8 @@ const bar = {
 };
 const logList = byId('log');
 const busyListeners = [];
+const RUNNING_KEY = 'quarvex-running';
+const FOLLOW_MS = 1000;
 let running = null;
 
 export function log(kind, text) {
@@ -61,8 +63,8 @@ export function wireProgress() {
 // Quarvex answers cancel at once, beside the running command, which then ends as stopped.
 export function wireStop() {
   bar.stop.addEventListener('click', async () => {
-    bar.stop.disabled = true;
-    bar.stop.textContent = 'Stopping…';
+    if (running) running.stopAsked = true;
+    showStopping();
     try {
       await quarvex.call('cancel');
     } catch (error) {
@@ -76,6 +78,11 @@ export function wireStop() {
 // The command's name, or null when nothing was running.
 export function callbackCancel(stopping) {
   if (stopping === null) log('info', 'Nothing was running to stop');
+}
+
+function showStopping() {
+  bar.stop.disabled = true;
+  bar.stop.textContent = 'Stopping…';
 }
 
 function showStop(shown) {
@@ -108,21 +115,14 @@ export async function runCommand({ label, name, args = [], errorBox = null, expl
     errorBox.hidden = true;
     errorBox.replaceChildren();
   }
-  const started = performance.now();
-  const timer = setInterval(() => { bar.elapsed.textContent = elapsedText(performance.now() - started); }, 500);
-  setBusy({ label, name });
-  bar.box.classList.remove('failed', 'stopped');
-  bar.box.hidden = false;
-  showStop(true);
-  bar.label.textContent = label;
-  bar.elapsed.textContent = '0 s';
-  bar.detail.textContent = '';
-  bar.progress.removeAttribute('value');
+  const started = Date.now();
+  showRunning({ label, name }, started);
+  storeJson(RUNNING_KEY, { label, name });
   log('info', label + '…');
   let ended = 'ended';
   try {
     await quarvex.call(name, ...args);
-    log('done', `${label}: done in ${elapsedText(performance.now() - started)}`);
+    log('done', `${label}: done in ${elapsedText(Date.now() - started)}`);
     bar.progress.value = 1;
     return true;
   } catch (error) {
@@ -145,13 +145,77 @@ export async function runCommand({ label, name, args = [], errorBox = null, expl
     }
     return false;
   } finally {
-    clearInterval(timer);
-    showStop(false);
-    bar.label.textContent = `${label} — ${ended}`;
-    bar.elapsed.textContent = elapsedText(performance.now() - started);
-    setBusy(null);
+    showEnded(label, ended, started);
   }
 }
+
+function showRunning(state, started) {
+  setBusy({ ...state, started, timer: setInterval(() => { bar.elapsed.textContent = elapsedText(Date.now() - started); }, 500) });
+  bar.box.classList.remove('failed', 'stopped');
+  bar.box.hidden = false;
+  showStop(true);
+  bar.label.textContent = state.label;
+  bar.elapsed.textContent = elapsedText(Date.now() - started);
+  bar.detail.textContent = '';
+  bar.progress.removeAttribute('value');
+}
+
+function showEnded(label, ended, started) {
+  clearInterval(running?.timer);
+  showStop(false);
+  bar.label.textContent = `${label} — ${ended}`;
+  bar.elapsed.textContent = elapsedText(Date.now() - started);
+  storeJson(RUNNING_KEY, null);
+  setBusy(null);
+}
+
+const sameRun = (state, info) => Boolean(info) && info.name === state.name && info.started === state.started;
+
+// The answer of get_running: what Quarvex runs now ({name, started, stopping}) or null. A command
+// this page's last load started goes on in the strip, with its Stop; it has ended once Quarvex
+// runs something else or nothing. How it ended went to the page that started it.
+export function callbackRunning(info) {
+  if (running?.restored) {
+    if (sameRun(running, info)) return;
+    const ended = running.stopAsked ? 'stopped' : 'ended';
+    log(ended === 'stopped' ? 'info' : 'done', `${running.label}: ${ended}`);
+    if (ended === 'stopped') bar.box.classList.add('stopped');
+    else bar.progress.value = 1;
+    showEnded(running.label, ended, running.started);
+    return;
+  }
+  if (running) return;
+  const kept = storedJson(RUNNING_KEY, null);
+  if (!kept || !info || kept.name !== info.name) {
+    if (kept) storeJson(RUNNING_KEY, null);
+    return;
+  }
+  showRunning({ label: kept.label, name: info.name, restored: true, stopAsked: info.stopping }, info.started);
+  if (info.stopping) showStopping();
+  log('info', `${kept.label}: still running (started ${new Date(info.started).toLocaleTimeString()})`);
+  followRestored(running);
+}
+
+// Asked beside the queue, so it is answered while the command runs.
+async function askRunning() {
+  try {
+    await quarvex.call('get_running');
+    return true;
+  } catch (error) {
+    log('error', `Could not ask what runs (get_running): ${error.message || error}`);
+    return false;
+  }
+}
+
+// A Quarvex that no longer answers runs nothing any more.
+async function followRestored(state) {
+  while (running === state) {
+    await new Promise((resolve) => setTimeout(resolve, FOLLOW_MS));
+    if (running === state && !(await askRunning())) callbackRunning(null);
+  }
+}
+
+export const restoreRunning = askRunning;
 
 // Buttons that start commands are held while one runs.
 export function holdWhileBusy(root = document) {

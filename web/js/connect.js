@@ -188,6 +188,15 @@ export function callbackSampleServer(address) {
   window.location.assign(address);
 }
 
+// What the program held at the last look, shown at once on a reload until get_state confirms it.
+export function showKeptConnection({ server, branchAnalysis, connected: wasConnected }) {
+  if (server) urlInput.value = server;
+  if (TYPE_TEXT[branchAnalysis]) typeSelect.value = branchAnalysis;
+  explainType();
+  connectedTo.dataset.checking = 'true';
+  connectedTo.textContent = wasConnected && server ? `Connected to ${server} (branch analysis: ${branchAnalysis}); checking…` : 'Not connected (checking…).';
+}
+
 // The connection the program holds (after a reload of the page): shown as if just made.
 export function showConnection({ server, branchAnalysis, connected: isConnected, demo, sampleServer, tokenFile }) {
   if (server) urlInput.value = server;
@@ -197,6 +206,7 @@ export function showConnection({ server, branchAnalysis, connected: isConnected,
   if (TYPE_TEXT[branchAnalysis]) typeSelect.value = branchAnalysis;
   explainType();
   connected = isConnected && server ? server : '';
+  delete connectedTo.dataset.checking;
   // Demo mode starts on the sample server: there is nothing else to connect to first.
   if (demo && sampleServer && !connected && (!server || server === sampleServer)) {
     urlInput.value = sampleServer;

@@ -1,6 +1,7 @@
 // The dashboard: wires the panels together and offers the callbacks that Quarvex calls by name.
-import { callbackCancel, holdWhileBusy, wireProgress, wireStop } from './activity.js';
+import { callbackCancel, callbackRunning, holdWhileBusy, restoreRunning, wireProgress, wireStop } from './activity.js';
 import { setupCharts } from './charts.js';
+import { keepChoices } from './choices.js';
 import { callbackConnectionStatus, callbackSampleServer, initConnect } from './connect.js';
 import { callbackCourse, initCourse } from './course.js';
 import { callbackIssueTable, initExplorer } from './explorer.js';
@@ -16,6 +17,7 @@ import { analysisScope, callbackRepoPath, callbackWikiPath, initWorkflows } from
 
 Object.assign(window, {
   callbackCancel,
+  callbackRunning,
   callbackConnectionStatus,
   callbackProjects,
   callbackRepoPath,
@@ -46,6 +48,7 @@ setupCharts();
 wireProgress();
 wireStop();
 holdWhileBusy();
+restoreRunning();
 quarvex.onStatus((state) => {
   const status = document.getElementById('status');
   status.textContent = { connected: 'Quarvex is running', reconnecting: 'reconnecting to Quarvex…', closed: 'Quarvex has ended' }[state] || state;
@@ -61,4 +64,5 @@ initExports();
 initFlow();
 initCourse();
 initPeople();
+keepChoices();
 initState().then(initViewAddress).finally(() => { document.body.dataset.ready = 'true'; });

@@ -2,17 +2,19 @@
 // the chosen ids and the last results from what the page kept in Quarvex's folder, and the event
 // logs on disk are listed so that a project can be analysed again without mining it anew.
 import { byId, el, storedJson, storeJson } from './dom.js';
-import { showConnection } from './connect.js';
+import { showConnection, showKeptConnection } from './connect.js';
 import { log } from './activity.js';
 import { restoreResults, showGitOrigin } from './results.js';
 import { callbackRepoPath, callbackWikiPath } from './workflows.js';
 
 const IDS_KEY = 'quarvex-chosen-ids';
 const SERVERS_KEY = 'quarvex-mined-servers';
+const STATE_KEY = 'quarvex-state';
 const CHOSEN = ['project-id', 'group-id'];
 
 export function callbackState(state) {
   if (!state || typeof state !== 'object') return;
+  storeJson(STATE_KEY, state);
   showConnection(state);
   callbackRepoPath(state.gitFolder || '');
   callbackWikiPath(state.wikiFolder || '');
@@ -99,7 +101,24 @@ function restoreIds() {
   });
 }
 
+// get_state waits behind a running command: until it answers, the last state shows, marked.
+function showKeptState() {
+  const kept = storedJson(STATE_KEY, null);
+  if (!kept || typeof kept !== 'object') return;
+  showKeptConnection(kept);
+  callbackRepoPath(kept.gitFolder || '');
+  callbackWikiPath(kept.wikiFolder || '');
+}
+
+// A connection made here changes the state as get_state would tell it.
+function keepConnection(server) {
+  const kept = storedJson(STATE_KEY, {});
+  storeJson(STATE_KEY, { ...kept, server: server || kept.server || '', connected: Boolean(server), branchAnalysis: byId('analysis-type').value });
+}
+
 export async function initState() {
+  showKeptState();
+  document.addEventListener('quarvex-connected', (event) => keepConnection(event.detail));
   restoreIds();
   // The program compares the git folder with the project during the analysis; the state tells.
   document.addEventListener('quarvex-analysed-project', () => ask('get_state', "the program's state"));
@@ -107,7 +126,8 @@ export async function initState() {
     rememberMined(event.detail || []);
     refreshEventLogs();
   });
+  const asked = ask('get_state', "the program's state");
   await restoreResults();
-  await ask('get_state', "the program's state");
+  await asked;
   await refreshEventLogs();
 }

@@ -183,6 +183,17 @@ void cancel(const Json&, CallbackSink& callbacks) {
   callbacks.callback("callbackCancel", Json::array({stopping ? Json(*stopping) : Json(nullptr)}));
 }
 
+// Beside the queue, so that a page reloaded during a long command learns of it at once (started:
+// milliseconds since 1970, UTC); null when nothing runs.
+void get_running(const Json&, CallbackSink& callbacks) {
+  Json running = nullptr;
+  if (auto command = stop_signal().running()) {
+    auto started = std::chrono::duration_cast<std::chrono::milliseconds>(command->started.time_since_epoch());
+    running = {{"name", command->name}, {"started", started.count()}, {"stopping", command->stopping}};
+  }
+  callbacks.callback("callbackRunning", Json::array({running}));
+}
+
 // --- connection commands ---
 
 void setupApi(const Json& args, CallbackSink&) {
@@ -680,6 +691,7 @@ CommandRegistry make_command_registry() {
   registry.add("clear_git_path", 0, clear_git_path);
   registry.add("clear_wiki_path", 0, clear_wiki_path);
   registry.add("get_state", 0, get_state);
+  registry.add("get_running", 0, get_running, CommandTurn::Beside);
   registry.add("list_event_logs", 0, list_event_logs);
   registry.add("start_sample_server", 0, start_sample_server);
   registry.add("get_issue_table", 1, get_issue_table);

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <utility>
 
+#include "Quarvex/Platform/SecretKey.hpp"
+
 namespace quarvex {
 namespace {
 
@@ -18,7 +20,47 @@ std::string read_file(const fs::path& file) {
   return text.str();
 }
 
+std::optional<FileStamp> stamp_of(const fs::path& file) {
+  std::error_code error;
+  FileStamp stamp{fs::file_size(file, error), {}};
+  if (error) return std::nullopt;
+  stamp.modified = fs::last_write_time(file, error);
+  if (error) return std::nullopt;
+  return stamp;
+}
+
+std::string trimmed(const std::string& text) {
+  const std::size_t start = text.find_first_not_of(" \t");
+  if (start == std::string::npos) return "";
+  return text.substr(start, text.find_last_not_of(" \t") + 1 - start);
+}
+
+// An If-None-Match value is `*` or a list of tags; a GET compares weakly: W/"x" names "x".
+bool if_none_match_names(const std::string& header, const std::string& tag) {
+  std::istringstream items(header);
+  for (std::string item; std::getline(items, item, ',');) {
+    item = trimmed(item);
+    if (item.rfind("W/", 0) == 0) item.erase(0, 2);
+    if (item == "*" || item == tag) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::optional<std::string> StaticFileTags::known(const fs::path& file, const FileStamp& stamp) const {
+  std::lock_guard lock(mutex_);
+  auto it = entries_.find(file);
+  if (it == entries_.end() || !(it->second.stamp == stamp)) return std::nullopt;
+  return it->second.tag;
+}
+
+std::string StaticFileTags::remember(const fs::path& file, const FileStamp& stamp, std::string_view content) {
+  std::string tag = '"' + sha256_hex(content).substr(0, 32) + '"';
+  std::lock_guard lock(mutex_);
+  entries_[file] = Entry{stamp, tag};
+  return tag;
+}
 
 std::string lower_ascii(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -78,7 +120,8 @@ StaticLookup find_static(const fs::path& root, const std::string& url_path, fs::
   return StaticLookup::Found;
 }
 
-void serve_static_file(const fs::path& root, const httplib::Request& req, httplib::Response& res) {
+void serve_static_file(const fs::path& root, StaticFileTags& tags, const httplib::Request& req,
+                       httplib::Response& res) {
   fs::path file;
   switch (find_static(root, req.path, file)) {
     case StaticLookup::Outside:
@@ -92,9 +135,24 @@ void serve_static_file(const fs::path& root, const httplib::Request& req, httpli
     case StaticLookup::Found:
       break;
   }
+  // Taken before the read: a change during it shows as a new stamp next time.
+  const std::optional<FileStamp> stamp = stamp_of(file);
+  std::optional<std::string> tag = stamp ? tags.known(file, *stamp) : std::nullopt;
+  const std::string wanted = req.get_header_value("If-None-Match");
+  std::string content;
+  if (!tag || !if_none_match_names(wanted, *tag)) {
+    content = read_file(file);
+    if (!tag && stamp) tag = tags.remember(file, *stamp, content);
+  }
+  // no-cache: the browser asks again each load, and a 304 answers that without a body.
   res.set_header("Cache-Control", "no-cache");
   res.set_header("X-Content-Type-Options", "nosniff");
-  res.set_content(read_file(file), content_type_for(file));
+  if (tag) res.set_header("ETag", *tag);
+  if (tag && if_none_match_names(wanted, *tag)) {
+    res.status = 304;
+    return;
+  }
+  res.set_content(content, content_type_for(file));
 }
 
 }  // namespace quarvex

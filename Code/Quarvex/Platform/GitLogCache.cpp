@@ -1,12 +1,11 @@
 #include "Quarvex/Platform/GitLogCache.hpp"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <system_error>
 #include <vector>
 
+#include "Quarvex/Platform/SecretKey.hpp"
 #include "Quarvex/Utils/TextFile.hpp"
 
 namespace quarvex {
@@ -16,19 +15,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kMagic = "quarvex-git-log-cache 1";
 constexpr std::string_view kEntrySuffix = ".log";
-
-std::string sha256_hex(std::string_view text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < size; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 15];
-  }
-  return hex;
-}
 
 std::string environment(const char* name) {
   const char* value = std::getenv(name);

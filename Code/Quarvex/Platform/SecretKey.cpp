@@ -86,4 +86,13 @@ std::string hmac_sha256_hex(std::string_view key, std::string_view message) {
   return hex_of(digest, length);
 }
 
+std::string sha256_hex(std::string_view text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
+    throw QuarvexError("cannot compute a hash");
+  }
+  return hex_of(digest, length);
+}
+
 }  // namespace quarvex

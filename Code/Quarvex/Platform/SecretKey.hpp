@@ -1,5 +1,6 @@
 #pragma once
-// A secret that only the user can read, kept in a file of its own, and the keyed hash made with it.
+// A secret that only the user can read, kept in a file of its own, the keyed hash made with it,
+// and the plain hash of the same kind.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -13,5 +14,8 @@ std::string read_or_make_secret_key(const std::filesystem::path& file);
 
 // HMAC-SHA256 of `message` under `key`, as 64 lowercase hex digits.
 std::string hmac_sha256_hex(std::string_view key, std::string_view message);
+
+// SHA-256 of `text`, as 64 lowercase hex digits.
+std::string sha256_hex(std::string_view text);
 
 }  // namespace quarvex

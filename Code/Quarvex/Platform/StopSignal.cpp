@@ -5,6 +5,7 @@ namespace quarvex {
 StopSignal::Running::Running(StopSignal& signal, std::string command) : signal_(signal) {
   std::lock_guard lock(signal_.mutex_);
   signal_.running_ = std::move(command);
+  signal_.started_ = std::chrono::system_clock::now();
   signal_.requested_ = false;
 }
 
@@ -50,6 +51,12 @@ void StopSignal::describe(std::string what) {
 bool StopSignal::requested() const {
   std::lock_guard lock(mutex_);
   return requested_;
+}
+
+std::optional<StopSignal::RunningCommand> StopSignal::running() const {
+  std::lock_guard lock(mutex_);
+  if (!running_) return std::nullopt;
+  return RunningCommand{*running_, started_, requested_};
 }
 
 void StopSignal::throw_if_requested() const {

@@ -23,6 +23,13 @@ class WorkStopped : public std::exception {
 
 class StopSignal {
  public:
+  // What runs now, for a page that was reloaded while it ran.
+  struct RunningCommand {
+    std::string name;
+    std::chrono::system_clock::time_point started;
+    bool stopping = false;
+  };
+
   // Marks `command` as running while it lives; a stop asked before it began is forgotten.
   class Running {
    public:
@@ -54,6 +61,7 @@ class StopSignal {
   // What the running command does, in the user's words, in place of its name from now on.
   void describe(std::string what);
   bool requested() const;
+  std::optional<RunningCommand> running() const;
   void throw_if_requested() const;
   // Waits out `pause` unless a stop comes first; throws WorkStopped then.
   void sleep_for(std::chrono::milliseconds pause);
@@ -62,6 +70,7 @@ class StopSignal {
   mutable std::mutex mutex_;
   std::condition_variable asked_;
   std::optional<std::string> running_;
+  std::chrono::system_clock::time_point started_{};
   bool requested_ = false;
   std::map<std::uint64_t, std::function<void()>> watches_;
   std::uint64_t next_watch_ = 0;

@@ -64,6 +64,7 @@ struct WebBridge::State {
   BridgeSession session;
   PageStore store;
   fs::path root;
+  StaticFileTags file_tags;
   BridgeEventStream events;
   BridgeQueue queue;
   httplib::Server server;
@@ -130,7 +131,7 @@ struct WebBridge::State {
 
   void page_file(const httplib::Request& req, httplib::Response& res) {
     if (req.has_param("ticket") && !session.admits_ticket_load(req, res)) return;
-    serve_static_file(root, req, res);
+    serve_static_file(root, file_tags, req, res);
   }
 
   void routes() {
