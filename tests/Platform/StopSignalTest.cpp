@@ -39,6 +39,7 @@ TEST(StopSignal, ARunningCommandIsNamedByWhatItToldItDoes) {
     StopSignal::Running mining(signal, "start_mining_group");
     signal.describe("the mining of group 31");
     EXPECT_EQ(signal.request(), "the mining of group 31");
+    EXPECT_EQ(signal.running()->name, "start_mining_group");  // what a reloaded page matches
   }
   StopSignal::Running next(signal, "start_mining_project");
   EXPECT_EQ(signal.request(), "start_mining_project");

@@ -60,7 +60,7 @@ try {
 
   await page.click('#activity-stop');
   await page.locator('#activity-label', { hasText: 'Mine project 7 — stopped' }).waitFor();
-  await page.locator('#log li', { hasText: 'Stopping start_mining_project' }).waitFor();
+  await page.locator('#log li', { hasText: 'Stopping the mining of project' }).waitFor();
   assert.equal(await page.isHidden('#activity-stop'), true);
   await page.waitForFunction(() => !document.body.classList.contains('busy'));
   // Once the run is over, get_state answers and confirms the connection.

@@ -18,7 +18,7 @@ start_quarvex QUARVEX_CONNECTIONS=1
 node "$source_dir/tests/e2e/page_reload.mjs" "$(page_url)" "$gitlab_url" "$out_dir" || fail "the reload test failed"
 wait_for_quarvex_end
 
-grep -q "Stopping start_mining_project" "$work/quarvex.log" || fail "no stop line in the log"
+grep -q "Stopping the mining of project" "$work/quarvex.log" || fail "no stop line in the log"
 logs="$work/run/AnalysisResults/Event_Logs/json"
 [[ -z "$(ls -A "$logs" 2>/dev/null)" ]] || fail "the stopped run left event logs: $(ls -A "$logs")"
 echo "PASS: the run went on in the reloaded page; screenshots in $out_dir"

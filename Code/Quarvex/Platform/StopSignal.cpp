@@ -5,6 +5,7 @@ namespace quarvex {
 StopSignal::Running::Running(StopSignal& signal, std::string command) : signal_(signal) {
   std::lock_guard lock(signal_.mutex_);
   signal_.running_ = std::move(command);
+  signal_.description_.reset();
   signal_.started_ = std::chrono::system_clock::now();
   signal_.requested_ = false;
 }
@@ -12,6 +13,7 @@ StopSignal::Running::Running(StopSignal& signal, std::string command) : signal_(
 StopSignal::Running::~Running() {
   std::lock_guard lock(signal_.mutex_);
   signal_.running_.reset();
+  signal_.description_.reset();
   signal_.requested_ = false;
 }
 
@@ -32,7 +34,7 @@ std::optional<std::string> StopSignal::request() {
   {
     std::lock_guard lock(mutex_);
     if (!running_) return std::nullopt;
-    stopping = running_;
+    stopping = description_ ? description_ : running_;
     if (!requested_) {
       requested_ = true;
       // Under the lock: a watch that has ended must never be called.
@@ -45,7 +47,7 @@ std::optional<std::string> StopSignal::request() {
 
 void StopSignal::describe(std::string what) {
   std::lock_guard lock(mutex_);
-  if (running_) running_ = std::move(what);
+  if (running_) description_ = std::move(what);
 }
 
 bool StopSignal::requested() const {

@@ -55,10 +55,11 @@ class StopSignal {
     std::uint64_t id_;
   };
 
-  // Asks the running command to stop and returns its name; nullopt, changing nothing, when no
-  // command runs.
+  // Asks the running command to stop and returns what it does (its name until it described
+  // itself); nullopt, changing nothing, when no command runs.
   std::optional<std::string> request();
-  // What the running command does, in the user's words, in place of its name from now on.
+  // What the running command does, in the user's words, for the answer to a stop; `running()`
+  // still names the command, which a reloaded page matches against the one it started.
   void describe(std::string what);
   bool requested() const;
   std::optional<RunningCommand> running() const;
@@ -70,6 +71,7 @@ class StopSignal {
   mutable std::mutex mutex_;
   std::condition_variable asked_;
   std::optional<std::string> running_;
+  std::optional<std::string> description_;
   std::chrono::system_clock::time_point started_{};
   bool requested_ = false;
   std::map<std::uint64_t, std::function<void()>> watches_;
