@@ -1,6 +1,6 @@
 // The time-box editor: add, edit, remove, generate; kept in the browser between visits.
 import { byId, el, storedJson, storeJson } from './dom.js';
-import { boxLabel, generateBoxes, localZone, milestoneBoxes, presetBox, toTimeRange } from './timeBoxes.js';
+import { boxLabel, generateBoxes, shortBoxLabels, localZone, milestoneBoxes, presetBox, toTimeRange } from './timeBoxes.js';
 import { shownMilestones } from './results.js';
 
 const BOXES_KEY = 'quarvex-time-boxes';
@@ -105,6 +105,7 @@ export function timeRanges() {
 }
 
 export const timeBoxLabels = () => boxes.map(boxLabel);
+export const timeBoxShortLabels = () => shortBoxLabels(boxes);
 
 function zoneOptions() {
   const here = localZone();
