@@ -234,7 +234,9 @@ function chartConfig(plan) {
       // Counts of things have whole-number ticks.
       const ticks = plan.wholeNumbers ? { precision: 0 } : undefined;
       const named = namedTicks(plan);
-      return { type: 'bar', data: { labels, datasets },
+      // Bars laid sideways have no right-hand value axis: every series on the one value axis.
+      const shown = horizontal ? datasets.map(({ yAxisID, ...rest }) => rest) : datasets;
+      return { type: 'bar', data: { labels, datasets: shown },
         options: { indexAxis: horizontal ? 'y' : 'x', plugins,
           scales: { x: { beginAtZero: true, title: axisTitle(horizontal ? plan.yTitle : plan.xTitle), ...(horizontal ? (ticks ? { ticks } : {}) : (named ? { ticks: named } : {})) },
             y: { beginAtZero: true, title: axisTitle(horizontal ? undefined : plan.yTitle), ...(horizontal ? (named ? { ticks: named } : {}) : (ticks ? { ticks } : {})) },
