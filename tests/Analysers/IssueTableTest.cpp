@@ -79,6 +79,9 @@ TEST(IssueTable, RowsFollowTheStoredIssues) {
                            {"hours_to_first_assignment", 2.5},
                            {"notes_count", 3},
                            {"web_url", "http://127.0.0.1:8080/team/board/-/issues/1"},
+                           {"events",
+                            {{{"action", "opened"}, {"person", "Ann"}, {"at", "2024-01-01T00:00:00.000+00:00"}},
+                             {{"action", "commented on"}, {"person", "Someone"}, {"at", "2024-01-01T01:00:00.000+00:00"}}}},
                            {"issue_type", "issue"},
                            {"confidential", false}}));
   EXPECT_EQ(rows[1]["assignee"], nullptr);
@@ -95,6 +98,41 @@ TEST(IssueTable, RowsFollowTheStoredIssues) {
 }
 
 // The table's durations are the very ones behind the analysis' medians and means.
+// The events the per-person bars count, each with its person and time: closes and reopens by the
+// state events where the server kept any, else by the notes; comments by their notes.
+TEST(IssueTable, EventsTellWhoOpenedClosedReopenedAndCommented) {
+  auto by = [](const std::string& activity, const std::string& time, const std::string& author) {
+    Json stored = note(activity, time);
+    stored["_author"] = author;
+    return stored;
+  };
+  Json with_states = issue({{"_author", "Ann"}}, {by("commented on", "2024-01-02 09:00:00.000", "Bo"),
+                                                  by("closed", "2024-01-03 00:00:00.000", "Noted"),
+                                                  by("commented on", "2024-01-05 00:00:00.000", "Cy")});
+  with_states["_issue_state_events"] = {
+      {{"state", "closed"}, {"created_at", "2024-01-04T01:00:00.000+01:00"}, {"user", {{"name", "Bo"}}}},
+      {{"state", "reopened"}, {"created_at", "2024-01-04T12:00:00.000Z"}, {"user", {{"name", "Ann"}}}},
+      {{"state", "opened"}, {"created_at", "2024-01-01T00:00:00.000Z"}, {"user", {{"name", "Ann"}}}},
+      {{"state", "closed"}, {"created_at", "2024-01-06T00:00:00.000Z"}, {"user", nullptr}}};
+  Json by_notes = issue({{"_author", "Dee"}}, {by("closed", "2024-01-02 00:00:00.000", "Eve"),
+                                               by("reopened", "2024-01-03 00:00:00.000", "Dee")});
+  by_notes["_issue_state_events"] = Json::array();  // brought over from another tracker
+  const Json rows = IssueTable::rows(event_log(Json::array({with_states, by_notes})), kAddresses);
+  auto events = [&](std::size_t row) {
+    std::vector<std::string> told;
+    for (const auto& e : rows[row]["events"]) {
+      told.push_back(e["action"].get<std::string>() + " " + (e["person"].is_null() ? "?" : e["person"].get<std::string>()) +
+                     " " + e["at"].get<std::string>().substr(0, 16));
+    }
+    return told;
+  };
+  EXPECT_EQ(events(0), (std::vector<std::string>{
+                           "opened Ann 2024-01-01T00:00", "commented on Bo 2024-01-02T09:00", "closed Bo 2024-01-04T00:00",
+                           "reopened Ann 2024-01-04T12:00", "commented on Cy 2024-01-05T00:00", "closed ? 2024-01-06T00:00"}));
+  EXPECT_EQ(events(1), (std::vector<std::string>{"opened Dee 2024-01-01T00:00", "closed Eve 2024-01-02T00:00",
+                                                 "reopened Dee 2024-01-03T00:00"}));
+}
+
 TEST(IssueTable, DurationsAreTheAnalysisOwn) {
   const Json issues = fixture_issues();
   const Json rows = IssueTable::rows(event_log(issues), kAddresses);

@@ -1,7 +1,7 @@
 // The page's pure date logic for time-box presets, run in node: calendar presets seen from
 // chosen days (turn of a year, leap days) and one box per milestone.
 import assert from 'node:assert/strict';
-import { milestoneBoxes, presetBox } from '../../web/js/timeBoxes.js';
+import { milestoneBoxes, presetBox, shortBoxLabels } from '../../web/js/timeBoxes.js';
 
 const short = (box) => `${box.from}/${box.to}`;
 const PRESET_CASES = [
@@ -46,4 +46,12 @@ assert.deepEqual(skipped, [
   { title: 'Backwards', reason: 'due before it starts' },
 ]);
 assert.deepEqual(milestoneBoxes(undefined), { boxes: [], skipped: [] });
+// Short axis labels: a milestone's title, the ISO week of a Monday-to-Sunday box (week 1 holds the
+// year's first Thursday), a calendar month, else the first day; the year once boxes span two.
+assert.deepEqual(shortBoxLabels([{ from: '2026-03-30', to: '2026-04-05' }, { from: '2026-04-06', to: '2026-04-12' }]), ['W14', 'W15']);
+assert.deepEqual(shortBoxLabels([{ from: '2026-12-28', to: '2027-01-03' }, { from: '2027-01-04', to: '2027-01-10' }]), ['2026-W53', '2027-W1']);
+assert.deepEqual(shortBoxLabels([{ from: '2024-12-30', to: '2025-01-05' }]), ['2025-W1']);
+assert.deepEqual(shortBoxLabels([{ from: '2024-02-01', to: '2024-02-29' }, { from: '2024-03-01', to: '2024-03-31' }]), ['Feb', 'Mar']);
+assert.deepEqual(shortBoxLabels([{ from: '2024-02-01', to: '2024-02-28' }, { from: '2024-03-05', to: '2024-03-11' }]), ['Feb 1', 'Mar 5']);
+assert.deepEqual(shortBoxLabels([{ from: '2023-12-01', to: '2023-12-31' }, { from: '2024-01-01', to: '2024-01-31', title: 'Sprint 4' }]), ['Dec 2023', 'Sprint 4']);
 console.log('time boxes: ok');

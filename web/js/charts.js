@@ -4,6 +4,7 @@ import { el } from './dom.js';
 import { fileSafe, saveBlob } from './downloads.js';
 import { LIGHT, figureContext, figureScale, figureText } from './figures.js';
 import { readable } from './labels.js';
+import { titleWithMeaning } from './meanings.js';
 
 export const PALETTE = ['#2f6fb3', '#d9711c', '#2e8b57', '#c0392b', '#7d5cb8', '#a68321', '#1f9bab', '#c2559a',
   '#5d6d7e', '#6f9a2c', '#8c4a2f', '#3f51b5'];
@@ -153,6 +154,8 @@ function keyTooltip(plan) {
   return {
     callbacks: {
       ...(plan.kind === 'days' ? { title: (items) => (items.length ? dayText(items[0].parsed.x) : '') } : {}),
+      // Short axis labels (a week, a month, a milestone) name their whole range here.
+      ...(plan.fullLabels ? { title: (items) => (items.length ? plan.fullLabels[items[0].dataIndex] : '') } : {}),
       footer: (items) => {
         const key = keys && items.length ? keys[items[0].dataIndex] : null;
         return key && key !== plan.labels[items[0].dataIndex] ? `key: ${key}` : '';
@@ -162,6 +165,16 @@ function keyTooltip(plan) {
 }
 
 const axisTitle = (text) => (text ? { display: true, text } : undefined);
+
+// A second value axis on the right, for the datasets whose yAxisID is its id.
+function rightAxis(plan) {
+  const axis = plan.rightAxis;
+  if (!axis || !plan.datasets.some((d) => d.yAxisID === axis.id)) return {};
+  return { [axis.id]: { position: 'right', beginAtZero: true, grid: { drawOnChartArea: false }, title: axisTitle(axis.title) } };
+}
+
+// A chart of people names every one of them: no label is skipped to make room (the box grows instead).
+const namedTicks = (plan) => (plan.perPerson || plan.everyLabel ? { autoSkip: false } : undefined);
 
 // A chart whose plan has onPick({index, key, series}) tells which bar (or segment) was clicked.
 function pickHandlers(plan) {
@@ -188,7 +201,7 @@ function configFor(plan) {
 function chartConfig(plan) {
   const { kind, labels, datasets } = plan;
   const many = labels.length > 10;
-  const legend = { display: !plan.htmlLegend && (datasets.length > 1 || kind === 'pie') };
+  const legend = { display: !plan.htmlLegend && plan.legend !== false && (datasets.length > 1 || kind === 'pie') };
   const plugins = { legend, tooltip: plan.tooltip ?? keyTooltip(plan) };
   switch (kind) {
     case 'custom': // the plan builds its own configuration
@@ -207,22 +220,27 @@ function chartConfig(plan) {
     }
     case 'line':
       return { type: 'line', data: { labels, datasets: datasets.map((d) => ({ ...d, fill: false, tension: 0.15, pointRadius: labels.length > 60 ? 0 : 2, spanGaps: true })) },
-        options: { plugins, scales: { x: { title: axisTitle(plan.xTitle) }, y: { beginAtZero: true, title: axisTitle(plan.yTitle) } } } };
+        options: { plugins, scales: { x: { title: axisTitle(plan.xTitle), ...(plan.fullLabels ? { ticks: { maxRotation: 0, autoSkipPadding: 8 } } : {}) },
+          y: { beginAtZero: true, title: axisTitle(plan.yTitle) }, ...rightAxis(plan) } } };
     case 'stacked': {
-      const horizontal = many;
+      const horizontal = plan.horizontal ?? many;
       return { type: 'bar', data: { labels, datasets },
         options: { indexAxis: horizontal ? 'y' : 'x', plugins: { ...plugins, legend: { display: !plan.htmlLegend } },
-          scales: { x: { stacked: true, beginAtZero: true, title: axisTitle(horizontal ? plan.yTitle : undefined) },
-            y: { stacked: true, beginAtZero: true, title: axisTitle(horizontal ? undefined : plan.yTitle) } } } };
+          scales: { x: { stacked: true, beginAtZero: true, title: axisTitle(horizontal ? plan.yTitle : undefined), ...(horizontal ? {} : { ticks: namedTicks(plan) }) },
+            y: { stacked: true, beginAtZero: true, title: axisTitle(horizontal ? undefined : plan.yTitle), ...(horizontal ? { ticks: namedTicks(plan) } : {}) } } } };
     }
     default: { // 'bar'
       const horizontal = plan.horizontal ?? many;
       // Counts of things have whole-number ticks.
       const ticks = plan.wholeNumbers ? { precision: 0 } : undefined;
-      return { type: 'bar', data: { labels, datasets },
+      const named = namedTicks(plan);
+      // Bars laid sideways have no right-hand value axis: every series on the one value axis.
+      const shown = horizontal ? datasets.map(({ yAxisID, ...rest }) => rest) : datasets;
+      return { type: 'bar', data: { labels, datasets: shown },
         options: { indexAxis: horizontal ? 'y' : 'x', plugins,
-          scales: { x: { beginAtZero: true, title: axisTitle(horizontal ? plan.yTitle : plan.xTitle), ...(horizontal && ticks ? { ticks } : {}) },
-            y: { beginAtZero: true, title: axisTitle(horizontal ? undefined : plan.yTitle), ...(!horizontal && ticks ? { ticks } : {}) } } } };
+          scales: { x: { beginAtZero: true, title: axisTitle(horizontal ? plan.yTitle : plan.xTitle), ...(horizontal ? (ticks ? { ticks } : {}) : (named ? { ticks: named } : {})) },
+            y: { beginAtZero: true, title: axisTitle(horizontal ? undefined : plan.yTitle), ...(horizontal ? (named ? { ticks: named } : {}) : (ticks ? { ticks } : {})) },
+            ...(horizontal ? {} : rightAxis(plan)) } } };
     }
   }
 }
@@ -240,8 +258,15 @@ function legendList(datasets) {
     el('li', {}, el('span', { class: 'swatch', style: `background: ${d.borderColor || d.backgroundColor || color(i)}` }), d.label)));
 }
 
+// Room for each person's row: their name and a bar per series.
+const PERSON_ROW = 22;
+
 function boxHeight(plan) {
   const rows = plan.labels.length;
+  if (plan.perPerson && (plan.horizontal ?? rows > 10)) {
+    const bars = plan.kind === 'stacked' ? 1 : plan.datasets.length;
+    return Math.max(240, 70 + rows * Math.max(PERSON_ROW, 10 * bars + 6));
+  }
   if ((plan.kind === 'stacked' || (plan.kind === 'bar' && plan.horizontal !== false)) && rows > 10) return Math.min(1600, 60 + rows * 18);
   if (plan.kind === 'pie' && rows > 5) return 240 + Math.ceil(rows / 2) * 18;
   return null;
@@ -301,14 +326,17 @@ function saveFigurePng(plan, shownCanvas, fileName) {
 // A chart card: title, canvas (drawn later by drawCharts), PNG download; or a note when empty.
 // plan: {title, kind: 'bar'|'pie'|'line'|'days'|'stacked'|'custom' (with config({plugins})), labels,
 // datasets, keys, note, tall, xTitle, yTitle, tooltip, onPick, horizontal (default: with more than
-// ten bars), wholeNumbers, unit or figureUnit (named on the downloaded figure)}.
+// ten bars), perPerson (one bar per person, each named), everyLabel (no category label skipped),
+// legend (false: none, the axes' titles tell the series apart), fullLabels (the labels' long forms, for
+// the tooltip), rightAxis ({id, title}: an axis for the datasets with that yAxisID), wholeNumbers, unit or figureUnit (named on
+// the downloaded figure)}.
 // A chart whose every value is 0 says there was no activity.
 export function chartCard(plan) {
   const missing = !plan.labels || plan.labels.length === 0 || plan.datasets.length === 0;
   const idle = !missing && !plan.datasets.some((d) => d.data.some(hasValue));
   const empty = missing || idle;
   const figure = el('figure', { class: 'chart' + (empty ? ' empty' : '') + (plan.tall ? ' tall' : ''), dataset: { chart: plan.title } });
-  const caption = el('figcaption', {}, el('span', { class: 'chart-title' }, plan.title));
+  const caption = el('figcaption', {}, titleWithMeaning('span', 'chart-title', plan.title));
   figure.append(caption);
   if (empty) {
     figure.append(el('p', { class: 'empty-note' }, idle ? NO_ACTIVITY : plan.emptyText || 'Nothing to draw for this period.'));

@@ -9,7 +9,7 @@ import { setFigureContext } from './figures.js';
 import { projectId } from './finder.js';
 import { counted, readable } from './labels.js';
 import { loadSaved, save } from './store.js';
-import { NONE, UNKNOWN, choices, countsOf, emptyFilters, filterRows, histogram, isWebAddress, issueTypeOf, matchesPeople, weeklyThroughput } from './issueFigures.js';
+import { NONE, UNKNOWN, choices, countsOf, emptyFilters, filterRows, histogram, isWebAddress, issueTypeOf, matchingEvents, weeklyThroughput } from './issueFigures.js';
 
 const SAVED_KEY = 'last-issue-table';
 // More rows than this are left out of the table (the charts count them all).
@@ -101,7 +101,9 @@ function issueRow(row) {
     state: el('td', {}, readable(row.state)),
     author: el('td', {}, show(row.author)),
     assignee: el('td', {}, show(row.assignee)),
-    labels: el('td', {}, Array.isArray(row.labels) ? row.labels.join(', ') : ''),
+    // Scoped labels may break after their "::"; the CSV keeps them whole.
+    labels: el('td', { dataset: { value: Array.isArray(row.labels) ? row.labels.join(', ') : '' } },
+      Array.isArray(row.labels) ? row.labels.join(', ').replaceAll('::', '::\u200b') : ''),
     milestone: el('td', {}, row.milestone === '' ? 'unknown' : show(row.milestone)),
     created_at: el('td', { class: 'date' }, show(dayText(row.created_at))),
     closed_at: el('td', { class: 'date' }, show(dayText(row.closed_at))),
@@ -119,6 +121,18 @@ function issueTable(rows) {
     el('tbody', {}, sorted.slice(0, MOST_ROWS).map(issueRow)));
 }
 
+// The events a bar counted, one row each, in time order.
+function eventTable(events) {
+  const sorted = [...events].sort((a, b) => String(a.event.at).localeCompare(String(b.event.at)));
+  return el('table', { id: 'event-table', class: 'data' },
+    el('caption', {}, 'The events counted'),
+    el('thead', {}, el('tr', {}, ['When (UTC)', 'Event', 'Person', 'Issue'].map((h) => el('th', { scope: 'col' }, h)))),
+    el('tbody', {}, sorted.slice(0, MOST_ROWS).map(({ row, event }) => el('tr', { dataset: { iid: show(row.iid) } },
+      el('td', { class: 'date' }, show(typeof event.at === 'string' ? event.at.slice(0, 16).replace('T', ' ') : event.at)),
+      el('td', {}, event.action), el('td', {}, show(event.person)),
+      el('td', {}, `#${show(row.iid)} `, typeof row.title === 'string' ? row.title : show(row.title))))));
+}
+
 const rounded = (value) => String(Math.round(value * 10) / 10);
 const durationCount = (hours) => hours.filter((h) => typeof h === 'number').length;
 
@@ -133,8 +147,9 @@ function histogramCard(title, hours, fileName) {
   });
 }
 
+// The listed issues' openings and closings, so that the chart never counts an issue the list lacks.
 function throughputCard(rows) {
-  const { weeks, opened, closed, cut } = weeklyThroughput(rows.filter((row) => matchesPeople(row, state.filters)), state.filters);
+  const { weeks, opened, closed, cut } = weeklyThroughput(rows, state.filters);
   return chartCard({
     title: 'Issues opened and closed per week', kind: 'bar', horizontal: false, wholeNumbers: true,
     fileName: 'issues_per_week', xTitle: 'week from Monday (UTC)', yTitle: 'issues',
@@ -143,7 +158,7 @@ function throughputCard(rows) {
       { label: 'closed', data: closed, borderColor: color(1), backgroundColor: color(1) }],
     tall: true,
     emptyText: 'No issue opened or closed in this period.',
-    note: cut ? 'Only the first ten years are drawn.' : null,
+    note: ['Openings and closings of the listed issues, each on its own day.', cut ? 'Only the first ten years are drawn.' : null].filter(Boolean).join(' '),
   });
 }
 
@@ -161,10 +176,15 @@ function labelCard(rows) {
 
 const FILTER_WORDS = { label: 'label', milestone: 'milestone', assignee: 'assignee', author: 'author', participant: 'participant', state: 'state', type: 'type' };
 
+// What an event filter counts, in words: "closing events", "comments".
+const EVENT_WORDS = { closed: ['closing event', 'closing events'], 'commented on': ['comment', 'comments'], opened: ['opening', 'openings'], reopened: ['reopening', 'reopenings'] };
+const eventWords = (action, count) => counted(count, ...(EVENT_WORDS[action] || [`${action} event`, `${action} events`]));
+
 function filterSummary() {
   const f = state.filters;
-  const parts = SELECTS.filter((name) => f[name]).map((name) => `${FILTER_WORDS[name]} ${f[name] === NONE ? 'none' : f[name] === UNKNOWN ? 'unnamed' : name === 'state' || name === 'type' ? choiceWord(name, f[name]) : `"${f[name]}"`}`);
-  if (f.from || f.to) parts.push(`${readable(f.dateBy).toLowerCase()} ${f.from || '…'} to ${f.to || '…'}`);
+  const parts = f.event ? [`${EVENT_WORDS[f.event.action]?.[1] || f.event.action} by "${f.event.person}"`] : [];
+  parts.push(...SELECTS.filter((name) => f[name]).map((name) => `${FILTER_WORDS[name]} ${f[name] === NONE ? 'none' : f[name] === UNKNOWN ? 'unnamed' : name === 'state' || name === 'type' ? choiceWord(name, f[name]) : `"${f[name]}"`}`));
+  if (f.from || f.to) parts.push(`${f.event ? 'on days' : readable(f.dateBy).toLowerCase()} ${f.from || '…'} to ${f.to || '…'}`);
   return parts.length ? ` (${parts.join(', ')})` : '';
 }
 
@@ -175,17 +195,20 @@ function render() {
   ui.project.textContent = `${state.table.project_name} (id ${state.table.project_id})`
     + (state.savedAt ? `, kept from ${new Date(state.savedAt).toLocaleString()}` : '');
   showFilters();
-  ui.count.textContent = `${rows.length} of ${all.length} issues${filterSummary()}` + (rows.length > MOST_ROWS ? `; the table shows the first ${MOST_ROWS}` : '');
+  const events = state.filters.event ? rows.flatMap((row) => matchingEvents(row, state.filters).map((event) => ({ row, event }))) : null;
+  const shownCount = events ? `${eventWords(state.filters.event.action, events.length)} in ${rows.length} of ${all.length} issues` : `${rows.length} of ${all.length} issues`;
+  ui.count.textContent = `${shownCount}${filterSummary()}` + (rows.length > MOST_ROWS ? `; the table shows the first ${MOST_ROWS}` : '');
   releaseCharts(ui.charts);
   setFigureContext(ui.charts, state.table.project_name, `issues${filterSummary()}`);
   ui.charts.replaceChildren(
     histogramCard('Time to close', rows.map((r) => r.hours_to_close), 'time_to_close'),
     histogramCard('Time to first assignment', rows.map((r) => r.hours_to_first_assignment), 'time_to_first_assignment'),
     labelCard(rows),
-    throughputCard(all),
+    throughputCard(rows),
   );
   drawCharts(ui.charts);
-  ui.table.replaceChildren(rows.length ? issueTable(rows) : el('p', { class: 'empty-note' }, 'No issue matches these filters.'));
+  ui.table.replaceChildren(...(events && events.length ? [eventTable(events)] : []),
+    rows.length ? issueTable(rows) : el('p', { class: 'empty-note' }, 'No issue matches these filters.'));
   document.dispatchEvent(new Event('quarvex-view'));
 }
 

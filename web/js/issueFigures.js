@@ -7,7 +7,9 @@ import { durationScale } from './projectView.js';
 export const NONE = '\u0000none';
 export const UNKNOWN = '\u0000unknown';
 export const DATE_KEYS = ['updated_at', 'created_at', 'closed_at'];
-export const emptyFilters = () => ({ label: '', milestone: '', assignee: '', author: '', participant: '', state: '', type: '', from: '', to: '', dateBy: 'updated_at' });
+// event: {action, person} from a bar that counts events (closings, comments): the issues with such
+// an event, the period then applying to the events' days.
+export const emptyFilters = () => ({ label: '', milestone: '', assignee: '', author: '', participant: '', state: '', type: '', from: '', to: '', dateBy: 'updated_at', event: null });
 
 // Rows of tables made before the type was told are plain issues.
 export const issueTypeOf = (row) => (typeof row.issue_type === 'string' ? row.issue_type : 'issue');
@@ -43,7 +45,14 @@ export function matchesPeople(row, f) {
     && (!f.type || issueTypeOf(row) === f.type);
 }
 
+// The row's events that an event filter asks for, within the period.
+export function matchingEvents(row, f) {
+  if (!f.event) return [];
+  return listOf(row.events).filter((e) => e && e.action === f.event.action && e.person === f.event.person && inPeriod(dayOf(e.at), f));
+}
+
 export function matches(row, f) {
+  if (f.event) return matchesPeople(row, f) && matchingEvents(row, f).length > 0;
   const dateBy = DATE_KEYS.includes(f.dateBy) ? f.dateBy : 'updated_at';
   return matchesPeople(row, f) && inPeriod(dayOf(row[dateBy]), f);
 }

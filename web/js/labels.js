@@ -16,7 +16,7 @@ const WORDS = {
   _median_working_time: 'Median working time',
   _mean_working_time: 'Mean working time',
   // features
-  _time_spent: 'Time logged (entries)',
+  _time_spent: 'Issues with time logged',
   _changed_time_estimate: 'Time estimate changed (entries)',
   _issue_commit_referencing: 'Commits referencing issues',
   _issue_cross_referencing: 'Issues referencing issues',
@@ -35,7 +35,7 @@ const WORDS = {
   'Mean Closing': 'Mean time to close',
   'Median 1. Assignment': 'Median time to first assignment',
   'Mean 1. Assignment': 'Mean time to first assignment',
-  'Time spent': 'Time logged (entries)',
+  'Time spent': 'Issues with time logged',
   'Total Merge requests': 'Merge requests',
   'Merged Merge requests': 'Merged merge requests',
   'Merged Merge Requests': 'Merged merge requests',
@@ -65,10 +65,13 @@ const WORDS = {
   deletions: 'deleted lines',
 };
 
-// Always 0 in the analysis' output: shown as a fact it would mislead.
-const NEVER_FILLED = new Set(['_avg_title_length']);
+// Always 0 (or "0 second(s)") in the analysis' output: shown as a fact it would mislead.
+const NEVER_FILLED = new Set(['_avg_title_length', '_median_working_time', '_mean_working_time']);
 
 export const isShownKey = (key) => !NEVER_FILLED.has(key);
+
+// The general figures that count people per issue, not issues: on an axis of their own.
+export const countsPeople = (name) => /participants/i.test(String(name));
 
 // "_merge_requests_merged" -> "Merge requests merged"
 function spelledOut(key) {

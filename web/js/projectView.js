@@ -1,21 +1,22 @@
 // One project in one period: the ten charts of its chart data and its raw statistics as tables.
 import { el, show } from './dom.js';
 import { chartCard, color, durationSeconds, isNameValueList, isSeriesList, nameValueCard, stackedUserData } from './charts.js';
-import { accessLevel, readable } from './labels.js';
+import { accessLevel, countsPeople, readable } from './labels.js';
 import { heat, recordRows, tableCard } from './tables.js';
 
 function userStackCard(title, list, fileName, unit, onPick) {
   if (!isSeriesList(list) || list.length === 0) {
     return chartCard({ title, labels: [], datasets: [], emptyText: 'No user activity in this period.' });
   }
-  return chartCard({ title, kind: 'stacked', fileName, yTitle: unit, onPick, ...stackedUserData(list) });
+  return chartCard({ title, kind: 'stacked', fileName, yTitle: unit, onPick, horizontal: true, perPerson: true, ...stackedUserData(list) });
 }
 
-// Which issues stand behind a user's bar segment: the author's for "opened", the closed ones they
-// took part in for "closed", the assignee's for "was assigned", else those they took part in.
+// Which issues stand behind a user's bar segment: the issues they opened in the period for
+// "opened"; their closing or comment events for "closed" and "commented on" (those bars count
+// events, not issues); the assignee's for "was assigned", else those they took part in.
 export function userIssueFilter(user, action) {
-  if (action === 'opened') return { author: user };
-  if (action === 'closed') return { participant: user, state: 'closed' };
+  if (action === 'opened') return { author: user, dateBy: 'created_at' };
+  if (action === 'closed' || action === 'commented on') return { event: { action, person: user } };
   if (action === 'was assigned') return { assignee: user };
   return { participant: user };
 }
@@ -26,10 +27,11 @@ export function durationScale(seconds) {
   return longest >= 3 * 86400 ? { unit: 'days', per: 86400 } : { unit: 'hours', per: 3600 };
 }
 
-function durationCard(list, fileName) {
+// durations: the unit of every period and project shown, so that one quantity has one unit.
+function durationCard(list, fileName, durations = null) {
   if (!isNameValueList(list)) return chartCard({ title: 'Durations', labels: [], datasets: [] });
   const seconds = list.map((e) => durationSeconds(e.value) ?? 0);
-  const { unit, per } = durationScale(seconds);
+  const { unit, per } = durations || durationScale(seconds);
   return chartCard({
     title: 'Durations', kind: 'bar', fileName, yTitle: unit,
     labels: list.map((e) => readable(e.name)),
@@ -39,21 +41,36 @@ function durationCard(list, fileName) {
   });
 }
 
+// Issue counts on the left axis, the participants per issue on one of their own.
+function generalFiguresCard(list, fileName) {
+  if (!isNameValueList(list) || !list.some((e) => countsPeople(e.name))) {
+    return nameValueCard('General figures', list, 'bar', { fileName, unit: 'issues' });
+  }
+  const values = (people) => list.map((e) => (countsPeople(e.name) === people ? Number(e.value) : null));
+  return chartCard({
+    title: 'General figures', kind: 'bar', fileName, horizontal: false, everyLabel: true, yTitle: 'issues',
+    labels: list.map((e) => readable(e.name)), keys: list.map((e) => e.name),
+    datasets: [{ label: 'issues', data: values(false), backgroundColor: color(0), skipNull: true },
+      { label: 'people per issue', data: values(true), backgroundColor: color(1), yAxisID: 'people', skipNull: true }],
+    rightAxis: { id: 'people', title: 'people per issue' }, legend: false,
+  });
+}
+
 // The chart containers of one chart-data record, in the record's order. With showIssues(filters),
 // a click on a per-user bar opens the issues behind it.
-export function projectCharts(visual, prefix, showIssues = null) {
+export function projectCharts(visual, prefix, showIssues = null, durations = null) {
   const v = visual || {};
   const participation = v._participation_stats_data;
   const userPick = showIssues && (({ key, series }) => showIssues(userIssueFilter(key, series)));
   const participantPick = showIssues && (({ key }) => showIssues({ participant: key }));
   return [
     nameValueCard('Issue states', v._issue_chart_data, 'pie', { fileName: prefix + '_issue_states', figureUnit: 'issues' }),
-    nameValueCard('General figures', v._general_stats_data, 'bar', { fileName: prefix + '_general_figures', unit: 'issues' }),
-    durationCard(v._time_stats_data, prefix + '_durations'),
+    generalFiguresCard(v._general_stats_data, prefix + '_general_figures'),
+    durationCard(v._time_stats_data, prefix + '_durations', durations),
     nameValueCard('Tasks', v._task_chart_data, 'pie', { fileName: prefix + '_tasks', figureUnit: 'tasks' }),
     nameValueCard('GitLab features', v._feature_stats_data, 'bar', { fileName: prefix + '_features', unit: 'count' }),
     Array.isArray(participation) && participation.length
-      ? nameValueCard('Participation (issues per person)', participation, 'bar', { fileName: prefix + '_participation', horizontal: true, unit: 'issues', onPick: participantPick })
+      ? nameValueCard('Participation (issues per person)', participation, 'bar', { fileName: prefix + '_participation', horizontal: true, perPerson: true, unit: 'issues', onPick: participantPick })
       : chartCard({ title: 'Participation (issues per person)', labels: [], datasets: [], emptyText: 'No issues, so no participants.' }),
     userStackCard('Opened, closed, commented per user', v._statistic_open_closed_comment, prefix + '_open_closed_comment', 'issues', userPick),
     userStackCard('Commits per user', v._statistic_pushed_commit, prefix + '_pushed_commit', 'commits'),
@@ -115,7 +132,9 @@ export function projectTables(raw, prefix) {
     ...recordRows(r._used_features, ['_project_name']),
   ];
   return [
-    tableCard('General information', ['Figure', 'Value'], general, { fileName: prefix + '_general' }),
+    tableCard('General information', ['Figure', 'Value'], general, {
+      fileName: prefix + '_general', note: 'Issues with time logged counts issues, not hours; working time is not measured.',
+    }),
     branchTable(info, prefix),
     tableCard('Milestone statistics', ['Figure', 'Value'], recordRows(r._milestone_statistics), {
       fileName: prefix + '_milestone_statistics', note: r._milestone_statistics ? null : 'No milestone statistics for this period.',

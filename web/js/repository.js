@@ -18,7 +18,7 @@ function groupedCard(title, list, fileName, emptyText) {
   if (!isSeriesList(list)) return chartCard({ title, labels: [], datasets: [], emptyText });
   const data = seriesData(list);
   data.datasets.forEach((d) => { d.label = readable(d.label); });
-  return chartCard({ title, kind: 'bar', fileName, yTitle: 'lines', ...data });
+  return chartCard({ title, kind: 'bar', fileName, yTitle: 'lines', horizontal: true, perPerson: true, ...data });
 }
 
 const BELOW_ZERO = "Below zero: the git folder is not this project's clone.";
@@ -32,16 +32,39 @@ function optionalPie(title, value, fileName, wiki, foreign = false) {
   return nameValueCard(title, value, 'pie', { fileName, note: foreign && negative ? BELOW_ZERO : undefined });
 }
 
-function repoFigures(stats, prefix, foreign) {
-  const figures = [
+// Manual merges are what is left of GitLab's total once the local kinds are taken away; below
+// zero, the commits cannot be split that way. The raw figure stays for the tables and downloads.
+export function unsplitCommits(stats) {
+  const manual = Number(stats?._manual_merges);
+  if (!(manual < 0)) return null;
+  const commits = Number(stats._coding_related) + Number(stats._only_files);
+  const merged = Number(stats._merged_mrs);
+  return `cannot be split: the local history holds more commits than GitLab's total (${commits + merged} local: ${commits} commits and ${merged} merged merge requests; ${stats._total_commits} on the server)`;
+}
+
+// The kinds of commits as slices; without the manual merges when they cannot be split off.
+function commitKindsCard(stats, prefix, foreign) {
+  const unsplit = unsplitCommits(stats);
+  if (!unsplit) return optionalPie('Kinds of commits', stats._commit_pi_chart_data, prefix + '_commit_kinds', false, foreign);
+  const kinds = (stats._commit_pi_chart_data || []).filter((e) => e.name !== 'Manual merges');
+  return nameValueCard('Kinds of commits', kinds, 'pie', {
+    fileName: prefix + '_commit_kinds', note: `Manual merges ${unsplit}, so they are left out.${foreign ? ` ${BELOW_ZERO}` : ''}`,
+  });
+}
+
+const CODING_RELATED_NOTE = 'Coding related: commits that change lines. The per-author chart counts gitinspector\'s commits touching the file types in use, so the two differ.';
+
+function repoFigures(stats, prefix, foreign, wiki) {
+  const unsplit = unsplitCommits(stats);
+  // A wiki's commits are not split into kinds: the payload holds 0 for each.
+  const figures = wiki ? [['Total commits', stats._total_commits]] : [
     ['Total commits', stats._total_commits], ['Coding related', stats._coding_related],
     ['Binary file commits', stats._only_files], ['Merged merge requests', stats._merged_mrs],
-    ['Manual merges', stats._manual_merges],
+    ['Manual merges', unsplit ? { value: stats._manual_merges, text: el('span', { class: 'long-text' }, unsplit), title: `${stats._manual_merges}, as computed` } : stats._manual_merges],
   ];
+  const note = wiki ? "A wiki's commits are not split into kinds." : [CODING_RELATED_NOTE, foreign && figures.some(([, v]) => Number(v?.value ?? v) < 0) ? BELOW_ZERO : null].filter(Boolean).join(' ');
   return [
-    tableCard('Commit figures', ['Figure', 'Value'], figures, {
-      fileName: prefix + '_commit_figures', note: foreign && figures.some(([, v]) => Number(v) < 0) ? BELOW_ZERO : null,
-    }),
+    tableCard('Commit figures', ['Figure', 'Value'], figures, { fileName: prefix + '_commit_figures', note }),
     tableCard('Insertions and deletions', ['Figure', 'Value'], recordRows(stats._insert_delete_stat), { fileName: prefix + '_insertions_deletions' }),
     tableCard('Commits per day', ['Figure', 'Value'], recordRows(stats._commit_stat), { fileName: prefix + '_commit_stat' }),
   ];
@@ -51,7 +74,7 @@ function repoCharts(stats, prefix, wiki, foreign) {
   return [
     dailyCard('Commits per day', stats._commit_line_chart_data, prefix + '_commits_per_day', 'commits'),
     dailyCard('Changes per day', stats._changes_line_chart_data, prefix + '_changes_per_day', 'lines or files'),
-    wiki ? null : optionalPie('Kinds of commits', stats._commit_pi_chart_data, prefix + '_commit_kinds', wiki, foreign),
+    wiki ? null : commitKindsCard(stats, prefix, foreign),
     optionalPie('Inserted lines: coding related and others', stats._insertions_coding_related_pi_chart, prefix + '_insertions_coding', wiki, foreign),
     optionalPie('Deleted lines: coding related and others', stats._deletions_coding_related_pi_chart, prefix + '_deletions_coding', wiki, foreign),
     optionalPie('All insertions and deletions', stats._inserts_and_deltions_total_data, prefix + '_total_changes', wiki, foreign),
@@ -65,7 +88,10 @@ function groupCharts(group, prefix) {
     nameValueCard('Commits per author', group._pi_group_chart_total_commits, 'pie', { fileName: prefix + '_author_commits', unit: 'commits' }),
     groupedCard('Insertions and deletions per author', group._total_insert_deletions_group_bar_chart, prefix + '_author_changes'),
     group._pi_group_chart_coding_related_commits
-      ? nameValueCard('Coding-related commits per author', group._pi_group_chart_coding_related_commits, 'pie', { fileName: prefix + '_author_coding_commits', figureUnit: 'commits' })
+      ? nameValueCard('Coding-related commits per author', group._pi_group_chart_coding_related_commits, 'pie', {
+        fileName: prefix + '_author_coding_commits', figureUnit: 'commits',
+        note: `gitinspector's count: ${group._pi_group_chart_coding_related_commits.reduce((sum, e) => sum + Number(e.value || 0), 0)} commits touching the file types in use.`,
+      })
       : chartCard({ title: 'Coding-related commits per author', labels: [], datasets: [], emptyText: NO_REPORT }),
     groupedCard('Coding-related insertions and deletions per author', group._coding_related_insert_deletions_group_bar_chart, prefix + '_author_coding_changes', NO_REPORT),
     group._survived_pi_chart
@@ -124,7 +150,7 @@ function repositoryBlock({ title, stats, users, group, report, wiki, prefix, for
     return block;
   }
   block.append(
-    el('div', { class: 'tables' }, repoFigures(stats, prefix, foreign)),
+    el('div', { class: 'tables' }, repoFigures(stats, prefix, foreign, wiki)),
     el('div', { class: 'charts' }, repoCharts(stats, prefix, wiki, foreign)),
     el('h4', {}, 'Authors side by side'),
     el('div', { class: 'charts' }, groupCharts(group, prefix)),

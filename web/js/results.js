@@ -2,12 +2,13 @@
 // period, compared across projects and periods, and downloadable.
 import { byId, el, storedJson, storeJson } from './dom.js';
 import { drawCharts, releaseCharts } from './charts.js';
-import { comparisonTable, comparisonView, figureOptions, hasActivity } from './comparison.js';
+import { comparisonTable, comparisonView, durationsOf, figureOptions, hasActivity } from './comparison.js';
 import { fileSafe, saveJson } from './downloads.js';
 import { showIssuesBehind } from './explorer.js';
 import { setFigureContext } from './figures.js';
 import { projectCharts, projectSummary, projectTables } from './projectView.js';
 import { repositoryView } from './repository.js';
+import { meaningsSection } from './meanings.js';
 import { loadSaved, save } from './store.js';
 
 const SAVED_KEY = 'last-results';
@@ -141,7 +142,7 @@ function renderComparison() {
   }
   setFigureContext(ui.comparison, many ? `${state.projects.length} projects` : state.projects[0],
     over ? `${state.periods[0]} to ${state.periods[state.periods.length - 1]}` : state.periods[state.period]);
-  const view = { periods: state.periods, projects: state.projects, visual: state.visual, period: state.period, figure: state.figure };
+  const view = { periods: state.periods, shortPeriods: state.shortPeriods, projects: state.projects, visual: state.visual, period: state.period, figure: state.figure, durations: state.durations };
   const title = many ? `Comparison of ${state.projects.length} projects${over ? ` over ${state.periods.length} periods` : ''}` : `${state.projects[0]} over ${state.periods.length} periods`;
   replace(ui.comparison, [
     el('h3', {}, title),
@@ -174,7 +175,7 @@ function renderDetails() {
   replace(ui.details, [
     el('h3', {}, `${name} — ${state.periods[state.period]}`),
     el('p', { class: 'hint' }, projectSummary(raw)),
-    el('div', { class: 'charts', id: 'project-charts' }, projectCharts(visual, prefix(), drillDown)),
+    el('div', { class: 'charts', id: 'project-charts' }, projectCharts(visual, prefix(), drillDown, state.durations)),
     el('h4', {}, 'Raw statistics'),
     el('div', { class: 'tables' }, projectTables(raw, prefix())),
   ]);
@@ -206,7 +207,7 @@ function renderAll() {
   ui.origin.textContent = `From a ${words}` + (state.savedAt ? `, kept from ${new Date(state.savedAt).toLocaleString()}.` : '.');
   fill(ui.period, state.periods, state.period);
   fill(ui.project, state.projects, state.project);
-  ui.figure.replaceChildren(...figureOptions(state.visual.flat(), state.figure));
+  ui.figure.replaceChildren(...figureOptions(state.visual.flat(), state.figure, state.durations));
   state.figure = ui.figure.value;
   renderComparison();
   renderDetails();
@@ -220,6 +221,9 @@ function reset(kind, raw, visual) {
   state.visual = visual;
   state.shownRequest = matchingRequest(kind);
   state.periods = periodLabels(raw.length, state.shownRequest);
+  const short = state.shownRequest?.periodShortLabels;
+  state.shortPeriods = Array.isArray(short) && short.length === state.periods.length ? short : state.periods;
+  state.durations = durationsOf(visual.flat());
   state.projects = projectLabels(raw);
   state.period = firstActivePeriod(visual);
   state.project = 0;
@@ -300,6 +304,7 @@ export function showResultsPlace({ period, project, figure }) {
 }
 
 export function initResults() {
+  ui.repository.after(meaningsSection());
   ui.period.addEventListener('change', () => {
     state.period = Number(ui.period.value);
     if (state.projects.length > 1) renderComparison();

@@ -2,6 +2,7 @@
 import { el, show } from './dom.js';
 import { isShownKey, readable } from './labels.js';
 import { fileSafe, saveTableCsv } from './downloads.js';
+import { titleWithMeaning } from './meanings.js';
 
 // A titled table card. header: column labels; rows: arrays of cell values (or {value, text, style,
 // title, key}: a key is the raw name behind a readable label, kept in its tooltip and the CSV).
@@ -17,7 +18,7 @@ export function tableCard(title, header, rows, { fileName, note, className = '' 
       return el(tag, { scope: index === 0 ? 'row' : undefined }, show(cell));
     })))));
   const card = el('section', { class: 'table-card', dataset: { table: title } },
-    el('div', { class: 'table-head' }, el('h4', {}, title),
+    el('div', { class: 'table-head' }, titleWithMeaning('h4', '', title),
       el('button', {
         type: 'button', class: 'small secondary', 'aria-label': `Download the table ${title} as CSV`,
         onclick: () => saveTableCsv(table, fileSafe(fileName || title) + '.csv'),

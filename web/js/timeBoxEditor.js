@@ -1,7 +1,7 @@
 // The time-box editor: add, edit, remove, generate; kept in the browser between visits.
 import { byId, el, storedJson, storeJson } from './dom.js';
 import { runCommand } from './activity.js';
-import { boxLabel, generateBoxes, localZone, milestoneBoxes, presetBox, toTimeRange } from './timeBoxes.js';
+import { boxLabel, generateBoxes, shortBoxLabels, localZone, milestoneBoxes, presetBox, toTimeRange } from './timeBoxes.js';
 
 const BOXES_KEY = 'quarvex-time-boxes';
 const ZONE_KEY = 'quarvex-time-zone';
@@ -121,6 +121,7 @@ export function timeRanges() {
 }
 
 export const timeBoxLabels = () => boxes.map(boxLabel);
+export const timeBoxShortLabels = () => shortBoxLabels(boxes);
 
 function zoneOptions() {
   const here = localZone();

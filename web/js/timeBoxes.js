@@ -70,6 +70,42 @@ export function boxLabel(box) {
   return box.title ? `${box.title} (${days})` : days;
 }
 
+const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+
+// The ISO week of a day: {year, week}, weeks from Monday, the first holding the year's first Thursday.
+export function isoWeek(ms) {
+  const weekday = (new Date(ms).getUTCDay() + 6) % 7;
+  const thursday = ms + (3 - weekday) * DAY_MS;
+  const year = new Date(thursday).getUTCFullYear();
+  return { year, week: Math.floor((thursday - Date.UTC(year, 0, 1)) / (7 * DAY_MS)) + 1 };
+}
+
+function wholeMonth(from, to) {
+  const start = new Date(from);
+  return start.getUTCDate() === 1 && to === Date.UTC(start.getUTCFullYear(), start.getUTCMonth() + 1, 1) - DAY_MS;
+}
+
+// Short names of the boxes for a chart's axis: a milestone's title, "W14" for a week, "Mar" for a
+// calendar month, else the first day ("Mar 2"); with the year when the boxes span more than one.
+export function shortBoxLabels(list) {
+  const boxes = Array.isArray(list) ? list : [];
+  const days = boxes.map((box) => ({ from: parseDay(box.from), to: parseDay(box.to) }));
+  const years = new Set(days.flatMap(({ from, to }) => [from, to]).filter((ms) => ms !== null).map((ms) => new Date(ms).getUTCFullYear()));
+  const withYear = years.size > 1;
+  return boxes.map((box, i) => {
+    if (box.title) return box.title;
+    const { from, to } = days[i];
+    if (from === null || to === null) return boxLabel(box);
+    const start = new Date(from);
+    if (to - from === 6 * DAY_MS && (start.getUTCDay() === 1)) {
+      const { year, week } = isoWeek(from);
+      return withYear ? `${year}-W${week}` : `W${week}`;
+    }
+    if (wholeMonth(from, to)) return `${MONTHS[start.getUTCMonth()]}${withYear ? ` ${start.getUTCFullYear()}` : ''}`;
+    return `${MONTHS[start.getUTCMonth()]} ${start.getUTCDate()}${withYear ? ` ${start.getUTCFullYear()}` : ''}`;
+  });
+}
+
 // Quarters as [first month, last month] of the year, months 0-based.
 function quarterOf(ms) {
   const date = new Date(ms);

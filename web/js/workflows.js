@@ -3,7 +3,7 @@ import { byId, el } from './dom.js';
 import { runCommand } from './activity.js';
 import { connectedUrl } from './connect.js';
 import { groupId, projectId, projectInfos } from './finder.js';
-import { timeBoxLabels, timeRanges } from './timeBoxEditor.js';
+import { timeBoxLabels, timeBoxShortLabels, timeRanges } from './timeBoxEditor.js';
 import { expectResults } from './results.js';
 import { workflowChoice } from './flow.js';
 
@@ -84,10 +84,12 @@ async function analyse() {
   if (first === null) return;
   const args = [first];
   let periodLabels = null;
+  let periodShortLabels = null;
   if (period === 'boxes') {
     try {
       args.push(timeRanges());
       periodLabels = timeBoxLabels();
+      periodShortLabels = timeBoxShortLabels();
     } catch (error) {
       failInPlace(errorBox, error.message);
       return;
@@ -95,7 +97,7 @@ async function analyse() {
   }
   const name = ANALYSIS[scope][period];
   // The boxes and the project's id let a chart's bar open the issues behind it.
-  expectResults({ command: name, periodLabels, times: period === 'boxes' ? args[1] : null, projectIds: scope === 'project' ? [first] : null });
+  expectResults({ command: name, periodLabels, periodShortLabels, times: period === 'boxes' ? args[1] : null, projectIds: scope === 'project' ? [first] : null });
   const what = targetWords(scope, first);
   const ok = await runCommand({ label: `Analyse ${what}${period === 'boxes' ? ` in ${args[1].length} time box(es)` : ''}`, name, args, errorBox });
   if (ok && scope === 'project') document.dispatchEvent(new CustomEvent('quarvex-analysed-project'));

@@ -40,8 +40,9 @@ constexpr std::array kInfoKeys = [] {
 consteval std::string_view read_info(std::string_view key) { return declared_key(kInfoKeys, key); }
 
 // A note's members the rows read, themselves or through IssueTimes.
+constexpr std::string_view kNoteAuthor = record_key<GlNote>(note_key::author);
 constexpr std::array kNoteKeys{record_key<GlNote>(note_key::timestamp), record_key<GlNote>(note_key::activity),
-                               record_key<GlNote>(note_key::content)};
+                               record_key<GlNote>(note_key::content), record_key<GlNote>(note_key::author)};
 
 // What the rows read of the stored milestones.
 constexpr std::array kMilestoneKeys{record_key<GlMilestoneInfo>(log_keys::milestone::iid),
@@ -142,6 +143,56 @@ std::optional<std::string> milestone_of_events(const Json& events) {
   return current;
 }
 
+Json person_event(const char* action, const Json& person, Json at) {
+  return {{"action", action}, {"person", person.is_string() ? person : Json()}, {"at", std::move(at)}};
+}
+
+const Json* list_member(const Json& object, std::string_view key) {
+  const auto found = object.find(key);
+  return found != object.end() && found->is_array() ? &*found : nullptr;
+}
+
+// Closes and reopens by GitLab's state events where the server kept any, else by the notes.
+void add_state_changes(const Json& issue, Json& events) {
+  const Json* states = list_member(issue, log_keys::issue::issue_state_events);
+  if (states && !states->empty()) {
+    for (const auto& change : *states) {
+      const Json& state = change.at("state");
+      if (state != "closed" && state != "reopened") continue;
+      const auto user = change.find("user");
+      const Json name = user != change.end() && user->is_object() && user->contains("name") ? user->at("name") : Json();
+      const auto at = TimeStringParser::format_time_string(change.at("created_at").get<std::string>());
+      events.push_back(person_event(state == "closed" ? "closed" : "reopened", name,
+                                    TimeStringParser::xml_date_time_of_stored_time(*at)));
+    }
+    return;
+  }
+  for (const auto& note : issue.at(log_keys::issue::issue_notes)) {
+    const Json& activity = note.at(EventLogIssues::kNoteActivity);
+    if (activity != "closed" && activity != "reopened") continue;
+    events.push_back(person_event(activity == "closed" ? "closed" : "reopened", note.at(kNoteAuthor),
+                                  timestamp_or_null(note.at(EventLogIssues::kNoteTime))));
+  }
+}
+
+// Who opened, closed, reopened and commented on the issue, and when, in time order: the events
+// the analysis' per-person bars count, so that a bar can list the very events it counts.
+Json person_events(const Json& issue, const Json& info) {
+  Json events = Json::array();
+  events.push_back(person_event("opened", info.at(read_info(info_key::author)),
+                                timestamp_or_null(info.at(read_info(info_key::creation_time)))));
+  add_state_changes(issue, events);
+  for (const auto& note : issue.at(log_keys::issue::issue_notes)) {
+    if (note.at(EventLogIssues::kNoteActivity) != "commented on") continue;
+    events.push_back(person_event("commented on", note.at(kNoteAuthor),
+                                  timestamp_or_null(note.at(EventLogIssues::kNoteTime))));
+  }
+  std::stable_sort(events.begin(), events.end(), [](const Json& a, const Json& b) {
+    return a.at("at").is_string() && b.at("at").is_string() && a.at("at").get_ref<const std::string&>() < b.at("at").get_ref<const std::string&>();
+  });
+  return events;
+}
+
 Json assignee_name(const EventLogIssues::Issue& issue) {
   if (!issue_times::has_assignee(issue)) return Json();
   return issue.field(EventLogIssues::Field::assignee).at("name");
@@ -176,6 +227,7 @@ Json row(const Json& issue, const Json& milestones, const IssueAddresses& addres
           {"hours_to_first_assignment", hours(issue_times::seconds_to_first_assignment(stored))},
           {"notes_count", info.at(read_info(info_key::notes_count)).get<std::int64_t>()},
           {"web_url", IssueTable::web_url(info, addresses)},
+          {"events", person_events(issue, info)},
           {"issue_type", issue_type(info)},
           {"confidential", confidential(info)}};
 }
@@ -185,11 +237,13 @@ Json row(const Json& issue, const Json& milestones, const IssueAddresses& addres
 const JsonShape& IssueTable::event_log_shape() {
   // GitLab's milestone events, kept as sent: their keys are the server's.
   static const JsonShape milestone_events{{{"action", {}}, {"milestone", {{{"title", {}}}}}}};
+  static const JsonShape state_events{{{"state", {}}, {"created_at", {}}, {"user", {{{"name", {}}}}}}};
   static const JsonShape shape = record_shape<GlProjectInfos>({
       {log_keys::project::issues,
        record_shape<GlIssue>({{log_keys::issue::general_info, record_shape<GlGeneralIssueInfo>(kInfoKeys)},
                               {log_keys::issue::issue_notes, record_shape<GlNote>(kNoteKeys)},
-                              {log_keys::issue::issue_milestone_events, milestone_events}})},
+                              {log_keys::issue::issue_milestone_events, milestone_events},
+                              {log_keys::issue::issue_state_events, state_events}})},
       {log_keys::project::milestone_statistics, record_shape<GlMilestoneInfo>(kMilestoneKeys)},
       {log_keys::project::gitlab_url},
   });
