@@ -45,6 +45,20 @@ TEST(PageStore, DamagedFilesAndStrangeNamesAreLeftOutAndBadNamesRefused) {
   EXPECT_FALSE(fs::exists(temp.path().parent_path() / "x.json"));
 }
 
+// Writes of one page go out over several connections at once: a late one must not undo a later.
+TEST(PageStore, AWriteCountedBeforeTheLastOfItsNameAndLoadIsLeftOut) {
+  using Order = PageStore::WriteOrder;
+  PageStore store;
+  EXPECT_TRUE(store.put("quarvex-running", Json{{"name", "start_mining_project"}}, Order{"a1", 2}));
+  EXPECT_FALSE(store.put("quarvex-running", nullptr, Order{"a1", 1}));  // the earlier command's end, come late
+  EXPECT_FALSE(store.put("quarvex-running", nullptr, Order{"a1", 2}));
+  EXPECT_TRUE(store.put("quarvex-state", Json{{"connected", true}}, Order{"a1", 1}));  // each name its own
+  EXPECT_EQ(store.all()["quarvex-running"], Json({{"name", "start_mining_project"}}));
+  EXPECT_TRUE(store.put("quarvex-running", nullptr, Order{"b2", 1}));  // a reloaded page starts anew
+  EXPECT_TRUE(store.put("quarvex-running", Json("unordered")));        // without an order: always kept
+  EXPECT_EQ(store.all()["quarvex-running"], "unordered");
+}
+
 TEST(PageStore, WithoutAFolderValuesLastForTheRun) {
   PageStore store;
   store.put("quarvex-recent-urls", Json::array({"http://a/"}));

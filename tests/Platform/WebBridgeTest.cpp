@@ -225,8 +225,9 @@ TEST_F(WebBridgeTest, ASecondClientReplayingTheAddressIsRefused) {
   const std::string port = std::to_string(bridge->port());
   // Shown to a foreign Host (a rebound name), the ticket is refused and stays unused.
   EXPECT_EQ(test_support::open_page(bridge->port(), target, {{"Host", "evil.example:" + port}}).status, 403);
-  EXPECT_EQ(test_support::trade_ticket(bridge->port(), test_support::ticket_of(target), {{"Host", "evil.example"}}).first,
-            403);
+  EXPECT_EQ(
+      test_support::trade_ticket(bridge->port(), test_support::ticket_of(target), {{"Host", "evil.example"}}).first,
+      403);
   EXPECT_EQ(test_support::open_page(bridge->port(), "/index.html?ticket=0123456789abcdef0123456789abcdef").status, 403);
   auto owner = test_support::open_page(bridge->port(), target);
   EXPECT_EQ(owner.status, 200);
@@ -571,6 +572,16 @@ TEST_F(WebBridgeTest, ThePageKeepsValuesWithTheKeyOnly) {
   }
   EXPECT_EQ(client().Put("/bridge/store/other", "1", "application/json")->status, 403);
   EXPECT_EQ(client().Get("/bridge/store")->status, 403);
+  // A write of this load counted before the last one came late: it is answered but not kept.
+  auto ordered = [&](const char* order, const char* value) {
+    httplib::Headers headers = session;
+    headers.emplace("X-Quarvex-Order", order);
+    return client().Put("/bridge/store/quarvex-time-zone", headers, value, "application/json");
+  };
+  EXPECT_EQ(ordered("load1.2", R"("+02:00")")->body, R"({"ok":true,"kept":true})");
+  EXPECT_EQ(ordered("load1.1", R"("UTC")")->body, R"({"ok":true,"kept":false})");
+  for (const char* order : {"load1", ".3", "load1.", "Load1.3", "load1.x"})
+    EXPECT_EQ(ordered(order, "1")->status, 400) << order;
   auto kept = client().Get("/bridge/store", session);
   ASSERT_TRUE(kept);
   EXPECT_EQ(Json::parse(kept->body), Json({{"quarvex-time-zone", "+02:00"}}));

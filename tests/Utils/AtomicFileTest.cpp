@@ -131,11 +131,10 @@ TEST(ReplacementJournal, AnEarlierVersionsJournalOfItsOwnFolderCompletes) {
   std::ofstream(logs / "json/.x.json.tmp-1-1") << "new json";
   std::ofstream(logs / "csv/x.csv") << "new csv, renamed before the cut";
   std::ofstream(logs / "json/x.json") << "old json";
-  std::ofstream(logs / ".x.replacing") << Json::array({Json::array({(logs / "json/.x.json.tmp-1-1").string(),
-                                                                    (logs / "json/x.json").string()}),
-                                                       Json::array({(logs / "csv/.x.csv.tmp-1-2").string(),
-                                                                    (logs / "json/../csv/x.csv").string()})})
-                                              .dump();
+  std::ofstream(logs / ".x.replacing")
+      << Json::array({Json::array({(logs / "json/.x.json.tmp-1-1").string(), (logs / "json/x.json").string()}),
+                      Json::array({(logs / "csv/.x.csv.tmp-1-2").string(), (logs / "json/../csv/x.csv").string()})})
+             .dump();
   EXPECT_TRUE(repair_after_crash(logs, ".replacing", kSubfolders).empty());
   EXPECT_EQ(text_of(logs / "json/x.json"), "new json");
   EXPECT_EQ(text_of(logs / "csv/x.csv"), "new csv, renamed before the cut");

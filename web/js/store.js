@@ -28,10 +28,16 @@ function forgetBrowserCopies() {
 }
 
 const writing = new Map();
+// Writes go out at once over any connection; this load's id and count let Quarvex leave out one
+// that arrives after a later write of the same name.
+const pageLoad = [...crypto.getRandomValues(new Uint8Array(8))].map((b) => b.toString(16).padStart(2, '0')).join('');
+let writes = 0;
+const nextOrder = () => `${pageLoad}.${++writes}`;
 
 function send(name, body) {
   return quarvex.request('/bridge/store/' + name, {
-    method: 'PUT', headers: { 'Content-Type': 'application/json' }, body, keepalive: body.length < KEEPALIVE_BYTES,
+    method: 'PUT', headers: { 'Content-Type': 'application/json', 'X-Quarvex-Order': nextOrder() }, body,
+    keepalive: body.length < KEEPALIVE_BYTES,
   }).catch(() => undefined);
 }
 

@@ -19,8 +19,8 @@ class PeriodRows {
   }
   void add_in(const std::string& from, const std::string& to, const std::string& figure, const Json& value,
               const std::string& unit) const {
-    rows_.push_back({scope_, project_.value("project_id", std::int64_t{0}), project_.value("project_name", ""), from, to,
-                     "flow." + figure, "", value.is_number() ? value : Json(), unit});
+    rows_.push_back({scope_, project_.value("project_id", std::int64_t{0}), project_.value("project_name", ""), from,
+                     to, "flow." + figure, "", value.is_number() ? value : Json(), unit});
   }
   void add_stats(const std::string& figure, const Json& stats) const {
     add(figure + ".n", stats["n"], "issues");

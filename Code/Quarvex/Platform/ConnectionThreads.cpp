@@ -244,13 +244,11 @@ void ConnectionThreads::cut_late_heads(bool all) {
   }
 }
 
-bool ConnectionThreads::idle() const {
-  return waiting_.empty() && keyed_.running == 0 && keyless_.running == 0;
-}
+bool ConnectionThreads::idle() const { return waiting_.empty() && keyed_.running == 0 && keyless_.running == 0; }
 
 void ConnectionThreads::watch() {
-  const auto interval = std::clamp(limits_.head_deadline / 5, std::chrono::milliseconds(20),
-                                   std::chrono::milliseconds(200));
+  const auto interval =
+      std::clamp(limits_.head_deadline / 5, std::chrono::milliseconds(20), std::chrono::milliseconds(200));
   std::array<epoll_event, 64> ready;
   while (true) {
     int count = ::epoll_wait(epoll_, ready.data(), static_cast<int>(ready.size()), static_cast<int>(interval.count()));

@@ -52,12 +52,19 @@ Json PageStore::all() {
   return *entries_;
 }
 
-void PageStore::put(const std::string& name, const Json& value) {
+bool PageStore::put(const std::string& name, const Json& value, const std::optional<WriteOrder>& order) {
   if (!valid_name(name)) throw QuarvexError("the page store has no place named " + name);
   std::lock_guard lock(mutex_);
+  if (order) {
+    const auto last = orders_.find(name);
+    if (last != orders_.end() && last->second.page_load == order->page_load && order->count <= last->second.count) {
+      return false;
+    }
+    orders_[name] = *order;
+  }
   load();
   (*entries_)[name] = value;
-  if (!folder_) return;
+  if (!folder_) return true;
   std::error_code error;
   fs::create_directories(*folder_, error);
   // Other local users must not read what the page kept.
@@ -67,6 +74,7 @@ void PageStore::put(const std::string& name, const Json& value) {
   file.stream() << value.dump(-1, ' ', false, Json::error_handler_t::replace);
   file.finish();
   file.replace_target();
+  return true;
 }
 
 }  // namespace quarvex

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <mutex>
@@ -125,8 +126,23 @@ struct WebBridge::State {
     } catch (const JsonInputError& e) {
       return answer(res, 400, failure(e.what()));
     }
-    store.put(req.matches[1].str(), value);
-    answer(res, 200, Json{{"ok", true}});
+    // "LOAD.COUNT": the page load's id (letters and digits) and its count of writes.
+    std::optional<PageStore::WriteOrder> order;
+    if (req.has_header("X-Quarvex-Order")) {
+      const std::string text = req.get_header_value("X-Quarvex-Order");
+      const std::size_t dot = text.find('.');
+      PageStore::WriteOrder given;
+      const char* count_end = text.data() + text.size();
+      const bool read = dot != std::string::npos && dot > 0 && dot <= 64 &&
+                        text.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz") == dot &&
+                        std::from_chars(text.data() + dot + 1, count_end, given.count).ptr == count_end &&
+                        dot + 1 < text.size();
+      if (!read) return answer(res, 400, failure("the write's order must be LOAD.COUNT"));
+      given.page_load = text.substr(0, dot);
+      order = std::move(given);
+    }
+    const bool kept = store.put(req.matches[1].str(), value, order);
+    answer(res, 200, Json{{"ok", true}, {"kept", kept}});
   }
 
   void page_file(const httplib::Request& req, httplib::Response& res) {
