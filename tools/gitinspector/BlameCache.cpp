@@ -13,6 +13,7 @@
 #include <openssl/rand.h>
 
 #include "Md5.hpp"
+#include "Quarvex/Platform/CacheFolder.hpp"
 #include "Quarvex/Utils/AtomicFile.hpp"
 #include "Quarvex/Utils/TextFile.hpp"
 
@@ -222,37 +223,6 @@ std::string BlameCache::find_or_run(const std::string& key, const std::function<
   return output;
 }
 
-void BlameCache::trim() const {
-  struct Entry {
-    fs::path path;
-    fs::file_time_type used;
-    std::uintmax_t size;
-  };
-  std::vector<Entry> entries;
-  std::uintmax_t total = 0;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder_, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    if (it->path().extension() != kEntrySuffix) {
-      // What a run stopped half-way through writing left behind.
-      if (it->path().filename().string().find(".tmp-") != std::string::npos &&
-          it->last_write_time(ec) < fs::file_time_type::clock::now() - std::chrono::hours(1)) {
-        fs::remove(it->path(), ec);
-      }
-      continue;
-    }
-    Entry entry{it->path(), it->last_write_time(ec), it->file_size(ec)};
-    if (ec) continue;
-    total += entry.size;
-    entries.push_back(std::move(entry));
-  }
-  if (total <= max_bytes_) return;
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.used < b.used; });
-  for (const Entry& entry : entries) {
-    if (total <= max_bytes_) break;
-    if (fs::remove(entry.path, ec)) total -= entry.size;
-  }
-}
+void BlameCache::trim() const { quarvex::trim_cache_entries(folder_, kEntrySuffix, max_bytes_); }
 
 }  // namespace gitinspector

@@ -85,10 +85,10 @@ std::optional<std::string> CacheFolder::read(const std::string& entry_name) cons
 void CacheFolder::write(const std::string& entry_name, std::string_view text) const {
   if (!usable()) return;
   write_entry(folder_ / (entry_name + entry_suffix_), text);
-  trim();
+  trim_cache_entries(folder_, entry_suffix_, max_bytes_);
 }
 
-void CacheFolder::trim() const {
+void trim_cache_entries(const fs::path& folder, std::string_view entry_suffix, std::uintmax_t max_bytes) {
   struct Entry {
     fs::path path;
     fs::file_time_type used;
@@ -97,9 +97,10 @@ void CacheFolder::trim() const {
   std::vector<Entry> entries;
   std::uintmax_t total = 0;
   std::error_code ec;
-  for (auto it = fs::directory_iterator(folder_, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
-    if (it->path().extension() != entry_suffix_) {
+    if (it->path().extension() != entry_suffix) {
       // What a run stopped half-way through writing left behind.
       if (it->path().filename().string().find(".tmp-") != std::string::npos &&
           it->last_write_time(ec) < fs::file_time_type::clock::now() - std::chrono::hours(1)) {
@@ -112,10 +113,10 @@ void CacheFolder::trim() const {
     total += entry.size;
     entries.push_back(std::move(entry));
   }
-  if (total <= max_bytes_) return;
+  if (total <= max_bytes) return;
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.used < b.used; });
   for (const Entry& entry : entries) {
-    if (total <= max_bytes_) break;
+    if (total <= max_bytes) break;
     if (fs::remove(entry.path, ec)) total -= entry.size;
   }
 }

@@ -12,6 +12,10 @@
 
 namespace quarvex {
 
+// Removes the least recently used entries (files ending in `entry_suffix`, in any subfolder) until
+// those left total at most `max_bytes`, and temporaries a stopped run left an hour or more ago.
+void trim_cache_entries(const std::filesystem::path& folder, std::string_view entry_suffix, std::uintmax_t max_bytes);
+
 class CacheFolder {
  public:
   // $XDG_CACHE_HOME/quarvex/NAME (an absolute XDG_CACHE_HOME only), else $HOME/.cache/quarvex/NAME;
@@ -28,7 +32,6 @@ class CacheFolder {
  private:
   // The folder, made if missing; false when it is not ours alone.
   bool usable() const;
-  void trim() const;
 
   std::filesystem::path folder_;
   std::uintmax_t max_bytes_;
